@@ -1,0 +1,324 @@
+#include "data/Db.h"
+
+#include <QStringDecoder>
+#include <sqlite3.h>
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+
+QString sqliteMessage(sqlite3 *db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+bool isAscii(const char *data, qsizetype len)
+{
+    for (qsizetype i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+QString decodeBookText(const char *data, qsizetype len)
+{
+    if (!data || len <= 0)
+        return QString();
+    if (isAscii(data, len))
+        return QString::fromLatin1(data, len);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8(QByteArrayView(data, len));
+    if (!utf8.hasError())
+        return s;
+    QStringDecoder gb("GB18030");
+    if (gb.isValid())
+        return gb(QByteArrayView(data, len));
+    return QString::fromUtf8(data, len);
+}
+
+DbError::DbError(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+{
+}
+
+Db::~Db() { close(); }
+
+Db::Db(Db &&other) noexcept : m_db(other.m_db), m_path(std::move(other.m_path))
+{
+    other.m_db = nullptr;
+}
+
+Db &Db::operator=(Db &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = other.m_db;
+        m_path = std::move(other.m_path);
+        other.m_db = nullptr;
+    }
+    return *this;
+}
+
+void Db::open(const QString &path, Mode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = sqliteMessage(db, rc);
+        sqlite3_close(db);
+        throw DbError(msg, rc);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+    m_path = path;
+}
+
+void Db::close() noexcept
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+}
+
+bool Db::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+void Db::exec(const QString &sql, const QVariantList &values)
+{
+    Stmt st(*this, sql);
+    st.bindAll(values);
+    st.exec();
+}
+
+QVariant Db::scalar(const QString &sql, const QVariantList &values)
+{
+    Stmt st(*this, sql);
+    st.bindAll(values);
+    if (!st.step())
+        return QVariant();
+    return st.value(0);
+}
+
+qint64 Db::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int Db::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+bool Db::tableExists(const QString &name)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+                  {name}).isValid();
+}
+
+Stmt::Stmt(Db &db, const QString &sql) : Stmt(db.handle(), sql) {}
+
+Stmt::Stmt(sqlite3 *db, const QString &sql) : m_db(db)
+{
+    if (!db)
+        throw DbError(QStringLiteral("数据库没有打开"), SQLITE_MISUSE);
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(sqliteMessage(db, rc), rc);
+    }
+    if (!m_stmt)
+        throw DbError(QStringLiteral("空语句"), SQLITE_MISUSE);
+}
+
+Stmt::~Stmt()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Stmt::Stmt(Stmt &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+
+Stmt &Stmt::operator=(Stmt &&other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = other.m_db;
+        m_stmt = other.m_stmt;
+        other.m_stmt = nullptr;
+    }
+    return *this;
+}
+
+static void checkBind(sqlite3 *db, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw DbError(sqliteMessage(db, rc), rc);
+}
+
+Stmt &Stmt::bind(int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return bindNull(index);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return bind(index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(index, value.toDouble());
+    case QMetaType::QByteArray:
+        return bind(index, value.toByteArray());
+    case QMetaType::QDate:
+        return bind(index, value.toDate().toString(Qt::ISODate));
+    default:
+        return bind(index, value.toString());
+    }
+}
+
+Stmt &Stmt::bind(int index, const QString &value)
+{
+    if (value.isNull())
+        return bind(index, QStringLiteral(""));
+    const QByteArray utf8 = value.toUtf8();
+    checkBind(m_db, sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Stmt &Stmt::bind(int index, qint64 value)
+{
+    checkBind(m_db, sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Stmt &Stmt::bind(int index, double value)
+{
+    checkBind(m_db, sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Stmt &Stmt::bind(int index, const QByteArray &blob)
+{
+    checkBind(m_db, sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()),
+                                        SQLITE_TRANSIENT));
+    return *this;
+}
+
+Stmt &Stmt::bindNull(int index)
+{
+    checkBind(m_db, sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Stmt &Stmt::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    return *this;
+}
+
+int Stmt::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString msg = sqliteMessage(m_db, rc);
+    sqlite3_reset(m_stmt);
+    throw DbError(msg, rc);
+}
+
+void Stmt::exec()
+{
+    while (step()) {
+    }
+}
+
+void Stmt::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Stmt::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Stmt::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, col)); }
+
+bool Stmt::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+
+int Stmt::columnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+
+QString Stmt::text(int col) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    const int n = sqlite3_column_bytes(m_stmt, col);
+    return decodeBookText(p, n);
+}
+
+QByteArray Stmt::rawBytes(int col) const
+{
+    int n = 0;
+    const char *p = rawText(col, &n);
+    return QByteArray(p, n);
+}
+
+const char *Stmt::rawText(int col, int *len) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    *len = sqlite3_column_bytes(m_stmt, col);
+    return p;
+}
+
+qint64 Stmt::int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+
+double Stmt::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+
+QByteArray Stmt::blob(int col) const
+{
+    const void *p = sqlite3_column_blob(m_stmt, col);
+    const int n = sqlite3_column_bytes(m_stmt, col);
+    return QByteArray(static_cast<const char *>(p), n);
+}
+
+QVariant Stmt::value(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER: return QVariant(int64(col));
+    case SQLITE_FLOAT: return QVariant(real(col));
+    case SQLITE_BLOB: return QVariant(blob(col));
+    case SQLITE_NULL: return QVariant();
+    default: return QVariant(text(col));
+    }
+}
+
+Transaction::Transaction(Db &db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+
+Transaction::~Transaction()
+{
+    if (!m_done && m_db.handle())
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Thin RAII wrapper over the SQLite C API.
+//
+// Thread-safety: a Db is one connection and belongs to one thread at a time.
+// Stmt and Transaction objects belong to the thread of their Db. Open a
+// second Db on the same file for work on another thread.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Raised by Db and Stmt for every SQLite failure.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, int code);
+    QString message() const { return m_message; }
+    int code() const { return m_code; }
+
+private:
+    QString m_message;
+    int m_code;
+};
+
+class Db {
+public:
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
+
+    Db() = default;
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+    Db(Db &&other) noexcept;
+    Db &operator=(Db &&other) noexcept;
+
+    // Opens the file; throws DbError. A busy timeout of a few seconds is set.
+    void open(const QString &path, Mode mode = Mode::ReadWrite);
+    void close() noexcept;
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    bool isReadOnly() const;
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one statement with bound values; throws DbError.
+    void exec(const QString &sql, const QVariantList &values = {});
+    // First column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    bool tableExists(const QString &name);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// A prepared statement: prepared in the constructor, finalized in the destructor.
+class Stmt {
+public:
+    Stmt(Db &db, const QString &sql);
+    Stmt(sqlite3 *db, const QString &sql);
+    ~Stmt();
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    Stmt(Stmt &&other) noexcept;
+    Stmt &operator=(Stmt &&other) noexcept;
+
+    // Parameters are 1-based as in SQLite.
+    Stmt &bind(int index, const QVariant &value);
+    Stmt &bind(int index, const QString &value);
+    Stmt &bind(int index, qint64 value);
+    Stmt &bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
+    Stmt &bind(int index, double value);
+    Stmt &bind(int index, const QByteArray &blob);
+    Stmt &bindNull(int index);
+    Stmt &bindAll(const QVariantList &values);
+    int parameterCount() const;
+
+    // Advances; true while a row is available. Throws DbError.
+    bool step();
+    // Runs to completion, ignoring rows.
+    void exec();
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    bool isNull(int col) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    int columnType(int col) const;
+    // Text of a column; bytes that are not valid UTF-8 are read as GB18030.
+    QString text(int col) const;
+    // Raw bytes of a text or blob column, valid until the next step.
+    QByteArray rawBytes(int col) const;
+    const char *rawText(int col, int *len) const;
+    qint64 int64(int col) const;
+    int integer(int col) const { return static_cast<int>(int64(col)); }
+    double real(int col) const;
+    QByteArray blob(int col) const;
+    QVariant value(int col) const;
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Begins in the constructor; rolls back in the destructor unless committed.
+// The destructor never throws.
+class Transaction {
+public:
+    explicit Transaction(Db &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Db &m_db;
+    bool m_done = false;
+};
+
+// Decodes bytes read from a book: UTF-8, or GB18030 when they are not valid UTF-8.
+QString decodeBookText(const char *data, qsizetype len);

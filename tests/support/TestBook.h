@@ -1,0 +1,25 @@
+#pragma once
+// A fresh contract book made by CreateSchema in a temporary folder, with
+// AppDir pointed at that folder so no test touches the real home.
+
+#include "data/Db.h"
+
+#include <QTemporaryDir>
+
+class TestBook {
+public:
+    explicit TestBook(const QString &fileName = QStringLiteral("test.vsk"));
+    ~TestBook();
+
+    Db db;
+    QString path;
+    QString dir() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // Adds a contract with the given column values (ID made when missing);
+    // returns its ID.
+    QString addContract(const QVariantMap &columns);
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// Small shared routines: one statement with a success flag, record
+// identifiers, and file-name and folder routines. No state; GUI thread
+// or any thread with its own Db.
+
+#include <QString>
+#include <QVariantList>
+
+class Db;
+
+// Runs one statement with bound values. A text that is empty after
+// trimming blanks and control characters is not run. False on any
+// failure; no message is shown.
+bool ExecStatement(Db &db, const QString &sql, const QVariantList &values = {});
+
+// A new GUID: 36 upper-case hexadecimal characters in groups 8-4-4-4-12,
+// without braces.
+QString NewRecordId();
+
+// The part of a file name before its first "."; the whole name when it
+// has none.
+QString FileBaseName(const QString &fileName);
+
+// True when the path names an existing directory.
+bool DirExists(const QString &path);
+
+// The user's documents folder (XDG), created when missing, without a
+// trailing separator; empty when it cannot be determined.
+QString DocumentsDir();
+
+// The text with every "." removed.
+QString RemoveDots(const QString &text);

@@ -1,0 +1,42 @@
+#pragma once
+// The data module: owns the two book connections for the whole run.
+// Unicon is the open contract book every list and statement uses;
+// UniconTemp tests another file's password before switching to it.
+//
+// Thread-safety: GUI thread only. A worker thread opens its own Db on the
+// same file instead of touching these connections.
+
+#include "data/Db.h"
+
+#include <QObject>
+#include <QString>
+
+class DataModule : public QObject {
+    Q_OBJECT
+public:
+    static DataModule &instance();
+
+    Db &unicon() { return m_unicon; }
+    Db &uniconTemp() { return m_uniconTemp; }
+
+    // The window caption last announced ("<file name> - 青杉合同管理").
+    QString caption() const { return m_caption; }
+    // Caption for a book path: its file name, " - " and the program title.
+    static QString captionFor(const QString &path);
+    // Announces the caption of a book path.
+    void announceBook(const QString &path);
+    // Puts back an earlier caption (after a refused switch).
+    void restoreCaption(const QString &caption);
+    // Tells listeners that Unicon now holds a usable book.
+    void announceOpened(const QString &path);
+
+signals:
+    void captionChanged(const QString &caption);
+    void bookOpened(const QString &path);
+
+private:
+    DataModule() = default;
+    Db m_unicon;
+    Db m_uniconTemp;
+    QString m_caption;
+};

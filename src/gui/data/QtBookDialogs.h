@@ -1,0 +1,21 @@
+#pragma once
+// The Qt dialogs of opening, creating and logging in to books.
+
+#include "data/BookFiles.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QtBookDialogs : public BookDialogs {
+public:
+    // parent: the main window (dialogs centred on it), may be null.
+    explicit QtBookDialogs(QWidget *parent = nullptr);
+
+    OpenChoice TFOpen() override;
+    NewBookChoice TFCreateNew(const QString &path) override;
+    bool TFLogin(const QString &hint, const QString &path, const QString &storedPword) override;
+    bool TFChangePword(Db &db) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

@@ -119,9 +119,10 @@ bool ConfigIni::save()
 {
     if (!m_dirty)
         return true;
-    // A file the user made read-only is left alone rather than replaced.
+    // A file the user made read-only is left alone rather than replaced,
+    // even by root, who could rename over it.
     const QFileInfo info(m_path);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         return false;
     std::string out;
     if (d->ini.Save(out) < 0)

@@ -1,0 +1,119 @@
+#include "app/Settings.h"
+
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/ConfigIni.h"
+
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kPath = u"Path"_s;
+const QString kView = u"View"_s;
+const QString kBak = u"Bak"_s;
+const QString kRemind = u"Remind"_s;
+const QString kSystem = u"system"_s;
+const QString kSfile = u"sfile"_s;
+const QString kFirstTime = u"firsttime"_s;
+
+// A count of days or seconds that must be positive; 0 (and nonsense
+// below it) means the default.
+int positiveOr(int value, int def)
+{
+    return value > 0 ? value : def;
+}
+} // namespace
+
+WindowBounds LoadSettings()
+{
+    ConfigIni ini;
+    WindowBounds b;
+    b.top = ini.readInt(kPath, u"Top"_s, 0);
+    b.left = ini.readInt(kPath, u"Left"_s, 0);
+    b.height = ini.readInt(kPath, u"Height"_s, 600);
+    b.width = ini.readInt(kPath, u"Width"_s, 800);
+
+    AppSettings &s = appState().settings;
+    s.bakCount = ini.readInt(kBak, u"BakCount"_s, 0);
+    s.bakDays = positiveOr(ini.readInt(kBak, u"BakDays"_s, 5), 5);
+    s.bakPath = ini.readText(kBak, u"BakPath"_s, u"DatBak"_s);
+    if (s.bakPath.isEmpty())
+        s.bakPath = u"DatBak"_s;
+    s.bakAuto = ini.readFlag(kBak, u"BakAuto"_s, false);
+    s.remindDay = positiveOr(ini.readInt(kRemind, u"day"_s, 30), 30);
+    s.remindView = ini.readFlag(kRemind, u"View"_s, false);
+    s.dlgCloseTime = positiveOr(ini.readInt(kSystem, u"dlgCloseTime"_s, 10), 10);
+    s.checkUpdate = ini.readFlag(kSystem, u"CheckUpdate"_s, false);
+    return b;
+}
+
+bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin)
+{
+    ConfigIni ini;
+    const AppSettings &s = appState().settings;
+
+    ini.writeText(kPath, u"WindowState"_s, bounds.maximized ? u"wsMaximized"_s : u"wsNormal"_s);
+    ini.writeInt(kPath, u"Top"_s, bounds.top);
+    ini.writeInt(kPath, u"Left"_s, bounds.left);
+    ini.writeInt(kPath, u"Height"_s, bounds.height);
+    ini.writeInt(kPath, u"Width"_s, bounds.width);
+
+    if (skin)
+        ini.writeInt(kView, u"Skin"_s, *skin);
+
+    // BakCount in the file counts the distinct days on which the program
+    // was closed since the last backup, that day included.
+    const QDate today = AppEnv::today();
+    if (ini.readDate(kBak, u"BakDate"_s, today.addDays(1)) != today) {
+        ini.writeDate(kBak, u"BakDate"_s, today);
+        ini.writeInt(kBak, u"BakCount"_s, s.bakCount + 1);
+    }
+    if (s.bakCount == 0)
+        ini.writeInt(kBak, u"BakCount"_s, 1);
+
+    ini.writeInt(kBak, u"BakDays"_s, s.bakDays);
+    ini.writeText(kBak, u"BakPath"_s, s.bakPath);
+    ini.writeFlag(kBak, u"BakAuto"_s, s.bakAuto);
+    ini.writeInt(kRemind, u"day"_s, s.remindDay);
+    ini.writeFlag(kRemind, u"View"_s, s.remindView);
+    ini.writeInt(kSystem, u"dlgCloseTime"_s, s.dlgCloseTime);
+    return ini.save();
+}
+
+int ReadSkinSetting()
+{
+    return ConfigIni().readInt(kView, u"Skin"_s, 10);
+}
+
+QString ReadRememberedFile()
+{
+    ConfigIni ini;
+    if (!ini.exists())
+        return kFirstTime;
+    return ini.readText(kSfile, u"localfile"_s);
+}
+
+bool SaveRememberedFile(const QString &file)
+{
+    ConfigIni ini;
+    ini.writeText(kSfile, u"localfile"_s, file);
+    return ini.save();
+}
+
+bool SaveBackupParams()
+{
+    ConfigIni ini;
+    const AppSettings &s = appState().settings;
+    ini.writeInt(kBak, u"BakDays"_s, s.bakDays);
+    ini.writeText(kBak, u"BakPath"_s, s.bakPath);
+    ini.writeFlag(kBak, u"BakAuto"_s, s.bakAuto);
+    return ini.save();
+}
+
+bool SaveCheckUpdate(bool checkUpdate)
+{
+    appState().settings.checkUpdate = checkUpdate;
+    ConfigIni ini;
+    ini.writeFlag(kSystem, u"CheckUpdate"_s, checkUpdate);
+    return ini.save();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Reading and writing the settings of Config.ini at the moments the program
+// needs them. The values live in appState().settings; the window bounds are
+// handed over as plain numbers so this layer needs no widgets.
+// GUI thread only.
+
+#include <QString>
+#include <optional>
+
+// Main window position and client size as stored in section Path.
+struct WindowBounds {
+    int top = 0;
+    int left = 0;
+    int height = 600; // client height
+    int width = 800;  // client width
+    bool maximized = false;
+};
+
+// Start-up: reads the window bounds (returned) and every in-memory setting
+// into appState().settings. Missing or unreadable values give the
+// defaults; BakDays, Remind/day and dlgCloseTime below 1 and an empty
+// BakPath are replaced by their defaults.
+WindowBounds LoadSettings();
+
+// Exit: writes the bounds, the skin (only when the user ticked a skin
+// item in this run: 0 to 4, or 10 for none), the backup day count and
+// every in-memory setting. Returns false when the file could not be
+// written; the old file then stays as it was.
+bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt);
+
+// View/Skin, 10 (no skin) when missing.
+int ReadSkinSetting();
+
+// The book to open at start: "firsttime" when Config.ini does not exist,
+// else sfile/localfile (empty when missing).
+QString ReadRememberedFile();
+// Stores the book to open at the next start in sfile/localfile.
+bool SaveRememberedFile(const QString &file);
+
+// Single keys written at once by commands.
+bool SaveBackupParams(); // Bak/BakDays, BakPath, BakAuto from memory
+bool SaveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory

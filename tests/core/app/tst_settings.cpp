@@ -1,0 +1,297 @@
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/ConfigIni.h"
+#include "app/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// Each case gets an empty AppDir and fresh in-memory settings.
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void defaultsWithoutFile();
+    void loadReadsEveryKey();
+    void badValuesFallBack_data();
+    void badValuesFallBack();
+    void firstExitWritesEveryKey();
+    void zeroBakDaysWrittenBackAsFive();
+    void skinOnlyWhenTicked();
+    void maximisedWindow();
+    void dayCounting_data();
+    void dayCounting();
+    void twoClosesSameDayCountOnce();
+    void backupInThisRunCountsToday();
+    void rememberedFile();
+    void unwritableAppDir();
+    void commandsWriteSingleKeys();
+
+private:
+    void writeIni(const QByteArray &content);
+    QString iniText() const;
+    ConfigIni ini() const { return ConfigIni(m_dir->filePath(u"Config.ini"_s)); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    AppEnv::setAppDir(m_dir->path());
+    AppEnv::setToday(QDate(2024, 5, 10));
+    appState().settings = AppSettings();
+}
+
+void TestSettings::cleanup()
+{
+    AppEnv::setToday(QDate());
+}
+
+void TestSettings::writeIni(const QByteArray &content)
+{
+    QFile f(m_dir->filePath(u"Config.ini"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QString TestSettings::iniText() const
+{
+    QFile f(m_dir->filePath(u"Config.ini"_s));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void TestSettings::defaultsWithoutFile()
+{
+    appState().settings.bakDays = 77; // must be replaced
+    const WindowBounds b = LoadSettings();
+    QCOMPARE(b.top, 0);
+    QCOMPARE(b.left, 0);
+    QCOMPARE(b.height, 600);
+    QCOMPARE(b.width, 800);
+    const AppSettings &s = appState().settings;
+    QCOMPARE(s.bakCount, 0);
+    QCOMPARE(s.bakDays, 5);
+    QCOMPARE(s.bakPath, u"DatBak"_s);
+    QCOMPARE(s.bakAuto, false);
+    QCOMPARE(s.remindDay, 30);
+    QCOMPARE(s.remindView, false);
+    QCOMPARE(s.dlgCloseTime, 10);
+    QCOMPARE(s.checkUpdate, false);
+    QCOMPARE(ReadSkinSetting(), 10);
+    QVERIFY(!QFile::exists(m_dir->filePath(u"Config.ini"_s)));
+}
+
+void TestSettings::loadReadsEveryKey()
+{
+    writeIni("[path]\ntop=11\nLEFT=22\nHeight=333\nWidth=444\n"
+             "[View]\nSkin=3\n"
+             "[Bak]\nBakCount=4\nBakDays=9\nBakPath=/srv/备份\nBakAuto=1\n"
+             "[Remind]\nday=15\nView=1\n"
+             "[system]\ndlgCloseTime=3\nCheckUpdate=1\n");
+    const WindowBounds b = LoadSettings();
+    QCOMPARE(b.top, 11);
+    QCOMPARE(b.left, 22);
+    QCOMPARE(b.height, 333);
+    QCOMPARE(b.width, 444);
+    const AppSettings &s = appState().settings;
+    QCOMPARE(s.bakCount, 4);
+    QCOMPARE(s.bakDays, 9);
+    QCOMPARE(s.bakPath, u"/srv/备份"_s);
+    QCOMPARE(s.bakAuto, true);
+    QCOMPARE(s.remindDay, 15);
+    QCOMPARE(s.remindView, true);
+    QCOMPARE(s.dlgCloseTime, 3);
+    QCOMPARE(s.checkUpdate, true);
+    QCOMPARE(ReadSkinSetting(), 3);
+}
+
+void TestSettings::badValuesFallBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("bakDays");
+    QTest::addColumn<QString>("bakPath");
+    QTest::addColumn<int>("remindDay");
+    QTest::addColumn<int>("dlgCloseTime");
+    QTest::addColumn<int>("height");
+    QTest::newRow("zeros and empty") << QByteArray("[Bak]\nBakDays=0\nBakPath=\n[Remind]\nday=0\n[system]\ndlgCloseTime=0\n")
+                                     << 5 << u"DatBak"_s << 30 << 10 << 600;
+    QTest::newRow("garbage") << QByteArray("[Bak]\nBakDays=five\n[Remind]\nday=3x\n[system]\ndlgCloseTime=!\n[Path]\nHeight=tall\n")
+                             << 5 << u"DatBak"_s << 30 << 10 << 600;
+    QTest::newRow("negative") << QByteArray("[Bak]\nBakDays=-2\n[Remind]\nday=-30\n[system]\ndlgCloseTime=-1\n")
+                              << 5 << u"DatBak"_s << 30 << 10 << 600;
+    QTest::newRow("not ini at all") << QByteArray("\x01\x02\xff garbage = = [[\n===\n[")
+                                    << 5 << u"DatBak"_s << 30 << 10 << 600;
+}
+
+void TestSettings::badValuesFallBack()
+{
+    QFETCH(QByteArray, content);
+    writeIni(content);
+    const WindowBounds b = LoadSettings();
+    const AppSettings &s = appState().settings;
+    QTEST(s.bakDays, "bakDays");
+    QTEST(s.bakPath, "bakPath");
+    QTEST(s.remindDay, "remindDay");
+    QTEST(s.dlgCloseTime, "dlgCloseTime");
+    QTEST(b.height, "height");
+    QCOMPARE(s.bakCount, 0);
+}
+
+void TestSettings::firstExitWritesEveryKey()
+{
+    LoadSettings();
+    QVERIFY(SaveSettings(WindowBounds{5, 6, 700, 900, false}));
+    QVERIFY(SaveRememberedFile(u"/home/u/合同.vsk"_s));
+    const ConfigIni f = ini();
+    const QList<QPair<QString, QString>> expected = {
+        {u"Path/WindowState"_s, u"wsNormal"_s}, {u"Path/Top"_s, u"5"_s},        {u"Path/Left"_s, u"6"_s},
+        {u"Path/Height"_s, u"700"_s},           {u"Path/Width"_s, u"900"_s},    {u"Bak/BakCount"_s, u"1"_s},
+        {u"Bak/BakDate"_s, u"2024-05-10"_s},    {u"Bak/BakDays"_s, u"5"_s},     {u"Bak/BakPath"_s, u"DatBak"_s},
+        {u"Bak/BakAuto"_s, u"0"_s},             {u"Remind/day"_s, u"30"_s},     {u"Remind/View"_s, u"0"_s},
+        {u"system/dlgCloseTime"_s, u"10"_s},    {u"sfile/localfile"_s, u"/home/u/合同.vsk"_s},
+    };
+    for (const auto &[key, value] : expected) {
+        const QStringList parts = key.split(u'/');
+        QCOMPARE(f.readText(parts[0], parts[1], u"<missing>"_s), value);
+    }
+    QVERIFY(!f.hasKey(u"system"_s, u"CheckUpdate"_s));
+    QVERIFY(!f.hasKey(u"View"_s, u"Skin"_s));
+}
+
+void TestSettings::zeroBakDaysWrittenBackAsFive()
+{
+    writeIni("[Bak]\nBakDays=0\n");
+    LoadSettings();
+    QCOMPARE(appState().settings.bakDays, 5);
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QCOMPARE(ini().readText(u"Bak"_s, u"BakDays"_s), u"5"_s);
+}
+
+void TestSettings::skinOnlyWhenTicked()
+{
+    writeIni("[View]\nSkin=3\n");
+    LoadSettings();
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QCOMPARE(ini().readInt(u"View"_s, u"Skin"_s, -1), 3);
+    QVERIFY(SaveSettings(WindowBounds{}, 1));
+    QCOMPARE(ini().readInt(u"View"_s, u"Skin"_s, -1), 1);
+    QVERIFY(SaveSettings(WindowBounds{}, 10));
+    QCOMPARE(ReadSkinSetting(), 10);
+}
+
+void TestSettings::maximisedWindow()
+{
+    QVERIFY(SaveSettings(WindowBounds{0, 0, 1000, 1900, true}));
+    QCOMPARE(ini().readText(u"Path"_s, u"WindowState"_s), u"wsMaximized"_s);
+    const WindowBounds b = LoadSettings();
+    QCOMPARE(b.height, 1000);
+    QCOMPARE(b.width, 1900);
+    QCOMPARE(b.maximized, false); // the next start opens a normal window
+}
+
+void TestSettings::dayCounting_data()
+{
+    QTest::addColumn<QByteArray>("bak");
+    QTest::addColumn<int>("memoryCount"); // in-memory BakCount at exit
+    QTest::addColumn<QString>("bakCount");
+    QTest::addColumn<QString>("bakDate");
+    QTest::newRow("new day") << QByteArray("BakCount=2\nBakDate=2024-05-09\n") << 2 << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("day already counted") << QByteArray("BakCount=3\nBakDate=2024-05-10\n") << 2 << u"3"_s
+                                         << u"2024-05-10"_s;
+    QTest::newRow("no date yet") << QByteArray("BakCount=2\n") << 2 << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("unreadable date is another day") << QByteArray("BakCount=2\nBakDate=10.05.2024\n") << 2
+                                                    << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("date in the future is another day") << QByteArray("BakCount=2\nBakDate=2024-05-11\n") << 2
+                                                       << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("backup today, day counted") << QByteArray("BakCount=3\nBakDate=2024-05-10\n") << 0 << u"1"_s
+                                               << u"2024-05-10"_s;
+    QTest::newRow("backup today, new day") << QByteArray("BakCount=3\nBakDate=2024-05-01\n") << 0 << u"1"_s
+                                           << u"2024-05-10"_s;
+}
+
+void TestSettings::dayCounting()
+{
+    QFETCH(QByteArray, bak);
+    QFETCH(int, memoryCount);
+    writeIni("[Bak]\n" + bak);
+    LoadSettings();
+    appState().settings.bakCount = memoryCount;
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QTEST(ini().readText(u"Bak"_s, u"BakCount"_s), "bakCount");
+    QTEST(ini().readText(u"Bak"_s, u"BakDate"_s), "bakDate");
+}
+
+void TestSettings::twoClosesSameDayCountOnce()
+{
+    writeIni("[Bak]\nBakCount=2\nBakDate=2024-05-08\n");
+    for (int run = 0; run < 2; ++run) {
+        LoadSettings();
+        QVERIFY(SaveSettings(WindowBounds{}));
+    }
+    QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 3);
+    AppEnv::setToday(QDate(2024, 5, 11));
+    LoadSettings();
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 4);
+}
+
+void TestSettings::backupInThisRunCountsToday()
+{
+    writeIni("[Bak]\nBakCount=6\nBakDate=2024-05-10\n");
+    LoadSettings();
+    appState().settings.bakCount = 0; // a backup was made
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 1);
+    // The next run on the same day keeps the count.
+    LoadSettings();
+    QVERIFY(SaveSettings(WindowBounds{}));
+    QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 1);
+}
+
+void TestSettings::rememberedFile()
+{
+    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
+    writeIni("[Path]\nTop=1\n");
+    QCOMPARE(ReadRememberedFile(), QString());
+    QVERIFY(SaveRememberedFile(u"/data/a b.vsk"_s));
+    QCOMPARE(ReadRememberedFile(), u"/data/a b.vsk"_s);
+    QVERIFY(SaveRememberedFile(u"firsttime"_s));
+    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
+    QCOMPARE(ini().readInt(u"Path"_s, u"Top"_s, -1), 1);
+}
+
+void TestSettings::unwritableAppDir()
+{
+    // AppDir below a plain file: nothing can be created there.
+    QFile blocker(m_dir->filePath(u"blocker"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AppEnv::setAppDir(blocker.fileName());
+    LoadSettings();
+    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
+    QVERIFY(!SaveSettings(WindowBounds{}));
+    QVERIFY(!SaveRememberedFile(u"/x.vsk"_s));
+    QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void TestSettings::commandsWriteSingleKeys()
+{
+    writeIni("[Bak]\nBakCount=2\n");
+    LoadSettings();
+    appState().settings.bakDays = 12;
+    appState().settings.bakPath = u"/mnt/bak"_s;
+    appState().settings.bakAuto = true;
+    QVERIFY(SaveBackupParams());
+    QVERIFY(SaveCheckUpdate(true));
+    QCOMPARE(appState().settings.checkUpdate, true);
+    QCOMPARE(iniText().split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{u"[Bak]"_s, u"BakCount=2"_s, u"BakDays=12"_s, u"BakPath=/mnt/bak"_s, u"BakAuto=1"_s,
+                          u"[system]"_s, u"CheckUpdate=1"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

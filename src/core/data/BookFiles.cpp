@@ -1,0 +1,417 @@
+#include "data/BookFiles.h"
+
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/Prompts.h"
+#include "app/Settings.h"
+#include "data/DataHelpers.h"
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "data/FilePassword.h"
+#include "data/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+std::function<QDateTime()> g_clock;
+std::function<void()> g_firstRunHook;
+
+const QString kStartRefused = u"当前输入的密码不正确，程序将关闭。"_s;
+const QString kMenuRefused = u"密码错误不能被打开"_s;
+
+Prompts &prompts() { return Prompts::current(); }
+
+// A file or folder the user marked read-only is used read-only, even by
+// a user (root) whom the system would let write anyway.
+bool markedReadOnly(const QFileInfo &fi)
+{
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !fi.isWritable() || !(fi.permissions() & anyWrite);
+}
+
+// Makes the book on Unicon the current one.
+void finishOpening(const QString &path)
+{
+    appState().currentFile = path;
+    if (DataModule::instance().unicon().isReadOnly())
+        prompts().inform(u"文件“%1”是只读的，只能查看，不能保存修改。"_s.arg(path));
+    DataModule::instance().announceOpened(path);
+}
+
+enum class Switch { Opened, Refused, Unusable };
+
+// Tests a book on UniconTemp and switches Unicon to it when its password
+// passes; the caption and Unicon stay as they were otherwise. An unusable
+// file has been reported.
+Switch testThenSwitch(const QString &path, BookDialogs &dialogs)
+{
+    DataModule &dm = DataModule::instance();
+    const QString oldCaption = dm.caption();
+    BookProblem problem = BookProblem::None;
+    if (!ConnectDataFile(dm.uniconTemp(), path, &problem)) {
+        prompts().warn(BookProblemMessage(problem, path));
+        return Switch::Unusable;
+    }
+    if (CheckFilePassword(dm.uniconTemp(), dialogs)) {
+        dm.restoreCaption(oldCaption);
+        return Switch::Refused;
+    }
+    if (!ConnectDataFile(dm.unicon(), path, &problem)) {
+        dm.restoreCaption(oldCaption);
+        prompts().warn(BookProblemMessage(problem, path));
+        return Switch::Unusable;
+    }
+    finishOpening(path);
+    return Switch::Opened;
+}
+
+// Start-up: Unicon is pointed straight at the file.
+Switch openAtStart(const QString &path, BookDialogs &dialogs)
+{
+    Db &unicon = DataModule::instance().unicon();
+    BookProblem problem = BookProblem::None;
+    if (!ConnectDataFile(unicon, path, &problem)) {
+        prompts().warn(BookProblemMessage(problem, path));
+        return Switch::Unusable;
+    }
+    if (CheckFilePassword(unicon, dialogs)) {
+        unicon.close();
+        return Switch::Refused;
+    }
+    finishOpening(path);
+    return Switch::Opened;
+}
+
+QString createFailureReason(const DbError &e)
+{
+    switch (e.code() & 0xff) {
+    case SQLITE_FULL: return u"磁盘空间不足。"_s;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY: return u"文件夹不能写入。"_s;
+    default: return u"数据库错误：%1"_s.arg(e.message());
+    }
+}
+
+void reportCreateFailure(const QString &path, const QString &reason)
+{
+    prompts().error(u"无法创建合同数据库文件“%1”。\n%2"_s.arg(QDir::toNativeSeparators(path), reason));
+}
+
+// A hidden name in the folder of path that names no file yet.
+QString scratchName(const QString &path)
+{
+    const QFileInfo fi(path);
+    for (;;) {
+        const QString name = u".%1.%2.tmp"_s.arg(fi.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                     QLatin1Char('0'));
+        const QString candidate = QDir(fi.absolutePath()).filePath(name);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void removeScratch(const QString &scratch)
+{
+    QFile::remove(scratch);
+    QFile::remove(scratch + u"-journal"_s);
+}
+
+// The start dialog until a book is open or the user quits.
+bool startDialog(BookDialogs &dialogs)
+{
+    AppState &st = appState();
+    for (;;) {
+        const OpenChoice choice = dialogs.TFOpen();
+        if (choice.kind == OpenChoice::Quit)
+            return false;
+        st.currentFile = choice.path;
+        if (choice.kind == OpenChoice::CreateNew) {
+            const NewBookChoice made = dialogs.TFCreateNew(choice.path);
+            if (!made.accepted)
+                return false;
+            st.currentFile = made.path;
+            const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+            if (out.ok())
+                return true;
+            if (out.status == CreateOutcome::Refused) {
+                prompts().inform(kStartRefused);
+                return false;
+            }
+            continue; // failure reported: choose again
+        }
+        switch (openAtStart(choice.path, dialogs)) {
+        case Switch::Opened: return true;
+        case Switch::Refused: return false;
+        case Switch::Unusable: continue;
+        }
+    }
+}
+
+// First run, or a remembered file that exists.
+enum class Start { Opened, Closed, ChooseAgain };
+
+Start openRemembered(const QString &path, BookDialogs &dialogs)
+{
+    switch (openAtStart(path, dialogs)) {
+    case Switch::Opened: return Start::Opened;
+    case Switch::Refused: prompts().inform(kStartRefused); return Start::Closed;
+    case Switch::Unusable: break;
+    }
+    return Start::ChooseAgain;
+}
+} // namespace
+
+QString FirstTimeMarker() { return u"firsttime"_s; }
+
+QString DefaultFirstFile()
+{
+    QString dir = DocumentsDir();
+    if (dir.isEmpty())
+        dir = QDir::cleanPath(AppEnv::appDir());
+    return dir + u"/myCont.vsk"_s;
+}
+
+QString WithBookExtension(const QString &path)
+{
+    return path.contains(u".vsk"_s) ? path : path + u".vsk"_s;
+}
+
+QString BookFileFilter() { return u"*.vsk (*.vsk)"_s; }
+
+void SetBookClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
+
+QString DatedBookName(const QString &path, const QDateTime &when)
+{
+    const QFileInfo fi(path);
+    const QString name = fi.fileName();
+    const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = lastDot < 0 ? QString() : name.mid(lastDot);
+    const QString stem = ext.isEmpty() ? name : name.left(name.indexOf(ext));
+    const QString dated = stem + u"_"_s + when.toString(u"MMdd"_s) + when.toString(u"ss"_s);
+    const QDir dir = fi.absoluteDir();
+    QString candidate = dir.filePath(dated + ext);
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = dir.filePath(u"%1_%2%3"_s.arg(dated).arg(n).arg(ext));
+    return candidate;
+}
+
+bool ConnectDataFile(Db &conn, const QString &path, BookProblem *problem)
+{
+    auto fail = [problem](BookProblem p) {
+        if (problem)
+            *problem = p;
+        return false;
+    };
+    if (problem)
+        *problem = BookProblem::None;
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return fail(BookProblem::Missing);
+    const bool readOnly = markedReadOnly(fi) || markedReadOnly(QFileInfo(fi.absolutePath()));
+    Db db;
+    try {
+        db.open(path, readOnly ? Db::Mode::ReadOnly : Db::Mode::ReadWrite);
+        db.scalar(u"SELECT count(*) FROM sqlite_master"_s);
+    } catch (const DbError &e) {
+        return fail((e.code() & 0xff) == SQLITE_NOTADB ? BookProblem::NotDatabase : BookProblem::CannotOpen);
+    }
+    try {
+        if (!db.tableExists(u"Contract"_s))
+            return fail(BookProblem::NotBook);
+    } catch (const DbError &) {
+        return fail(BookProblem::CannotOpen);
+    }
+    conn = std::move(db);
+    DataModule::instance().announceBook(path);
+    return true;
+}
+
+QString BookProblemMessage(BookProblem problem, const QString &path)
+{
+    const QString p = QDir::toNativeSeparators(path);
+    switch (problem) {
+    case BookProblem::None: break;
+    case BookProblem::Missing: return u"文件“%1”不存在。"_s.arg(p);
+    case BookProblem::NotDatabase: return u"文件“%1”不是合同数据库文件（不是SQLite数据库），不能打开。"_s.arg(p);
+    case BookProblem::NotBook: return u"文件“%1”不是合同数据库文件（其中没有合同表），不能打开。"_s.arg(p);
+    case BookProblem::CannotOpen: return u"无法打开文件“%1”。"_s.arg(p);
+    }
+    return QString();
+}
+
+bool CheckFilePassword(Db &conn, BookDialogs &dialogs)
+{
+    StoredPassword stored;
+    try {
+        stored = ReadStoredPassword(conn);
+    } catch (const DbError &) {
+        return true;
+    }
+    if (!stored.isSet())
+        return false;
+    return !dialogs.TFLogin(stored.hint, conn.path(), stored.pword);
+}
+
+CreateOutcome CreateDataFile(const QString &path, const QString &password, const QString &hint,
+                             BookDialogs &dialogs)
+{
+    CreateOutcome out;
+    out.path = path;
+    const QFileInfo fi(path);
+    const QString folder = fi.absolutePath();
+    if (!DirExists(folder) && !QDir().mkpath(folder)) {
+        reportCreateFailure(path, u"文件夹“%1”不能创建。"_s.arg(QDir::toNativeSeparators(folder)));
+        return out;
+    }
+    if (fi.exists()) {
+        const bool openIt = prompts().askYesNo(u"当前文件已经存在，是否要打开此文件,或者新建另一文件名？\n"
+                                               "\"是\"则打开此文件,\"否\"则新建另一个文件名以日期结尾"_s,
+                                               QString(), PromptIcon::Information, false);
+        if (openIt) {
+            switch (testThenSwitch(path, dialogs)) {
+            case Switch::Opened: out.status = CreateOutcome::OpenedExisting; break;
+            case Switch::Refused: out.status = CreateOutcome::Refused; break;
+            case Switch::Unusable: out.status = CreateOutcome::Failed; break;
+            }
+            return out;
+        }
+        out.path = DatedBookName(path, g_clock ? g_clock() : QDateTime::currentDateTime());
+    }
+    if (markedReadOnly(QFileInfo(folder))) {
+        reportCreateFailure(out.path, u"文件夹不能写入。"_s);
+        return out;
+    }
+
+    // Built under a scratch name and renamed, so no half-made book is left
+    // behind and an existing file is never replaced.
+    const QString scratch = scratchName(out.path);
+    try {
+        Db db;
+        db.open(scratch, Db::Mode::ReadWriteCreate);
+        CreateSchema(db);
+        StorePassword(db, password, hint);
+        db.close();
+    } catch (const DbError &e) {
+        removeScratch(scratch);
+        reportCreateFailure(out.path, createFailureReason(e));
+        return out;
+    }
+    if (!QFile::rename(scratch, out.path)) {
+        removeScratch(scratch);
+        reportCreateFailure(out.path, u"文件不能改名保存。"_s);
+        return out;
+    }
+    BookProblem problem = BookProblem::None;
+    if (!ConnectDataFile(DataModule::instance().unicon(), out.path, &problem)) {
+        reportCreateFailure(out.path, BookProblemMessage(problem, out.path));
+        return out;
+    }
+    finishOpening(out.path);
+    out.status = CreateOutcome::Created;
+    return out;
+}
+
+bool ChooseDataFile(BookDialogs &dialogs)
+{
+    AppState &st = appState();
+    st.currentFile = ReadRememberedFile();
+    if (st.currentFile == FirstTimeMarker()) {
+        if (g_firstRunHook)
+            g_firstRunHook();
+        const QString first = DefaultFirstFile();
+        if (QFileInfo::exists(first)) {
+            st.currentFile = first;
+            switch (openRemembered(first, dialogs)) {
+            case Start::Opened: return true;
+            case Start::Closed: return false;
+            case Start::ChooseAgain: return startDialog(dialogs);
+            }
+        }
+        st.currentFile = FirstTimeMarker();
+        const NewBookChoice made = dialogs.TFCreateNew(FirstTimeMarker());
+        if (!made.accepted)
+            return false;
+        st.currentFile = made.path;
+        const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+        if (out.ok())
+            return true;
+        if (out.status == CreateOutcome::Refused) {
+            prompts().inform(kStartRefused);
+            return false;
+        }
+        st.currentFile = FirstTimeMarker(); // nothing made: the next start is a first run again
+        return startDialog(dialogs);
+    }
+    if (!st.currentFile.isEmpty() && QFileInfo::exists(st.currentFile)) {
+        switch (openRemembered(st.currentFile, dialogs)) {
+        case Start::Opened: return true;
+        case Start::Closed: return false;
+        case Start::ChooseAgain: break;
+        }
+    }
+    return startDialog(dialogs);
+}
+
+bool OpenStartupFile(const QString &path, BookDialogs &dialogs)
+{
+    appState().currentFile = path;
+    if (!QFileInfo::exists(path))
+        return ChooseDataFile(dialogs);
+    switch (openRemembered(path, dialogs)) {
+    case Start::Opened: return true;
+    case Start::Closed: return false;
+    case Start::ChooseAgain: break;
+    }
+    return startDialog(dialogs);
+}
+
+bool OpenBookCommand(BookDialogs &dialogs)
+{
+    const QString path = prompts().openFile(u"打开合同数据库"_s, AppEnv::appDir(), BookFileFilter());
+    if (path.isEmpty())
+        return false;
+    switch (testThenSwitch(path, dialogs)) {
+    case Switch::Opened: return true;
+    case Switch::Refused: prompts().inform(kMenuRefused); return false;
+    case Switch::Unusable: return false;
+    }
+    return false;
+}
+
+bool NewBookCommand(BookDialogs &dialogs)
+{
+    const QString name = prompts().saveFile(u"新建合同数据库"_s, AppEnv::appDir(), BookFileFilter());
+    if (name.isEmpty())
+        return false;
+    const NewBookChoice made = dialogs.TFCreateNew(WithBookExtension(name));
+    if (!made.accepted)
+        return false;
+    const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+    if (out.status == CreateOutcome::Refused)
+        prompts().inform(kMenuRefused);
+    return out.ok();
+}
+
+bool ChangePasswordCommand(BookDialogs &dialogs)
+{
+    Db &db = DataModule::instance().unicon();
+    if (!db.isOpen())
+        return false;
+    if (db.isReadOnly()) {
+        prompts().inform(u"文件“%1”是只读的，不能修改密码。"_s.arg(db.path()));
+        return false;
+    }
+    if (!dialogs.TFChangePword(db))
+        return false;
+    prompts().inform(u"密码修改成功。"_s);
+    return true;
+}
+
+void SetFirstRunHook(std::function<void()> hook) { g_firstRunHook = std::move(hook); }

@@ -1,0 +1,31 @@
+#include "data/DataModule.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+DataModule &DataModule::instance()
+{
+    static DataModule module;
+    return module;
+}
+
+QString DataModule::captionFor(const QString &path)
+{
+    return QFileInfo(path).fileName() + u" - 青杉合同管理"_s;
+}
+
+void DataModule::announceBook(const QString &path)
+{
+    m_caption = captionFor(path);
+    emit captionChanged(m_caption);
+}
+
+void DataModule::restoreCaption(const QString &caption)
+{
+    // Before any book was open the window shows the bare program title.
+    m_caption = caption;
+    emit captionChanged(caption.isEmpty() ? u"青杉合同管理"_s : caption);
+}
+
+void DataModule::announceOpened(const QString &path) { emit bookOpened(path); }

@@ -1,0 +1,10 @@
+#pragma once
+// Shows the pop-ups core code asks for as TFMsg windows. GUI thread only.
+
+#include "notify/Notifier.h"
+
+class QtNotifier : public Notifier {
+public:
+    void showPopup(const QString &text, int kind) override;
+    void showLinkPopup(const QString &text, const QString &target) override;
+};

@@ -1,0 +1,187 @@
+#include "data/Db.h"
+#include "views/QuickSearch.h"
+#include "support/TestBook.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Marks fields for quick search: "Field:SeachTaxis" entries of the Contract rows.
+void markSearch(Db &db, const QStringList &fields)
+{
+    for (const QString &entry : fields) {
+        const QStringList parts = entry.split(u':');
+        db.exec(u"UPDATE VIEWCFG SET IsSeach = 1, SeachTaxis = ? WHERE TableName = 'Contract' AND OldFieldName = ?"_s,
+                {parts.value(1, u"0"_s).toInt(), parts.at(0)});
+    }
+}
+
+QStringList names(Db &db, const ListQuery &q)
+{
+    QStringList out;
+    Stmt st(db, q.sql);
+    st.bindAll(q.values);
+    while (st.step())
+        out << st.text(st.columnCount() > 1 ? 3 : 0); // ContName is the fourth column of Contract
+    out.sort();
+    return out;
+}
+
+// A small book: names and parties chosen so each search case tells the
+// wildcard, quote, case and level rules apart.
+void fill(TestBook &book)
+{
+    const struct { const char16_t *name; const char16_t *party; QVariant level; } rows[] = {
+        {u"abc 合同", u"甲公司", 0},
+        {u"ABX", u"乙公司", 0},
+        {u"O'Brien 采购", u"丙公司", 0},
+        {u"a_c", u"丁公司", 99},
+        {u"100% 付款", u"戊公司", 0},
+        {u"隐藏 abc", u"己公司", 100},
+        {u"更高 abc", u"庚公司", 150},
+        {u"无级别 abc", u"辛公司", QVariant()},
+        {u"无名", nullptr, 0},
+    };
+    for (const auto &r : rows) {
+        QVariantMap c{{u"ContName"_s, QString::fromUtf16(r.name)},
+                      {u"ContAName"_s, r.party ? QVariant(QString::fromUtf16(r.party)) : QVariant()},
+                      {u"RangeEdit"_s, r.level}};
+        book.addContract(c);
+    }
+}
+
+} // namespace
+
+class TestQuickSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void condition_data();
+    void condition();
+    void unknownFieldIsLeftOut();
+    void search_data();
+    void search();
+    void emptyBoxRepeatsCurrentStatement_data();
+    void emptyBoxRepeatsCurrentStatement();
+    void statementShape();
+};
+
+void TestQuickSearch::condition_data()
+{
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("valueCount");
+    QTest::newRow("two fields") << QStringList{u"ContName:1"_s, u"ContAName:2"_s} << u"abc"_s
+                                << u"((ContName LIKE ?) OR (ContAName LIKE ?) )"_s << 2;
+    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((ContName LIKE ?) )"_s << 1;
+    QTest::newRow("SeachTaxis order") << QStringList{u"ContName:5"_s, u"ContAName:2"_s, u"ContDept:3"_s} << u"x"_s
+                                      << u"((ContAName LIKE ?) OR (ContDept LIKE ?) OR (ContName LIKE ?) )"_s << 3;
+    QTest::newRow("money fields never searched") << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s
+                                                 << u"0 = 1"_s << 0;
+    QTest::newRow("money beside text") << QStringList{u"ContTotal:1"_s, u"ContName:2"_s} << u"1"_s
+                                       << u"((ContName LIKE ?) )"_s << 1;
+    QTest::newRow("no field") << QStringList{} << u"abc"_s << u"0 = 1"_s << 0;
+    QTest::newRow("empty text") << QStringList{u"ContName:1"_s} << QString() << QString() << 0;
+}
+
+void TestQuickSearch::condition()
+{
+    QFETCH(QStringList, marked);
+    QFETCH(QString, text);
+    QFETCH(QString, sql);
+    QFETCH(int, valueCount);
+    TestBook book;
+    markSearch(book.db, marked);
+    const ListQuery c = BuildSearchCondition(book.db, u"Contract"_s, text);
+    QCOMPARE(c.sql, sql);
+    QCOMPARE(c.values.size(), valueCount);
+    for (const QVariant &v : c.values)
+        QCOMPARE(v.toString(), u'%' + text + u'%');
+}
+
+void TestQuickSearch::unknownFieldIsLeftOut()
+{
+    TestBook book;
+    // A row naming no real column (a book edited elsewhere) must not reach the
+    // statement as an identifier; a name in other case is spelled as the table does.
+    book.db.exec(u"INSERT INTO VIEWCFG (TableName, OldFieldName, ValueType, IsSeach, SeachTaxis) "
+                 "VALUES ('Contract', 'ContName) OR (1=1', 1, 1, 0), ('Contract', 'contaname', 1, 1, 1)"_s);
+    QCOMPARE(SearchFields(book.db, u"Contract"_s), QStringList{u"ContAName"_s});
+    QCOMPARE(BuildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((ContAName LIKE ?) )"_s);
+}
+
+void TestQuickSearch::search_data()
+{
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("found");
+    const QStringList both{u"ContName:1"_s, u"ContAName:2"_s};
+    QTest::newRow("substring, levels below 100 only") << both << u"abc"_s << QStringList{u"abc 合同"_s};
+    QTest::newRow("ASCII case-insensitive") << both << u"ABC"_s << QStringList{u"abc 合同"_s};
+    QTest::newRow("trimmed") << both << u"  abc\t"_s << QStringList{u"abc 合同"_s};
+    QTest::newRow("second field") << both << u"乙公"_s << QStringList{u"ABX"_s};
+    QTest::newRow("underscore is one character") << both << u"a_c"_s << QStringList{u"a_c"_s, u"abc 合同"_s};
+    QTest::newRow("percent alone: every visible contract with a value")
+        << QStringList{u"ContAName:1"_s} << u"%"_s
+        << QStringList{u"100% 付款"_s, u"ABX"_s, u"O'Brien 采购"_s, u"a_c"_s, u"abc 合同"_s};
+    QTest::newRow("percent inside") << both << u"0%付"_s << QStringList{u"100% 付款"_s};
+    QTest::newRow("apostrophe searched for") << both << u"O'Brien"_s << QStringList{u"O'Brien 采购"_s};
+    QTest::newRow("lone apostrophe") << both << u"'"_s << QStringList{u"O'Brien 采购"_s};
+    QTest::newRow("quote cannot end the value") << both << u"x') OR (1=1) OR ('"_s << QStringList{};
+    QTest::newRow("no search field finds nothing") << QStringList{} << u"abc"_s << QStringList{};
+    QTest::newRow("Chinese") << both << u"采购"_s << QStringList{u"O'Brien 采购"_s};
+}
+
+void TestQuickSearch::search()
+{
+    QFETCH(QStringList, marked);
+    QFETCH(QString, box);
+    QFETCH(QStringList, found);
+    TestBook book;
+    fill(book);
+    markSearch(book.db, marked);
+    QStringList expected = found;
+    expected.sort();
+    QCOMPARE(names(book.db, QuickSearchStatement(book.db, box, 100, {})), expected);
+}
+
+void TestQuickSearch::emptyBoxRepeatsCurrentStatement_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << u"   "_s;
+    QTest::newRow("blanks and tab") << u" \t "_s;
+}
+
+void TestQuickSearch::emptyBoxRepeatsCurrentStatement()
+{
+    QFETCH(QString, box);
+    TestBook book;
+    fill(book);
+    markSearch(book.db, {u"ContName:1"_s});
+    const ListQuery group{u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (ContAName = ?))"_s,
+                          {100, u"乙公司"_s}};
+    const ListQuery q = QuickSearchStatement(book.db, box, 100, group);
+    QCOMPARE(q, group);
+    QCOMPARE(names(book.db, q), QStringList{u"ABX"_s});
+    // with no statement in force the list stays as it was: nothing to run
+    QVERIFY(QuickSearchStatement(book.db, box, 100, {}).isEmpty());
+}
+
+void TestQuickSearch::statementShape()
+{
+    TestBook book;
+    markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
+    const ListQuery q = QuickSearchStatement(book.db, u"abc"_s, 100, {});
+    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((ContName LIKE ?) OR (ContAName LIKE ?) )))"_s);
+    QCOMPARE(q.values, (QVariantList{100, u"%abc%"_s, u"%abc%"_s}));
+    markSearch(book.db, {});
+    book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
+    QCOMPARE(QuickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
+             u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (0 = 1))"_s);
+}
+
+QTEST_GUILESS_MAIN(TestQuickSearch)
+#include "tst_quicksearch.moc"

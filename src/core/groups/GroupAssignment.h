@@ -1,0 +1,33 @@
+#pragma once
+// The data side of the group assignment dialog: every group of the book in
+// tree order (no access level applies), the groups a contract is linked
+// to, and the replacement of its links. Throws DbError.
+//
+// Thread-safety: the thread of the Db.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Db;
+
+class GroupAssignment {
+public:
+    struct Entry {
+        int id = 0;
+        int pid = 0;
+        int depth = 1; // 1 for a top-level group
+        QString caption;
+    };
+
+    // Every group reachable from the root, depth first, siblings by ClassSort
+    // then ID; groups naming themselves as parent and orphans are left out.
+    static std::vector<Entry> allGroups(Db &db);
+    // Identifiers of the groups the contract is linked to.
+    static QList<int> linkedGroups(Db &db, const QString &contractId);
+    // The contract is afterwards linked to exactly `groupIds` (in that order), in one transaction.
+    static void replaceLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
+    // Captions joined by "/".
+    static QString groupText(const QStringList &captions);
+};

@@ -1,0 +1,297 @@
+#include "groups/GroupCommands.h"
+
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/Prompts.h"
+#include "data/Db.h"
+#include "groups/GroupFilter.h"
+#include "groups/GroupStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kCaption = u"提示"_s;
+const QString kNoFocus = u"当前没有选中任何分组!"_s;
+const QString kSystemAdd = u"系统分组不能添加子分组"_s;
+const QString kSystemDelete = u"系统分组不能进行删除操作!"_s;
+const QString kSystemEdit = u"系统分组不能进行编辑操作"_s;
+const QString kSystemMove = u"系统分组不能进行移动操作"_s;
+
+// Seconds of a timed message box; 0 in the settings still counts down from 10.
+int timedSeconds()
+{
+    const int s = appState().settings.dlgCloseTime;
+    return s > 0 ? s : 10;
+}
+} // namespace
+
+GroupCommands::GroupCommands(CatalogModel &model, Db &db, QObject *parent)
+    : QObject(parent), m_model(model), m_db(db)
+{
+    m_model.setDropHandler(this);
+    m_lastState = commandState();
+    connect(&m_model, &CatalogModel::fillingChanged, this, &GroupCommands::updateCommandState);
+}
+
+GroupCommands::~GroupCommands()
+{
+    m_model.setDropHandler(nullptr);
+}
+
+QString GroupCommands::ownDescendantRefusal() { return u"不能把分组移动到它自己的子分组中"_s; }
+
+void GroupCommands::refuse(const QString &text)
+{
+    Prompts::current().message(text, kCaption, PromptIcon::Warning, timedSeconds());
+}
+
+void GroupCommands::reportError(const QString &message)
+{
+    Prompts::current().error(message);
+}
+
+CatalogNode *GroupCommands::focusedNode(const QModelIndex &focused)
+{
+    return m_model.node(focused);
+}
+
+std::optional<QString> GroupCommands::askName(const QString &caption, const QString &label, const QString &initial)
+{
+    std::optional<QString> name = Prompts::current().inputText(caption, label, initial);
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+GroupCommands::CommandState GroupCommands::commandState() const
+{
+    if (m_model.isFilling())
+        return {false, false, false, false, false, false, false};
+    return m_kindState;
+}
+
+void GroupCommands::updateCommandState()
+{
+    const CommandState s = commandState();
+    if (s == m_lastState)
+        return;
+    m_lastState = s;
+    emit commandStateChanged();
+}
+
+void GroupCommands::selectNode(const QModelIndex &index)
+{
+    CatalogNode *n = m_model.node(index);
+    if (!n)
+        return;
+    m_model.setFocusedIndex(index);
+    m_currentGroup = n->data;
+
+    const bool user = !n->data.IsSystem;
+    m_kindState.add = m_kindState.del = m_kindState.edit = m_kindState.up = m_kindState.down = user;
+    m_kindState.addSub = user || n->data.Kind == nkGroupRoot;
+    updateCommandState();
+
+    m_currentList = GroupFilter::forNode(n->data, appState().currentLevel, appState().settings.remindDay,
+                                         AppEnv::today());
+    if (m_currentList.isEmpty())
+        return;
+    m_listedNode = index;
+    emit listRequested(GroupFilter::ordered(m_currentList));
+}
+
+void GroupCommands::setListedNodeCount(int count)
+{
+    m_model.setCount(m_model.node(m_listedNode), count);
+}
+
+void GroupCommands::refresh()
+{
+    if (m_model.isFilling())
+        return;
+    m_model.startFill(m_db.isOpen() ? m_db.path() : QString(), appState().currentLevel);
+}
+
+void GroupCommands::addGroup(const QModelIndex &focused)
+{
+    if (m_model.isFilling())
+        return;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        return refuse(kNoFocus);
+    if (n->data.IsSystem)
+        return refuse(kSystemAdd);
+    const auto name = askName(u"添加新分组输入窗口"_s, u"请输入新的分组名称"_s, u"新分组"_s);
+    if (!name)
+        return;
+    CatalogNode *parent = n->parent;
+    int id = 0;
+    try {
+        id = GroupStore::addGroup(m_db, parent->data.ID, *name);
+    } catch (const DbError &e) {
+        return reportError(e.message());
+    }
+    rCatalogData d;
+    d.ID = id;
+    d.Caption = *name;
+    m_model.insertNode(parent, n->row + 1, d);
+}
+
+void GroupCommands::addSubGroup(const QModelIndex &focused)
+{
+    if (m_model.isFilling())
+        return;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        return refuse(kNoFocus);
+    if (n->data.IsSystem && n->data.Kind != nkGroupRoot)
+        return refuse(kSystemAdd);
+    const auto name = askName(u"添加新分组输入窗口"_s, u"请输入新的子分组名称"_s, u"新分组"_s);
+    if (!name)
+        return;
+    int id = 0;
+    try {
+        id = GroupStore::addGroup(m_db, n->data.ID, *name);
+    } catch (const DbError &e) {
+        return reportError(e.message());
+    }
+    rCatalogData d;
+    d.ID = id;
+    d.Caption = *name;
+    m_model.insertNode(n, n->childCount(), d);
+}
+
+void GroupCommands::deleteGroup(const QModelIndex &focused)
+{
+    if (m_model.isFilling())
+        return;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        return refuse(kNoFocus);
+    if (n->childCount() > 0) {
+        Prompts::current().message(u"当前分组下有子分组,请先删除子分组再进行删除操作."_s, QString(),
+                                   PromptIcon::Warning);
+        return;
+    }
+    if (n->data.IsSystem)
+        return refuse(kSystemDelete);
+    if (!Prompts::current().askYesNo(u"你确认要删除 "_s + n->data.Caption, kCaption, PromptIcon::Question))
+        return;
+    try {
+        GroupStore::deleteGroupTree(m_db, n->data.ID);
+    } catch (const DbError &e) {
+        return reportError(e.message());
+    }
+    m_model.removeNode(n);
+}
+
+void GroupCommands::editGroup(const QModelIndex &focused)
+{
+    if (m_model.isFilling())
+        return;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        return refuse(kNoFocus);
+    if (n->data.IsSystem)
+        return refuse(kSystemEdit);
+    const QString old = n->data.Caption;
+    const auto name = askName(u"编辑分组"_s, u"请输入新的分组名称"_s, old);
+    if (!name || *name == old)
+        return;
+    try {
+        GroupStore::renameGroup(m_db, n->data.ID, old, *name);
+    } catch (const DbError &e) {
+        return reportError(e.message());
+    }
+    m_model.setCaption(n, *name);
+}
+
+void GroupCommands::moveUp(const QModelIndex &focused) { move(focused, -1); }
+
+void GroupCommands::moveDown(const QModelIndex &focused) { move(focused, +1); }
+
+void GroupCommands::move(const QModelIndex &focused, int step)
+{
+    if (m_model.isFilling())
+        return;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        return refuse(kNoFocus);
+    if (n->data.IsSystem)
+        return refuse(kSystemMove);
+    CatalogNode *parent = n->parent;
+    const int siblingRow = n->row + step;
+    if (siblingRow < 0 || siblingRow >= parent->childCount())
+        return;
+    CatalogNode *sibling = parent->child(siblingRow);
+    try {
+        GroupStore::swapSort(m_db, n->data.ID, sibling->data.ID);
+    } catch (const DbError &e) {
+        return reportError(e.message());
+    }
+    m_model.moveNode(n, parent, step < 0 ? siblingRow : siblingRow + 1);
+}
+
+void GroupCommands::setRange(const QModelIndex &)
+{
+    // The current user never holds the administrator right.
+    Prompts::current().inform(u"只有管理员可以进行此操作。"_s);
+}
+
+bool GroupCommands::dropGroup(CatalogNode *dragged, CatalogNode *target)
+{
+    if (m_model.isFilling() || !dragged || !target || dragged == target)
+        return false;
+    Prompts &p = Prompts::current();
+    if (dragged->data.IsSystem) {
+        p.message(kSystemMove, kCaption, PromptIcon::Question);
+        return false;
+    }
+    if (target->data.IsSystem && target->data.Kind != nkGroupRoot) {
+        p.message(u"不能移动到系统分组中"_s, kCaption, PromptIcon::Question);
+        return false;
+    }
+    // The hierarchy has to stay a tree that hangs from "合同分类".
+    if (target->isWithin(dragged)) {
+        p.message(ownDescendantRefusal(), kCaption, PromptIcon::Warning);
+        return false;
+    }
+    if (!p.askYesNo(u"您确认要移动目录吗？"_s, kCaption, PromptIcon::Question))
+        return false;
+    bool moved = false;
+    try {
+        moved = GroupStore::reparentGroup(m_db, dragged->data.ID, target->data.ID);
+    } catch (const DbError &e) {
+        reportError(e.message());
+        return false;
+    }
+    if (!moved) {
+        p.message(ownDescendantRefusal(), kCaption, PromptIcon::Warning);
+        return false;
+    }
+    // Shown where the book now has it: the last child of the target.
+    m_model.moveNode(dragged, target, target->childCount());
+    emit m_model.expandRequested(m_model.indexOf(target));
+    return true;
+}
+
+bool GroupCommands::dropContracts(const QStringList &contractIds, CatalogNode *target)
+{
+    if (m_model.isFilling() || !target || contractIds.isEmpty())
+        return false;
+    Prompts &p = Prompts::current();
+    if (target->data.IsSystem) {
+        p.message(kSystemMove, kCaption, PromptIcon::Question);
+        return false;
+    }
+    if (!p.askYesNo(u"您确认要把当前选中的记录移动到此目录下吗？"_s, kCaption, PromptIcon::Question))
+        return false;
+    try {
+        GroupStore::moveContractsToGroup(m_db, contractIds, target->data.ID, target->data.Caption);
+    } catch (const DbError &e) {
+        reportError(e.message());
+        return false;
+    }
+    emit contractsMoved(contractIds, target->data.ID);
+    return true;
+}

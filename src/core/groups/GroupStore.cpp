@@ -1,0 +1,138 @@
+#include "groups/GroupStore.h"
+
+#include "data/Db.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+int GroupStore::allocateId(Db &db)
+{
+    // max(...,0): identifiers stay above 0, which belongs to "合同分类".
+    return db.scalar(u"SELECT max(coalesce(max(ID), 0), 0) + 1 FROM ClassView"_s).toInt();
+}
+
+int GroupStore::addGroup(Db &db, int pid, const QString &caption)
+{
+    Transaction tx(db);
+    const int id = allocateId(db);
+    db.exec(u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s, {id, id, pid, caption});
+    tx.commit();
+    return id;
+}
+
+void GroupStore::deleteGroupTree(Db &db, int id)
+{
+    Transaction tx(db);
+    db.exec(u"WITH RECURSIVE sub(ID) AS (SELECT ? UNION SELECT V.ID FROM ClassView AS V, sub "
+            "WHERE (V.PID = sub.ID) AND (V.ID <> 0)) DELETE FROM ClassView WHERE ID IN (SELECT ID FROM sub)"_s,
+            {id});
+    tx.commit();
+}
+
+QString GroupStore::renameInGroupText(const QString &text, const QString &oldName, const QString &newName)
+{
+    if (text.isEmpty())
+        return newName;
+    QStringList names = text.split(u'/');
+    for (QString &n : names)
+        if (n == oldName)
+            n = newName;
+    return names.join(u'/');
+}
+
+void GroupStore::renameGroup(Db &db, int id, const QString &oldCaption, const QString &newCaption)
+{
+    Transaction tx(db);
+    db.exec(u"UPDATE ClassView SET Caption = ? WHERE ID = ?"_s, {newCaption, id});
+    struct Link {
+        QString cid;
+        QString text;
+    };
+    QList<Link> links;
+    {
+        Stmt st(db, u"SELECT DISTINCT CI.ID, CI.ContClassView FROM ClassRecord AS C, Contract AS CI "
+                    "WHERE (C.CLASSID = ?) AND (CI.ID = C.CID)"_s);
+        st.bind(1, id);
+        while (st.step())
+            links.append({st.text(0), st.text(1)});
+    }
+    Stmt upd(db, u" UPDATE Contract SET ContClassView = ? WHERE (Contract.ID = ?)"_s);
+    for (const Link &l : std::as_const(links)) {
+        const QString text = renameInGroupText(l.text, oldCaption, newCaption);
+        if (text == l.text)
+            continue;
+        upd.reset();
+        upd.bind(1, text);
+        upd.bind(2, l.cid);
+        upd.exec();
+    }
+    tx.commit();
+}
+
+void GroupStore::swapSort(Db &db, int a, int b)
+{
+    Transaction tx(db);
+    auto sortOf = [&db](int id) {
+        Stmt st(db, u"SELECT ClassSort FROM ClassView WHERE (ID = ?)"_s);
+        st.bind(1, id);
+        return st.step() ? st.int64(0) : 0;
+    };
+    const qint64 sa = sortOf(a);
+    const qint64 sb = sortOf(b);
+    db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sb, a});
+    db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sa, b});
+    tx.commit();
+}
+
+bool GroupStore::isWithin(Db &db, int id, int ancestor)
+{
+    // Walks upwards by the primary key; a cycle ends the walk.
+    Stmt st(db, u"SELECT PID FROM ClassView WHERE ID = ?"_s);
+    QSet<qint64> seen;
+    qint64 cur = id;
+    while (true) {
+        if (cur == ancestor)
+            return true;
+        if (cur == 0 || seen.contains(cur))
+            return false;
+        seen.insert(cur);
+        st.reset();
+        st.bind(1, cur);
+        if (!st.step() || st.isNull(0))
+            return false;
+        cur = st.int64(0);
+    }
+}
+
+bool GroupStore::reparentGroup(Db &db, int id, int pid)
+{
+    Transaction tx(db);
+    if (pid != 0 && isWithin(db, pid, id))
+        return false;
+    db.exec(u"UPDATE ClassView SET PID = ? WHERE ID = ?"_s, {pid, id});
+    tx.commit();
+    return true;
+}
+
+void GroupStore::moveContractsToGroup(Db &db, const QStringList &contractIds, int classId, const QString &caption)
+{
+    Transaction tx(db);
+    Stmt del(db, u" DELETE FROM ClassRecord WHERE (ClassRecord.CID = ?) "_s);
+    Stmt ins(db, u" INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?) "_s);
+    Stmt upd(db, u" UPDATE Contract SET ContClassView = ? WHERE (Contract.ID = ?)"_s);
+    for (const QString &cid : contractIds) {
+        del.reset();
+        del.bind(1, cid);
+        del.exec();
+        ins.reset();
+        ins.bind(1, classId);
+        ins.bind(2, cid);
+        ins.exec();
+        upd.reset();
+        upd.bind(1, caption);
+        upd.bind(2, cid);
+        upd.exec();
+    }
+    tx.commit();
+}

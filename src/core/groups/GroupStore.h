@@ -1,0 +1,35 @@
+#pragma once
+// The statements of the group commands. Each change of several rows runs
+// in one transaction: it is written whole or not at all. Throws DbError.
+//
+// Thread-safety: the thread of the Db.
+
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+class GroupStore {
+public:
+    // The first free identifier above the largest in ClassView (1 for an empty table).
+    static int allocateId(Db &db);
+    // Inserts a group with ClassSort = ID and level 0 below `pid`; returns its ID.
+    static int addGroup(Db &db, int pid, const QString &caption);
+    // Deletes the group and its whole subtree, hidden groups included.
+    // Links in ClassRecord and the contracts are left as they are.
+    static void deleteGroupTree(Db &db, int id);
+    // Renames the group and rewrites the group text of every linked contract.
+    static void renameGroup(Db &db, int id, const QString &oldCaption, const QString &newCaption);
+    // The group text with every "/"-separated name equal to `oldName` replaced; an
+    // empty text becomes `newName`.
+    static QString renameInGroupText(const QString &text, const QString &oldName, const QString &newName);
+    // Swaps the ClassSort values of two groups (a missing value counts as 0).
+    static void swapSort(Db &db, int a, int b);
+    // True when `id` lies in the subtree of `ancestor` in the book (itself included).
+    static bool isWithin(Db &db, int id, int ancestor);
+    // Makes `id` a child of `pid`; refuses (false, nothing written) when `pid` lies in
+    // the subtree of `id`, which would cut both off from the root.
+    static bool reparentGroup(Db &db, int id, int pid);
+    // Each contract afterwards belongs to group `classId` alone, with `caption` as its group text.
+    static void moveContractsToGroup(Db &db, const QStringList &contractIds, int classId, const QString &caption);
+};

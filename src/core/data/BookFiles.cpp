@@ -92,6 +92,7 @@ QString createFailureReason(const DbError &e)
 {
     switch (e.code() & 0xff) {
     case SQLITE_FULL: return u"磁盘空间不足。"_s;
+    case SQLITE_IOERR: return u"写入文件时出错，磁盘可能已满。"_s;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY: return u"文件夹不能写入。"_s;

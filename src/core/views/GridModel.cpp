@@ -1,0 +1,760 @@
+#include "views/GridModel.h"
+
+#include "app/Prompts.h"
+#include "data/Db.h"
+#include "views/NumberFormat.h"
+#include "views/TextSortKeys.h"
+#include "views/ViewConfig.h"
+
+#include <QDate>
+#include <QMimeData>
+#include <QTime>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kErrorCaption = u"青杉合同管理"_s;
+const QString kDefaultFloat = u"0.00;-0.00"_s;
+
+bool isAscii(const char *p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Strict UTF-8 check (no overlongs, no surrogates).
+bool isValidUtf8(const char *s, qsizetype n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    const auto *end = p + n;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int len;
+        unsigned min;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            min = 0x80;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            min = 0x800;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            min = 0x10000;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < len)
+            return false;
+        for (int i = 1; i < len; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += len;
+    }
+    return true;
+}
+
+QString dateText(const QString &s)
+{
+    if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-')
+        return s.left(10);
+    return s;
+}
+
+QString timeText(const QString &s)
+{
+    const qsizetype colon = s.indexOf(u':');
+    if (colon >= 1) {
+        const qsizetype start = colon >= 2 && s.at(colon - 2).isDigit() ? colon - 2 : colon - 1;
+        return s.mid(start, colon - start + 3);
+    }
+    return s;
+}
+
+bool truthy(const RowStore::Cell &c)
+{
+    if (c.isNull())
+        return false;
+    if (c.isNumber())
+        return c.toDouble() != 0.0;
+    const QString s = c.toString().trimmed();
+    return !(s.isEmpty() || s == u"0"_s || s.compare(u"false"_s, Qt::CaseInsensitive) == 0);
+}
+} // namespace
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+GridModel::~GridModel() = default;
+
+// ---------------------------------------------------------------- columns
+
+void GridModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_filter = nullptr;
+    bindFields();
+    rebuildOrder();
+    rebuildView();
+    invalidateFooter();
+    endResetModel();
+    emit columnsRebuilt();
+    emit footerChanged();
+}
+
+int GridModel::columnOfField(const QString &field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int GridModel::boundField(int column) const
+{
+    return column >= 0 && size_t(column) < m_fieldOf.size() ? m_fieldOf[size_t(column)] : -1;
+}
+
+void GridModel::bindFields()
+{
+    m_fieldOf.assign(size_t(m_columns.size()), -1);
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_fieldOf[size_t(i)] = m_store.fieldIndex(m_columns.at(i).field);
+}
+
+// ---------------------------------------------------------------- binding
+
+int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
+{
+    m_db = &db;
+    m_query = query;
+    m_orderBy = orderBy;
+    beginResetModel();
+    m_open = false;
+    RowStore store;
+    try {
+        QString sql = query.sql;
+        if (!orderBy.isEmpty())
+            sql += u" ORDER BY "_s + orderBy;
+        Stmt st(db, sql);
+        st.bindAll(query.values);
+        store.load(st);
+    } catch (...) {
+        m_store.clear();
+        bindFields();
+        rebuildOrder();
+        rebuildView();
+        invalidateFooter();
+        endResetModel();
+        emit footerChanged();
+        emit reloaded();
+        throw;
+    }
+    m_store = std::move(store);
+    m_open = true;
+    bindFields();
+    rebuildOrder();
+    rebuildView();
+    invalidateFooter();
+    endResetModel();
+    emit footerChanged();
+    emit reloaded();
+    return rowCount();
+}
+
+int GridModel::reopen()
+{
+    if (!m_open || !m_db || m_query.isEmpty())
+        return rowCount();
+    return open(*m_db, ListQuery(m_query), QString(m_orderBy));
+}
+
+void GridModel::close()
+{
+    beginResetModel();
+    m_open = false;
+    m_store.clear();
+    bindFields();
+    rebuildOrder();
+    rebuildView();
+    invalidateFooter();
+    endResetModel();
+    emit footerChanged();
+    emit reloaded();
+}
+
+void GridModel::setRows(RowStore &&rows, Db *db)
+{
+    beginResetModel();
+    m_store = std::move(rows);
+    m_db = db;
+    m_query = ListQuery();
+    m_orderBy.clear();
+    m_open = true;
+    bindFields();
+    rebuildOrder();
+    rebuildView();
+    invalidateFooter();
+    endResetModel();
+    emit footerChanged();
+    emit reloaded();
+}
+
+// ---------------------------------------------------------------- rows
+
+int GridModel::viewRowOfSource(int sourceRow) const
+{
+    const auto it = std::find(m_view.begin(), m_view.end(), sourceRow);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+RowStore::Cell GridModel::sourceCell(int sourceRow, int column) const
+{
+    return m_store.cell(sourceRow, boundField(column));
+}
+
+QVariant GridModel::sourceValue(int sourceRow, int column) const
+{
+    return sourceCell(sourceRow, column).toVariant();
+}
+
+QString GridModel::keyOf(int viewRow) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= m_view.size())
+        return QString();
+    return m_store.cell(m_view[size_t(viewRow)], m_store.fieldIndex(keyField())).toString();
+}
+
+int GridModel::viewRowOfKey(const QString &key) const
+{
+    const int f = m_store.fieldIndex(keyField());
+    if (f < 0)
+        return -1;
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (m_store.cell(m_view[i], f).toString() == key)
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------- order
+
+void GridModel::rebuildOrder()
+{
+    const int n = m_store.rowCount();
+    m_order.resize(size_t(n));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    const int f = boundField(m_sortColumn);
+    if (f < 0 || n < 2)
+        return;
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+
+    // Rank: NULL first, then numbers, then texts (blobs count as NULL).
+    std::vector<unsigned char> rank(static_cast<size_t>(n));
+    std::vector<double> numbers;
+    bool anyNumber = false;
+    bool anyText = false;
+    for (int r = 0; r < n; ++r) {
+        const RowStore::Cell c = m_store.cell(r, f);
+        unsigned char k = 0;
+        if (c.isNumber()) {
+            k = 1;
+            anyNumber = true;
+        } else if (c.type == RowStore::Text) {
+            k = 2;
+            anyText = true;
+        }
+        rank[size_t(r)] = k;
+    }
+    if (anyNumber) {
+        numbers.assign(size_t(n), 0.0);
+        for (int r = 0; r < n; ++r)
+            if (rank[size_t(r)] == 1)
+                numbers[size_t(r)] = m_store.cell(r, f).toDouble();
+    }
+    TextSortKeys keys;
+    if (anyText) {
+        keys.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            if (rank[size_t(r)] == 2) {
+                const RowStore::Cell c = m_store.cell(r, f);
+                keys.add(r, c.data, c.size);
+            } else {
+                keys.addEmpty(r);
+            }
+        }
+    }
+    auto less = [&](int a, int b) {
+        const unsigned char ra = rank[size_t(a)];
+        const unsigned char rb = rank[size_t(b)];
+        if (ra != rb)
+            return ra < rb;
+        if (ra == 1)
+            return numbers[size_t(a)] < numbers[size_t(b)];
+        if (ra == 2)
+            return keys.compare(a, b) < 0;
+        return false;
+    };
+    if (desc)
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+}
+
+void GridModel::rebuildView()
+{
+    if (!m_filter) {
+        m_view = m_order;
+        return;
+    }
+    m_view.clear();
+    m_view.reserve(m_order.size());
+    for (int r : m_order)
+        if (m_filter(r))
+            m_view.push_back(r);
+}
+
+template <typename Fn> void GridModel::changeLayout(Fn &&fn)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> sources;
+    sources.reserve(size_t(from.size()));
+    for (const QModelIndex &i : from)
+        sources.push_back(i.row() >= 0 && size_t(i.row()) < m_view.size() ? m_view[size_t(i.row())] : -1);
+    fn();
+    QModelIndexList to;
+    to.reserve(from.size());
+    if (!from.isEmpty()) {
+        std::vector<int> inverse(size_t(m_store.rowCount()), -1);
+        for (size_t v = 0; v < m_view.size(); ++v)
+            inverse[size_t(m_view[v])] = int(v);
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            const int s = sources[size_t(i)];
+            const int v = s >= 0 ? inverse[size_t(s)] : -1;
+            to.append(v >= 0 ? index(v, from.at(i).column()) : QModelIndex());
+        }
+    }
+    changePersistentIndexList(from, to);
+    invalidateFooter();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit footerChanged();
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount())
+        column = -1;
+    changeLayout([&] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+        rebuildOrder();
+        rebuildView();
+    });
+}
+
+void GridModel::setRowFilter(const RowPredicate &predicate)
+{
+    changeLayout([&] {
+        m_filter = predicate;
+        rebuildView();
+    });
+}
+
+void GridModel::refilter()
+{
+    changeLayout([&] { rebuildView(); });
+}
+
+// ---------------------------------------------------------------- footer
+
+void GridModel::invalidateFooter()
+{
+    m_footerCache.assign(size_t(m_columns.size()), QVariant());
+    m_footerValid.assign(size_t(m_columns.size()), 0);
+}
+
+QVariant GridModel::footerValue(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QVariant();
+    if (m_footerValid.size() != size_t(m_columns.size())) {
+        m_footerCache.assign(size_t(m_columns.size()), QVariant());
+        m_footerValid.assign(size_t(m_columns.size()), 0);
+    }
+    if (!m_footerValid[size_t(column)]) {
+        m_footerCache[size_t(column)] = computeFooter(column);
+        m_footerValid[size_t(column)] = 1;
+    }
+    return m_footerCache[size_t(column)];
+}
+
+QVariant GridModel::computeFooter(int column) const
+{
+    const GridColumn &c = m_columns.at(column);
+    if (!c.hasFooter || c.footerKind == FooterKind::None)
+        return QVariant();
+    if (c.footerKind == FooterKind::Count)
+        return QVariant(qint64(m_view.size()));
+    const int f = boundField(column);
+    if (f < 0)
+        return QVariant();
+
+    long double sum = 0;
+    qint64 numbers = 0;
+    bool anyReal = false;
+    double lo = 0;
+    double hi = 0;
+    QByteArrayView textLo;
+    QByteArrayView textHi;
+    bool anyText = false;
+    for (int r : m_view) {
+        const RowStore::Cell cell = m_store.cell(r, f);
+        if (cell.isNumber()) {
+            const double d = cell.toDouble();
+            anyReal = anyReal || cell.type == RowStore::Real;
+            if (numbers == 0 || d < lo)
+                lo = d;
+            if (numbers == 0 || d > hi)
+                hi = d;
+            sum += d;
+            ++numbers;
+        } else if (cell.type == RowStore::Text) {
+            const QByteArrayView t = cell.bytes();
+            if (!anyText || t.compare(textLo) < 0)
+                textLo = t;
+            if (!anyText || t.compare(textHi) > 0)
+                textHi = t;
+            anyText = true;
+        }
+    }
+    const bool integral = !anyReal && c.editor != EditorKind::Currency && c.editor != EditorKind::Calc;
+    auto number = [&](double d) { return integral ? QVariant(qint64(d)) : QVariant(d); };
+    switch (c.footerKind) {
+    case FooterKind::Sum:
+        return numbers ? number(double(sum)) : QVariant();
+    case FooterKind::Avg:
+        return numbers ? QVariant(double(sum / numbers)) : QVariant();
+    case FooterKind::Min:
+        if (numbers)
+            return number(lo);
+        return anyText ? QVariant(decodeBookText(textLo.data(), textLo.size())) : QVariant();
+    case FooterKind::Max:
+        if (numbers)
+            return number(hi);
+        return anyText ? QVariant(decodeBookText(textHi.data(), textHi.size())) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QString GridModel::footerText(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    const GridColumn &c = m_columns.at(column);
+    const QVariant v = footerValue(column);
+    if (!v.isValid())
+        return QString();
+    const QString &fmt = c.footerFormat;
+    QString prefix;
+    if (fmt.isEmpty()) {
+        if (c.footerKind == FooterKind::Min)
+            prefix = u"MIN="_s;
+        else if (c.footerKind == FooterKind::Max)
+            prefix = u"MAX="_s;
+        else if (c.footerKind == FooterKind::Avg)
+            prefix = u"AVG="_s;
+    }
+    if (v.typeId() == QMetaType::QString)
+        return prefix + v.toString();
+    if (!fmt.isEmpty())
+        return FormatNumber(v.toDouble(), fmt);
+    if (v.typeId() == QMetaType::LongLong)
+        return prefix + QString::number(v.toLongLong());
+    return prefix + FormatNumber(v.toDouble(), kDefaultFloat);
+}
+
+// ---------------------------------------------------------------- display
+
+bool GridModel::isNumericColumn(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return false;
+    const EditorKind e = m_columns.at(column).editor;
+    if (e == EditorKind::Currency || e == EditorKind::Calc)
+        return true;
+    if (e != EditorKind::Text)
+        return false;
+    const int f = boundField(column);
+    if (f < 0)
+        return false;
+    const int n = m_store.rowCount();
+    for (int r = 0; r < n; ++r) {
+        const RowStore::Cell c = m_store.cell(r, f);
+        if (!c.isNull())
+            return c.isNumber();
+    }
+    return false;
+}
+
+QString GridModel::displayText(int viewRow, int column) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= m_view.size() || column < 0 || column >= m_columns.size())
+        return QString();
+    const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
+    if (c.isNull() || c.type == RowStore::Blob)
+        return QString();
+    switch (m_columns.at(column).editor) {
+    case EditorKind::Currency:
+        if (c.isNumber())
+            return FormatNumber(c.toDouble(), MoneyPattern());
+        return c.toString();
+    case EditorKind::Date:
+        return c.type == RowStore::Text ? dateText(c.toString()) : c.toString();
+    case EditorKind::Time:
+        return c.type == RowStore::Text ? timeText(c.toString()) : c.toString();
+    case EditorKind::Check:
+    case EditorKind::Picture:
+        return QString();
+    default:
+        return c.toString();
+    }
+}
+
+void GridModel::appendDisplayUtf8(int viewRow, int column, QByteArray &out) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= m_view.size() || column < 0 || column >= m_columns.size())
+        return;
+    const EditorKind e = m_columns.at(column).editor;
+    if (e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) {
+        const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
+        if (c.type == RowStore::Text && (isAscii(c.data, c.size) || isValidUtf8(c.data, c.size))) {
+            out.append(c.data, c.size);
+            return;
+        }
+    }
+    out.append(displayText(viewRow, column).toUtf8());
+}
+
+bool GridModel::numericValue(int viewRow, int column, double *value) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= m_view.size() || column < 0 || column >= m_columns.size())
+        return false;
+    const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
+    if (!c.isNumber())
+        return false;
+    *value = c.toDouble();
+    return true;
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_view.size());
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    const int column = index.column();
+    const GridColumn &col = m_columns.at(column);
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayText(index.row(), column);
+    case Qt::EditRole: {
+        const RowStore::Cell c = sourceCell(m_view[size_t(index.row())], column);
+        switch (col.editor) {
+        case EditorKind::Date: {
+            const QDate d = QDate::fromString(dateText(c.toString()), u"yyyy-MM-dd"_s);
+            return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+        }
+        case EditorKind::Time: {
+            const QTime t = QTime::fromString(timeText(c.toString()), u"hh:mm"_s);
+            return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QTime));
+        }
+        case EditorKind::Currency:
+        case EditorKind::Calc:
+            return c.isNull() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(c.toDouble());
+        case EditorKind::Check:
+            return truthy(c);
+        case EditorKind::Picture:
+            return c.type == RowStore::Blob ? QVariant(QByteArray(c.data, c.size)) : QVariant();
+        default:
+            return c.toString();
+        }
+    }
+    case RawValueRole:
+        return sourceValue(m_view[size_t(index.row())], column);
+    case Qt::CheckStateRole:
+        if (col.editor == EditorKind::Check)
+            return truthy(sourceCell(m_view[size_t(index.row())], column)) ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (col.editor == EditorKind::Check || col.editor == EditorKind::Picture)
+            return int(Qt::AlignCenter);
+        if (col.editor == EditorKind::Currency || col.editor == EditorKind::Calc
+            || sourceCell(m_view[size_t(index.row())], column).isNumber())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= m_columns.size())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return m_columns.at(section).caption;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return QVariant();
+    }
+    if (role == Qt::DisplayRole)
+        return section + 1;
+    return QVariant();
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_dragMime.isEmpty())
+        f |= Qt::ItemIsDragEnabled;
+    const GridColumn &c = m_columns.at(index.column());
+    if (c.editable && !c.alwaysHidden && m_db && !m_table.isEmpty() && boundField(index.column()) >= 0
+        && m_store.fieldIndex(keyField()) >= 0 && c.editor != EditorKind::Picture) {
+        if (c.editor == EditorKind::Check)
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+QVariant GridModel::storedValueFor(int column, const QVariant &value, int role) const
+{
+    const GridColumn &c = m_columns.at(column);
+    if (c.editor == EditorKind::Check) {
+        if (role == Qt::CheckStateRole)
+            return value.toInt() == Qt::Checked ? 1 : 0;
+        return value.toBool() ? 1 : 0;
+    }
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (c.editor) {
+    case EditorKind::Currency:
+    case EditorKind::Calc: {
+        if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case EditorKind::Date:
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(u"yyyy-MM-dd"_s);
+        break;
+    case EditorKind::Time:
+        if (value.typeId() == QMetaType::QTime)
+            return value.toTime().toString(u"hh:mm"_s);
+        break;
+    default:
+        break;
+    }
+    const QString s = value.toString();
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return false;
+    const Qt::ItemFlags f = flags(index);
+    const bool check = role == Qt::CheckStateRole && (f & Qt::ItemIsUserCheckable);
+    if (!check && !(role == Qt::EditRole && (f & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))))
+        return false;
+    const int column = index.column();
+    const int src = m_view[size_t(index.row())];
+    const int field = boundField(column);
+    const QVariant stored = storedValueFor(column, value, role);
+    const QVariant current = m_store.value(src, field);
+    if (stored.isNull() == current.isNull() && (stored.isNull() || stored.toString() == current.toString()))
+        return true;
+
+    try {
+        const QString table = RealTableName(*m_db, m_table);
+        const QString name = RealColumnName(*m_db, table, m_columns.at(column).field);
+        if (table.isEmpty() || name.isEmpty())
+            throw DbError(u"没有字段 %1"_s.arg(m_columns.at(column).field), 1);
+        Stmt st(*m_db, u"UPDATE %1 SET %2 = ? WHERE (ID = ?)"_s.arg(QuoteIdentifier(table), QuoteIdentifier(name)));
+        st.bind(1, stored);
+        st.bind(2, m_store.value(src, m_store.fieldIndex(keyField())));
+        st.exec();
+        if (m_db->changes() == 0)
+            throw DbError(u"这条记录已不存在，修改没有保存。"_s, 0);
+    } catch (const DbError &e) {
+        Prompts::current().error(e.message(), kErrorCaption);
+        emit dataChanged(index, index);
+        return false;
+    }
+    m_store.setValue(src, field, stored);
+    invalidateFooter();
+    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    emit footerChanged();
+    return true;
+}
+
+QStringList GridModel::mimeTypes() const
+{
+    return m_dragMime.isEmpty() ? QStringList() : QStringList{m_dragMime};
+}
+
+QMimeData *GridModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (m_dragMime.isEmpty())
+        return nullptr;
+    std::vector<int> rows;
+    for (const QModelIndex &i : indexes)
+        if (i.isValid())
+            rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList keys;
+    for (int r : rows)
+        keys << keyOf(r);
+    auto *mime = new QMimeData;
+    mime->setData(m_dragMime, keys.join(u'\n').toUtf8());
+    return mime;
+}
+
+Qt::DropActions GridModel::supportedDragActions() const
+{
+    return m_dragMime.isEmpty() ? Qt::IgnoreAction : (Qt::CopyAction | Qt::MoveAction);
+}

@@ -1,0 +1,150 @@
+#pragma once
+// The model behind every list grid: the columns built from VIEWCFG over the
+// rows of one statement, kept packed in a RowStore and converted cell by
+// cell when shown. Rows are offered in the displayed order: the loaded rows,
+// sorted by the sort column and passed through the row filter. The footer
+// summaries are computed over the displayed rows.
+//
+// Columns of the model are the grid's columns (GridColumn); each is bound by
+// field name to a field of the loaded rows. A column whose field the rows
+// lack stays empty.
+//
+// Thread-safety: GUI thread only (it is a QAbstractItemModel).
+
+#include "data/ListQuery.h"
+#include "views/GridColumn.h"
+#include "views/RowStore.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+#include <functional>
+#include <vector>
+
+class Db;
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The key field every list is bound by.
+    static QString keyField() { return QStringLiteral("ID"); }
+    // Extra role: the raw bytes of a picture cell, or the typed value.
+    static constexpr int RawValueRole = Qt::UserRole + 1;
+
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+
+    // --- columns
+    // Replaces the columns; the sort and the row filter are dropped.
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    const GridColumn &column(int c) const { return m_columns.at(c); }
+    int columnOfField(const QString &field) const;
+    // Index of the column's field in the loaded rows, -1 when unbound.
+    int boundField(int column) const;
+
+    // --- data binding
+    // Table whose rows the list shows: the target of in-place edits.
+    void setTableName(const QString &table) { m_table = table; }
+    QString tableName() const { return m_table; }
+    // Runs the statement (plus " ORDER BY " and orderBy, a fixed fragment,
+    // when given) and shows its rows. Throws DbError; the list is then closed.
+    int open(Db &db, const ListQuery &query, const QString &orderBy = QString());
+    // Runs the same statement again. Does nothing when closed. Throws DbError.
+    int reopen();
+    void close();
+    bool isOpen() const { return m_open; }
+    const ListQuery &query() const { return m_query; }
+    QString orderBy() const { return m_orderBy; }
+    Db *database() const { return m_db; }
+    // Shows rows from elsewhere (no statement; reopen() does nothing).
+    void setRows(RowStore &&rows, Db *db = nullptr);
+    const RowStore &rows() const { return m_store; }
+
+    // --- displayed rows and source rows
+    int sourceRowCount() const { return m_store.rowCount(); }
+    int sourceRow(int viewRow) const { return m_view[size_t(viewRow)]; }
+    int viewRowOfSource(int sourceRow) const;
+    RowStore::Cell sourceCell(int sourceRow, int column) const;
+    QVariant sourceValue(int sourceRow, int column) const;
+    // Value of the key field "ID" of a displayed row, as text.
+    QString keyOf(int viewRow) const;
+    int viewRowOfKey(const QString &key) const;
+
+    // --- sorting (column -1: the order of the statement)
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // --- row filter: a predicate over source rows; empty means none
+    using RowPredicate = std::function<bool(int sourceRow)>;
+    void setRowFilter(const RowPredicate &predicate);
+    bool hasRowFilter() const { return bool(m_filter); }
+    // Applies the filter again (after its condition changed).
+    void refilter();
+
+    // --- footer
+    // The summary text under a column ("" without a summary).
+    QString footerText(int column) const;
+    // The summary value: count as qint64, others double, min/max of text
+    // columns as QString; invalid when there is nothing to summarise.
+    QVariant footerValue(int column) const;
+
+    // --- cell text as the list shows it
+    QString displayText(int viewRow, int column) const;
+    // Appends the shown text as UTF-8 (for the exporters).
+    void appendDisplayUtf8(int viewRow, int column, QByteArray &out) const;
+    // The cell's number when it holds one.
+    bool numericValue(int viewRow, int column, double *value) const;
+    // Columns shown with numbers (currency and calculator editors, or
+    // numeric cells in the loaded rows).
+    bool isNumericColumn(int column) const;
+
+    // --- drag of rows: keys of the rows joined by "\n" under this type
+    void setDragMimeType(const QString &mimeType) { m_dragMime = mimeType; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Writes an in-place edit to the book first; the row changes only when
+    // the write succeeded. A failed write is reported through Prompts.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+signals:
+    void columnsRebuilt();
+    void footerChanged();
+    // After every open, reopen, close and setRows.
+    void reloaded();
+
+private:
+    void bindFields();
+    void rebuildOrder();
+    void rebuildView();
+    template <typename Fn> void changeLayout(Fn &&fn);
+    void invalidateFooter();
+    QVariant computeFooter(int column) const;
+    QVariant storedValueFor(int column, const QVariant &value, int role) const;
+
+    QList<GridColumn> m_columns;
+    std::vector<int> m_fieldOf; // column -> field index in m_store
+    RowStore m_store;
+    std::vector<int> m_order; // all source rows in sort order
+    std::vector<int> m_view;  // displayed rows (m_order through the filter)
+    Db *m_db = nullptr;
+    QString m_table;
+    ListQuery m_query;
+    QString m_orderBy;
+    bool m_open = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    RowPredicate m_filter;
+    QString m_dragMime;
+    mutable std::vector<QVariant> m_footerCache;
+    mutable std::vector<char> m_footerValid;
+};

@@ -1,0 +1,281 @@
+#include "views/ListExport.h"
+
+#include "i18n/ComponentTexts.h"
+#include "views/ExportSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+ExportError::ExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+
+namespace {
+constexpr int kProgressStep = 2000;
+constexpr qsizetype kFlushBytes = 1 << 20;
+constexpr qsizetype kMaxXlsxString = 32767; // bytes we hand over; the sheet's own limit is in characters
+
+[[noreturn]] void cannotCreate()
+{
+    throw ExportError(ComponentText("scxCantCreateExportOutputFile"));
+}
+
+void report(const ExportProgress &progress, int done, int total)
+{
+    if (progress && (done % kProgressStep == 0 || done == total))
+        progress(done, total);
+}
+
+// Text files and HTML are written through a QSaveFile in large pieces.
+class Output {
+public:
+    explicit Output(const QString &path) : m_file(path)
+    {
+        m_file.setDirectWriteFallback(true);
+        if (!m_file.open(QIODevice::WriteOnly))
+            cannotCreate();
+        buffer.reserve(kFlushBytes + 64 * 1024);
+    }
+    void maybeFlush()
+    {
+        if (buffer.size() >= kFlushBytes)
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer.isEmpty() && m_file.write(buffer) != buffer.size())
+            cannotCreate();
+        buffer.clear();
+    }
+    void commit()
+    {
+        flush();
+        if (!m_file.commit())
+            cannotCreate();
+    }
+    QByteArray buffer;
+
+private:
+    QSaveFile m_file;
+};
+
+// A cell must stay on its line and in its column.
+void flattenFrom(QByteArray &out, qsizetype from)
+{
+    char *p = out.data();
+    for (qsizetype i = from; i < out.size(); ++i)
+        if (p[i] == '\t' || p[i] == '\n' || p[i] == '\r')
+            p[i] = ' ';
+}
+
+void writeText(const ExportSource &src, const QString &path, const ExportProgress &progress)
+{
+    Output out(path);
+    const int cols = src.columnCount();
+    const int rows = src.rowCount();
+    for (int c = 0; c < cols; ++c) {
+        if (c)
+            out.buffer += '\t';
+        const qsizetype at = out.buffer.size();
+        out.buffer += src.caption(c).toUtf8();
+        flattenFrom(out.buffer, at);
+    }
+    out.buffer += '\n';
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            if (c)
+                out.buffer += '\t';
+            const qsizetype at = out.buffer.size();
+            src.appendText(r, c, out.buffer);
+            flattenFrom(out.buffer, at);
+        }
+        out.buffer += '\n';
+        out.maybeFlush();
+        report(progress, r + 1, rows);
+    }
+    out.commit();
+    report(progress, rows, rows);
+}
+
+void appendEscaped(QByteArray &out, const char *p, qsizetype n)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char *rep = nullptr;
+        switch (p[i]) {
+        case '&': rep = "&amp;"; break;
+        case '<': rep = "&lt;"; break;
+        case '>': rep = "&gt;"; break;
+        case '"': rep = "&quot;"; break;
+        case '\'': rep = "&#39;"; break;
+        case '\n': rep = "<br>"; break;
+        case '\r': rep = ""; break;
+        default: continue;
+        }
+        out.append(p + run, i - run);
+        out.append(rep);
+        run = i + 1;
+    }
+    out.append(p + run, n - run);
+}
+
+void writeHtml(const ExportSource &src, const QString &path, const ExportProgress &progress)
+{
+    Output out(path);
+    const int cols = src.columnCount();
+    const int rows = src.rowCount();
+    const QString title = QFileInfo(path).completeBaseName();
+    QByteArray &b = out.buffer;
+    b += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    const QByteArray t = title.toUtf8();
+    appendEscaped(b, t.constData(), t.size());
+    b += "</title>\n<style>\ntable{border-collapse:collapse}\n"
+         "th,td{border:1px solid #808080;padding:2px 4px;vertical-align:top}\n"
+         "th{background:#e8e8e8}\ntd.n{text-align:right;white-space:nowrap}\n</style>\n"
+         "</head>\n<body>\n<table>\n<thead>\n<tr>";
+    std::vector<bool> numeric(size_t(cols > 0 ? cols : 1));
+    for (int c = 0; c < cols; ++c) {
+        numeric[size_t(c)] = src.kind(c) != ExportSource::Kind::Text;
+        b += "<th>";
+        const QByteArray cap = src.caption(c).toUtf8();
+        appendEscaped(b, cap.constData(), cap.size());
+        b += "</th>";
+    }
+    b += "</tr>\n</thead>\n<tbody>\n";
+    QByteArray cell;
+    for (int r = 0; r < rows; ++r) {
+        b += "<tr>";
+        for (int c = 0; c < cols; ++c) {
+            b += numeric[size_t(c)] ? "<td class=\"n\">" : "<td>";
+            cell.clear();
+            src.appendText(r, c, cell);
+            appendEscaped(b, cell.constData(), cell.size());
+            b += "</td>";
+        }
+        b += "</tr>\n";
+        out.maybeFlush();
+        report(progress, r + 1, rows);
+    }
+    b += "</tbody>\n</table>\n</body>\n</html>\n";
+    out.commit();
+    report(progress, rows, rows);
+}
+
+// Cuts UTF-8 text to at most n bytes without splitting a character.
+void cutUtf8(QByteArray &s, qsizetype n)
+{
+    if (s.size() <= n)
+        return;
+    while (n > 0 && (static_cast<unsigned char>(s.at(n)) & 0xC0) == 0x80)
+        --n;
+    s.truncate(n);
+}
+
+void writeXlsx(const ExportSource &src, const QString &path, const ExportProgress &progress)
+{
+    // The library only opens the file when the workbook is closed; find out
+    // now whether it can be created at all.
+    {
+        QFile probe(path);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::ReadWrite))
+            cannotCreate();
+        probe.close();
+        if (!existed)
+            probe.remove();
+    }
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
+    if (!wb)
+        cannotCreate();
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *header = workbook_add_format(wb);
+    format_set_bold(header);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    lxw_format *money = workbook_add_format(wb);
+    format_set_num_format(money, "\"\xEF\xBF\xA5\"#,##0.00;\"\xEF\xBF\xA5\"-#,##0.00");
+
+    const int cols = src.columnCount();
+    const int rows = src.rowCount();
+    std::vector<ExportSource::Kind> kinds(size_t(cols > 0 ? cols : 1));
+    for (int c = 0; c < cols; ++c) {
+        kinds[size_t(c)] = src.kind(c);
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(2.0, src.widthPixels(c) / 7.0), nullptr);
+    }
+    QByteArray text;
+    for (int c = 0; c < cols; ++c) {
+        text = src.caption(c).toUtf8();
+        cutUtf8(text, kMaxXlsxString);
+        worksheet_write_string(ws, 0, lxw_col_t(c), text.constData(), header);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const lxw_row_t row = lxw_row_t(r + 1);
+        for (int c = 0; c < cols; ++c) {
+            const ExportSource::Kind k = kinds[size_t(c)];
+            double d;
+            if (k != ExportSource::Kind::Text && src.number(r, c, &d)) {
+                worksheet_write_number(ws, row, lxw_col_t(c), d, k == ExportSource::Kind::Money ? money : nullptr);
+                continue;
+            }
+            text.clear();
+            src.appendText(r, c, text);
+            if (text.isEmpty())
+                continue;
+            cutUtf8(text, kMaxXlsxString);
+            worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), nullptr);
+        }
+        report(progress, r + 1, rows);
+    }
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(path);
+        cannotCreate();
+    }
+    report(progress, rows, rows);
+}
+} // namespace
+
+void ExportList(const ExportSource &source, ExportFormat format, const QString &path, const ExportProgress &progress)
+{
+    switch (format) {
+    case ExportFormat::Excel: writeXlsx(source, path, progress); break;
+    case ExportFormat::Html: writeHtml(source, path, progress); break;
+    case ExportFormat::Text: writeText(source, path, progress); break;
+    }
+}
+
+QString ExportExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Excel: return u"xlsx"_s;
+    case ExportFormat::Html: return u"html"_s;
+    case ExportFormat::Text: break;
+    }
+    return u"txt"_s;
+}
+
+QString ExportDialogFilter(ExportFormat format)
+{
+    const QString pattern = u"*."_s + ExportExtension(format);
+    return pattern + u" ("_s + pattern + u')';
+}
+
+QString ExportFileName(const QString &chosen, ExportFormat format)
+{
+    const QFileInfo info(chosen);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    else if (dot == 0 && name.size() == 1)
+        name.clear();
+    name += u'.' + ExportExtension(format);
+    const QString dir = chosen.left(chosen.size() - info.fileName().size());
+    return dir + name;
+}

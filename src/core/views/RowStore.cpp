@@ -1,0 +1,356 @@
+#include "views/RowStore.h"
+
+#include "data/Db.h"
+#include "views/NumberFormat.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kMaxBlock = 4 * 1024 * 1024;
+
+inline unsigned varintSize(quint64 v)
+{
+    unsigned n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+inline unsigned char *putVarint(unsigned char *p, quint64 v)
+{
+    while (v >= 0x80) {
+        *p++ = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<unsigned char>(v);
+    return p;
+}
+
+inline const unsigned char *getVarint(const unsigned char *p, quint64 *v)
+{
+    quint64 r = *p & 0x7f;
+    unsigned shift = 7;
+    while (*p++ & 0x80) {
+        r |= quint64(*p & 0x7f) << shift;
+        shift += 7;
+    }
+    *v = r;
+    return p;
+}
+} // namespace
+
+struct RowStore::Input {
+    CellType type = Null;
+    const char *data = nullptr;
+    size_t size = 0;
+    char number[8];
+};
+
+qint64 RowStore::Cell::toInt64() const
+{
+    switch (type) {
+    case Integer: {
+        qint64 v;
+        std::memcpy(&v, data, 8);
+        return v;
+    }
+    case Real: {
+        double d;
+        std::memcpy(&d, data, 8);
+        return static_cast<qint64>(d);
+    }
+    case Text: return QByteArray(data, size).trimmed().toLongLong();
+    default: return 0;
+    }
+}
+
+double RowStore::Cell::toDouble(bool *ok) const
+{
+    if (ok)
+        *ok = true;
+    switch (type) {
+    case Integer: {
+        qint64 v;
+        std::memcpy(&v, data, 8);
+        return double(v);
+    }
+    case Real: {
+        double d;
+        std::memcpy(&d, data, 8);
+        return d;
+    }
+    case Text: return QByteArray(data, size).trimmed().toDouble(ok);
+    default:
+        if (ok)
+            *ok = false;
+        return 0.0;
+    }
+}
+
+QString RowStore::Cell::toString() const
+{
+    switch (type) {
+    case Integer: return QString::number(toInt64());
+    case Real: return PlainNumberText(toDouble());
+    case Text: return decodeBookText(data, size);
+    default: return QString();
+    }
+}
+
+QVariant RowStore::Cell::toVariant() const
+{
+    switch (type) {
+    case Integer: return QVariant(toInt64());
+    case Real: return QVariant(toDouble());
+    case Text: return QVariant(decodeBookText(data, size));
+    case Blob: return QVariant(QByteArray(data, size));
+    default: return QVariant();
+    }
+}
+
+RowStore::RowStore() = default;
+RowStore::~RowStore() = default;
+RowStore::RowStore(RowStore &&) noexcept = default;
+RowStore &RowStore::operator=(RowStore &&) noexcept = default;
+
+void RowStore::clear()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_blocks.clear();
+    m_blockSizes.clear();
+    m_cursor = nullptr;
+    m_left = 0;
+    m_nextBlock = 0;
+}
+
+void RowStore::setFields(const QStringList &fields)
+{
+    clear();
+    m_fields = fields;
+}
+
+int RowStore::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+char *RowStore::allocate(size_t bytes)
+{
+    if (bytes > m_left) {
+        if (m_nextBlock == 0)
+            m_nextBlock = kFirstBlock;
+        size_t size = m_nextBlock;
+        if (bytes > size / 4) {
+            // A big record gets a block of its own; the current block stays open.
+            size = bytes;
+            m_blocks.emplace_back(new char[size]);
+            m_blockSizes.push_back(size);
+            return m_blocks.back().get();
+        }
+        m_blocks.emplace_back(new char[size]);
+        m_blockSizes.push_back(size);
+        m_cursor = m_blocks.back().get();
+        m_left = size;
+        m_nextBlock = std::min(m_nextBlock * 2, kMaxBlock);
+    }
+    char *p = m_cursor;
+    m_cursor += bytes;
+    m_left -= bytes;
+    return p;
+}
+
+void RowStore::writeRow(const Input *cells, int count)
+{
+    size_t header = 0;
+    size_t payload = 0;
+    for (int i = 0; i < count; ++i) {
+        header += varintSize((quint64(cells[i].size) << 3) | cells[i].type);
+        payload += cells[i].size;
+    }
+    const size_t total = varintSize(header) + header + payload;
+    auto *p = reinterpret_cast<unsigned char *>(allocate(total));
+    m_rows.push_back(reinterpret_cast<const char *>(p));
+    p = putVarint(p, header);
+    for (int i = 0; i < count; ++i)
+        p = putVarint(p, (quint64(cells[i].size) << 3) | cells[i].type);
+    for (int i = 0; i < count; ++i) {
+        if (cells[i].size) {
+            std::memcpy(p, cells[i].data, cells[i].size);
+            p += cells[i].size;
+        }
+    }
+}
+
+int RowStore::load(Stmt &st)
+{
+    sqlite3_stmt *h = st.handle();
+    const int n = sqlite3_column_count(h);
+    QStringList fields;
+    fields.reserve(n);
+    for (int i = 0; i < n; ++i)
+        fields << QString::fromUtf8(sqlite3_column_name(h, i));
+    setFields(fields);
+    std::vector<Input> cells(size_t(std::max(n, 1)));
+    try {
+        while (st.step()) {
+            for (int i = 0; i < n; ++i) {
+                Input &c = cells[size_t(i)];
+                switch (sqlite3_column_type(h, i)) {
+                case SQLITE_INTEGER: {
+                    const qint64 v = sqlite3_column_int64(h, i);
+                    c.type = Integer;
+                    c.size = 8;
+                    std::memcpy(c.number, &v, 8);
+                    c.data = c.number;
+                    break;
+                }
+                case SQLITE_FLOAT: {
+                    const double d = sqlite3_column_double(h, i);
+                    c.type = Real;
+                    c.size = 8;
+                    std::memcpy(c.number, &d, 8);
+                    c.data = c.number;
+                    break;
+                }
+                case SQLITE_TEXT:
+                    c.type = Text;
+                    c.data = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
+                    c.size = size_t(sqlite3_column_bytes(h, i));
+                    break;
+                case SQLITE_BLOB:
+                    c.type = Blob;
+                    c.data = static_cast<const char *>(sqlite3_column_blob(h, i));
+                    c.size = size_t(sqlite3_column_bytes(h, i));
+                    break;
+                default:
+                    c.type = Null;
+                    c.data = nullptr;
+                    c.size = 0;
+                    break;
+                }
+            }
+            writeRow(cells.data(), n);
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+    return rowCount();
+}
+
+void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)
+{
+    c.data = nullptr;
+    c.size = 0;
+    if (!v.isValid() || v.isNull()) {
+        c.type = RowStore::Null;
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short: {
+        const qint64 i = v.toLongLong();
+        c.type = RowStore::Integer;
+        std::memcpy(c.number, &i, 8);
+        c.data = c.number;
+        c.size = 8;
+        return;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        c.type = RowStore::Real;
+        std::memcpy(c.number, &d, 8);
+        c.data = c.number;
+        c.size = 8;
+        return;
+    }
+    case QMetaType::QByteArray:
+        hold = v.toByteArray();
+        c.type = RowStore::Blob;
+        break;
+    default:
+        hold = v.toString().toUtf8();
+        c.type = RowStore::Text;
+        break;
+    }
+    c.data = hold.constData();
+    c.size = size_t(hold.size());
+}
+
+void RowStore::appendRow(const QVariantList &values)
+{
+    const int n = columnCount();
+    std::vector<Input> cells(size_t(std::max(n, 1)));
+    std::vector<QByteArray> hold(size_t(std::max(n, 1)));
+    for (int i = 0; i < n; ++i)
+        fromVariant(cells[size_t(i)], i < values.size() ? values.at(i) : QVariant(), hold[size_t(i)]);
+    writeRow(cells.data(), n);
+}
+
+RowStore::Cell RowStore::cell(int row, int column) const
+{
+    Cell out;
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return out;
+    quint64 header;
+    const auto *p = getVarint(reinterpret_cast<const unsigned char *>(m_rows[size_t(row)]), &header);
+    const unsigned char *payload = p + header;
+    quint64 desc;
+    for (int i = 0; i < column; ++i) {
+        p = getVarint(p, &desc);
+        payload += desc >> 3;
+    }
+    getVarint(p, &desc);
+    out.type = CellType(desc & 7);
+    out.size = qsizetype(desc >> 3);
+    out.data = reinterpret_cast<const char *>(payload);
+    return out;
+}
+
+void RowStore::setValue(int row, int column, const QVariant &value)
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    const int n = columnCount();
+    std::vector<Input> cells(static_cast<size_t>(n));
+    QByteArray hold;
+    for (int i = 0; i < n; ++i) {
+        if (i == column) {
+            fromVariant(cells[size_t(i)], value, hold);
+            continue;
+        }
+        const Cell c = cell(row, i);
+        Input &in = cells[size_t(i)];
+        in.type = c.type;
+        in.data = c.data;
+        in.size = size_t(c.size);
+    }
+    // writeRow appends; put the new record in the old row's place.
+    writeRow(cells.data(), n);
+    m_rows[size_t(row)] = m_rows.back();
+    m_rows.pop_back();
+}
+
+qsizetype RowStore::memoryUsed() const
+{
+    size_t total = m_rows.capacity() * sizeof(const char *);
+    for (size_t s : m_blockSizes)
+        total += s;
+    return qsizetype(total);
+}

@@ -19,11 +19,13 @@ TimedDialogWatcher &TimedDialogWatcher::instance()
 void TimedDialogWatcher::arm(int durationMs, bool countdown, bool pressEnter)
 {
     disarm();
-    // Every window that exists now, hidden and disabled ones too: the box
-    // we are waiting for is the one that is not among them.
+    // Every window on screen now: the box we are waiting for is the one
+    // that is not among them. Hidden windows are left out because a Qt
+    // message box is usually built before it is armed and shown.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows)
-        m_atArming.append(w);
+        if (w->isVisible())
+            m_atArming.append(w);
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setInterval(TickMs);

@@ -1,8 +1,9 @@
 #pragma once
 // Self-closing message boxes. Armed right before a message box is shown,
-// the watcher captures the window that becomes active next, counts the
-// seconds down in its title and closes it when the time is up. It lets go
-// when the box goes away, gets hidden, or another modal window covers it.
+// the watcher captures the window that becomes active next (one that was
+// not on screen when it was armed), counts the seconds down in its title
+// and closes it when the time is up. It lets go when the box goes away,
+// gets hidden, or another modal window covers it.
 // GUI thread only; one watcher per process.
 
 #include <QElapsedTimer>

@@ -1,0 +1,86 @@
+#include "notify/Notifier.h"
+#include "notify/Popup.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Records what core asked for, with the placement and seconds in force.
+struct RecordingNotifier : Notifier {
+    struct Shown {
+        QString text;
+        int kind;
+        QString target;
+        bool link;
+        int placement;
+        int seconds;
+    };
+    QList<Shown> shown;
+    RecordingNotifier() { Notifier::install(this); }
+    ~RecordingNotifier() override { Notifier::install(nullptr); }
+    void showPopup(const QString &text, int kind) override
+    {
+        shown.append({text, kind, QString(), false, PopupPlacement, PopupSeconds});
+    }
+    void showLinkPopup(const QString &text, const QString &target) override
+    {
+        shown.append({text, PopupKind::Info, target, true, PopupPlacement, PopupSeconds});
+    }
+};
+} // namespace
+
+class TestPopup : public QObject {
+    Q_OBJECT
+private slots:
+    void initialSettings();
+    void silentBeforeInstall();
+    void requestsReachTheNotifier();
+    void settingsStayInForce();
+};
+
+void TestPopup::initialSettings()
+{
+    QCOMPARE(PopupPlacement, 3);
+    QCOMPARE(PopupSeconds, 5);
+}
+
+void TestPopup::silentBeforeInstall()
+{
+    ShowPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    ShowLinkPopup(u"公告"_s, u"https://example.com/"_s);
+    RecordingNotifier rec;
+    QVERIFY(rec.shown.isEmpty());
+}
+
+void TestPopup::requestsReachTheNotifier()
+{
+    RecordingNotifier rec;
+    ShowPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    ShowLinkPopup(u"新版本公告"_s, u"https://example.com/news"_s);
+    QCOMPARE(rec.shown.size(), 2);
+    QCOMPARE(rec.shown[0].text, u" 操作成功!"_s);
+    QCOMPARE(rec.shown[0].kind, 3);
+    QVERIFY(!rec.shown[0].link);
+    QCOMPARE(rec.shown[1].kind, PopupKind::Info);
+    QVERIFY(rec.shown[1].link);
+    QCOMPARE(rec.shown[1].target, u"https://example.com/news"_s);
+}
+
+void TestPopup::settingsStayInForce()
+{
+    // A form sets 3 and 2 and never restores them; the next caller that
+    // sets nothing gets the same.
+    RecordingNotifier rec;
+    PopupPlacement = 0;
+    PopupSeconds = 2;
+    ShowPopup(u"a"_s, PopupKind::SystemTip);
+    ShowPopup(u"b"_s, PopupKind::Info);
+    QCOMPARE(rec.shown[1].placement, 0);
+    QCOMPARE(rec.shown[1].seconds, 2);
+    PopupPlacement = DefaultPopupPlacement;
+    PopupSeconds = DefaultPopupSeconds;
+}
+
+QTEST_GUILESS_MAIN(TestPopup)
+#include "tst_popup.moc"

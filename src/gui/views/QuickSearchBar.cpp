@@ -1,0 +1,62 @@
+#include "views/QuickSearchBar.h"
+
+#include "app/AppState.h"
+#include "app/Prompts.h"
+#include "data/DataModule.h"
+#include "data/Db.h"
+#include "views/QuickSearch.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+QuickSearchBar::QuickSearchBar(QLineEdit *box, QAbstractButton *button, QObject *parent)
+    : QObject(parent), m_box(box), m_button(button)
+{
+    if (m_button)
+        connect(m_button, &QAbstractButton::clicked, this, &QuickSearchBar::search);
+}
+
+QuickSearchBar *QuickSearchBar::addTo(QToolBar *toolBar)
+{
+    auto *box = new QLineEdit(toolBar);
+    box->setObjectName(u"btnEdtCont"_s);
+    box->setMaxLength(32767);
+    box->setMinimumWidth(160);
+    // the decorative button at the left of the box: no action behind it
+    box->addAction(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    auto *button = new QToolButton(toolBar);
+    button->setObjectName(u"TBXButton2"_s);
+    button->setText(u"查询"_s);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar->addWidget(box);
+    toolBar->addWidget(button);
+    return new QuickSearchBar(box, button, toolBar);
+}
+
+QLineEdit *QuickSearchBar::box() const { return m_box; }
+QAbstractButton *QuickSearchBar::button() const { return m_button; }
+
+Db &QuickSearchBar::db() const { return m_db ? *m_db : DataModule::instance().unicon(); }
+
+void QuickSearchBar::search()
+{
+    if (!m_box)
+        return;
+    ListQuery next;
+    try {
+        next = QuickSearchStatement(db(), m_box->text(), appState().currentLevel, m_current);
+    } catch (const DbError &e) {
+        Prompts::current().error(e.message());
+        return;
+    }
+    if (next.isEmpty())
+        return; // nothing in force yet: the list stays as it is
+    m_current = next;
+    emit listRequested(next);
+}

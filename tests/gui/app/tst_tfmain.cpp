@@ -1,0 +1,587 @@
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/ConfigIni.h"
+#include "app/Tfmain.h"
+#include "data/BookFiles.h"
+#include "data/DataModule.h"
+#include "data/FilePassword.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+// The book dialogs answered from lists; every call is recorded.
+class ScriptedBookDialogs : public BookDialogs {
+public:
+    QList<OpenChoice> opens;
+    QList<NewBookChoice> creates;
+    QList<bool> logins;
+    QStringList calls;
+
+    OpenChoice TFOpen() override
+    {
+        calls << u"TFOpen"_s;
+        return opens.isEmpty() ? OpenChoice{} : opens.takeFirst();
+    }
+    NewBookChoice TFCreateNew(const QString &path) override
+    {
+        calls << u"TFCreateNew "_s + path;
+        return creates.isEmpty() ? NewBookChoice{} : creates.takeFirst();
+    }
+    bool TFLogin(const QString &, const QString &path, const QString &) override
+    {
+        calls << u"TFLogin "_s + path;
+        return !logins.isEmpty() && logins.takeFirst();
+    }
+    bool TFChangePword(Db &) override
+    {
+        calls << u"TFChangePword"_s;
+        return false;
+    }
+};
+
+class TestTfmain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void layoutNames_data();
+    void layoutNames();
+    void layoutSizes();
+    void fileMenu();
+    void firstRun();
+    void firstRunCancelled();
+    void rememberedFile();
+    void wrongPasswordOnCommandLine();
+    void commandWordsLeaveConfigAlone_data();
+    void commandWordsLeaveConfigAlone();
+    void commandWordIsCaseSensitive();
+    void pathWithBlanks();
+    void closeWritesBounds();
+    void secondShowingRepeatsNothing();
+    void timersFireOnce();
+    void noTrayKeepsTaskBarWindow();
+    void trayRoundTrip();
+    void linkPanelOpensWebSite();
+    void openBookFromMenu();
+    void openBookWrongPassword();
+
+private:
+    QByteArray configBytes() const;
+    void writeConfig(const QByteArray &content) const;
+    QString configPath() const { return AppEnv::appDir() + u"Config.ini"_s; }
+    QTemporaryDir m_home;
+};
+
+void TestTfmain::initTestCase()
+{
+    // The first-run file lives in the documents folder: keep it in a
+    // temporary home.
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(u".config"_s).toUtf8());
+}
+
+void TestTfmain::init()
+{
+    appState() = AppState();
+    QDir(m_home.path()).removeRecursively();
+    QDir().mkpath(m_home.path());
+}
+
+QByteArray TestTfmain::configBytes() const
+{
+    QFile f(configPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestTfmain::writeConfig(const QByteArray &content) const
+{
+    QFile f(configPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void TestTfmain::layoutNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("menu bar") << u"bxbarMain"_s << u"QMenuBar"_s;
+    QTest::newRow("contract toolbar") << u"SpTBXToolbar1"_s << u"QToolBar"_s;
+    QTest::newRow("search toolbar") << u"SpTBXToolbar2"_s << u"QToolBar"_s;
+    QTest::newRow("search box") << u"btnEdtCont"_s << u"QLineEdit"_s;
+    QTest::newRow("search button") << u"TBXButton2"_s << u"QToolButton"_s;
+    QTest::newRow("left panel") << u"pnlleft"_s << u"QWidget"_s;
+    QTest::newRow("group placeholder") << u"pnlleftContent"_s << u"QWidget"_s;
+    QTest::newRow("splitter") << u"cxSplitter1"_s << u"QSplitter"_s;
+    QTest::newRow("right panel") << u"pnlRight"_s << u"QWidget"_s;
+    QTest::newRow("upper pages") << u"pgc1"_s << u"QTabWidget"_s;
+    QTest::newRow("contract tab") << u"tsCont"_s << u"QWidget"_s;
+    QTest::newRow("contract placeholder") << u"tsContContent"_s << u"QWidget"_s;
+    QTest::newRow("lower splitter") << u"splTB"_s << u"QSplitter"_s;
+    QTest::newRow("lower panel") << u"pnl5"_s << u"QWidget"_s;
+    QTest::newRow("lower pages") << u"pgc2"_s << u"QTabWidget"_s;
+    QTest::newRow("payment tab") << u"tsTrade"_s << u"QWidget"_s;
+    QTest::newRow("payment placeholder") << u"tsTradeContent"_s << u"QWidget"_s;
+    QTest::newRow("attachment tab") << u"tsAtt"_s << u"QWidget"_s;
+    QTest::newRow("attachment placeholder") << u"tsAttContent"_s << u"QWidget"_s;
+    QTest::newRow("status bar") << u"TBXStatusBar1"_s << u"QStatusBar"_s;
+    QTest::newRow("link panel") << u"Panel2"_s << u"QLabel"_s;
+}
+
+void TestTfmain::layoutNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    ScriptedBookDialogs dialogs;
+    Tfmain w({}, &dialogs);
+    QObject *o = w.findChild<QObject *>(name);
+    QVERIFY2(o, qPrintable(name));
+    QCOMPARE(QString::fromLatin1(o->metaObject()->className()), className);
+}
+
+void TestTfmain::layoutSizes()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[Path]\nWidth=1000\nHeight=700\n");
+    ScriptedBookDialogs dialogs;
+    Tfmain w({}, &dialogs);
+    QCOMPARE(w.windowTitle(), u"青杉合同管理"_s);
+    QVERIFY(w.runStartup());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.findChild<QWidget *>(u"pnlleft"_s)->width(), 238);
+    QCOMPARE(w.findChild<QWidget *>(u"pnl5"_s)->height(), 269);
+    QCOMPARE(w.findChild<QSplitter *>(u"cxSplitter1"_s)->handleWidth(), 8);
+    QCOMPARE(w.findChild<QSplitter *>(u"splTB"_s)->handleWidth(), 8);
+    QCOMPARE(w.findChild<QLineEdit *>(u"btnEdtCont"_s)->width(), 197);
+    QCOMPARE(w.findChild<QToolButton *>(u"TBXButton2"_s)->text(), u"查询"_s);
+    QCOMPARE(w.findChild<QToolBar *>(u"SpTBXToolbar1"_s)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    auto *pgc1 = w.findChild<QTabWidget *>(u"pgc1"_s);
+    QCOMPARE(pgc1->count(), 1);
+    QCOMPARE(pgc1->tabText(0), u"合同信息"_s);
+    auto *pgc2 = w.findChild<QTabWidget *>(u"pgc2"_s);
+    QCOMPARE(pgc2->count(), 2);
+    QCOMPARE(pgc2->tabText(0), u"收付款记录"_s);
+    QCOMPARE(pgc2->tabText(1), u"附件"_s);
+    QCOMPARE(pgc2->widget(1)->objectName(), u"tsAtt"_s);
+    QCOMPARE(pgc1->tabBar()->tabRect(0).width(), 150);
+
+    QCOMPARE(w.findChild<QWidget *>(u"stPanel1"_s)->width(), 120);
+    QCOMPARE(w.findChild<QWidget *>(u"stPanel2"_s)->width(), 500);
+    QCOMPARE(w.findChild<QWidget *>(u"stPanel3"_s)->width(), 150);
+    auto *link = w.findChild<QLabel *>(u"Panel2"_s);
+    QCOMPARE(link->text(), u"访问青杉软件网站"_s);
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(w.findChild<QLabel *>(u"stPanel2"_s)->text(), book.path);
+
+    auto *tray = w.findChild<QSystemTrayIcon *>(u"CoolTrayIcon"_s);
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), u"合同管理"_s);
+    QVERIFY(!tray->isVisible());
+
+    // Client size from Config.ini.
+    QCOMPARE(w.size(), QSize(1000, 700));
+
+    // Placeholders can be swapped for the real panels.
+    auto *groups = new QWidget;
+    groups->setObjectName(u"groupPanel"_s);
+    w.setGroupPanel(groups);
+    QVERIFY(!w.findChild<QWidget *>(u"pnlleftContent"_s));
+    QCOMPARE(groups->parentWidget()->objectName(), u"pnlleft"_s);
+    auto *att = new QWidget;
+    w.setAttachmentPage(att);
+    QCOMPARE(att->parentWidget()->objectName(), u"tsAtt"_s);
+}
+
+void TestTfmain::fileMenu()
+{
+    ScriptedBookDialogs dialogs;
+    Tfmain w({}, &dialogs);
+    auto *bar = w.findChild<QMenuBar *>(u"bxbarMain"_s);
+    QCOMPARE(w.menuBar(), bar);
+    QCOMPARE(bar->actions().first()->text(), u"文件(&F)"_s);
+    QStringList items;
+    for (QAction *a : w.fileMenu()->actions())
+        items << (a->isSeparator() ? u"-"_s : a->text() + u"|"_s + a->objectName());
+    QCOMPARE(items, (QStringList{u"新建合同数据库...|TBXItem38"_s, u"打开合同数据库...|TBXItem37"_s, u"-"_s,
+                                 u"修改密码...|TBXItem39"_s, u"-"_s, u"退出|BXItemExit"_s}));
+    auto *taskBar = w.findChild<QAction *>(u"BXItemTaskBar"_s);
+    QCOMPARE(taskBar->text(), u"最小化到任务栏"_s);
+    QCOMPARE(taskBar->shortcut(), QKeySequence(u"Ctrl+F8"_s));
+    auto *exit = w.findChild<QAction *>(u"actContExit"_s);
+    QCOMPARE(exit->text(), u"退出"_s);
+    QVERIFY(w.contractToolBar()->actions().contains(exit));
+}
+
+void TestTfmain::firstRun()
+{
+    QTemporaryDir appDir;
+    AppEnv::setAppDir(appDir.path());
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    const QString path = appDir.filePath(u"新账本.vsk"_s);
+    dialogs.creates << NewBookChoice{true, path, QString(), QString()};
+    Tfmain w({}, &dialogs);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    QSignalSpy localize(&w, &Tfmain::localizeRequested);
+    w.show();
+    QVERIFY(w.isVisible());
+    QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew firsttime"_s});
+    QCOMPARE(w.windowTitle(), u"新账本.vsk - 青杉合同管理"_s);
+    QCOMPARE(appState().currentFile, path);
+    QCOMPARE(appState().currentUser, u"admin"_s);
+    QCOMPARE(appState().currentLevel, 100);
+    QVERIFY(w.settingsLoaded());
+    QCOMPARE(lists.count(), 1);
+    QCOMPARE(localize.count(), 1);
+    QVERIFY(!QFile::exists(configPath())); // nothing written before exit
+
+    w.close();
+    QVERIFY(!w.isRunning());
+    ConfigIni ini;
+    QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), path);
+    QCOMPARE(ini.readText(u"Path"_s, u"Width"_s), u"800"_s);
+    QCOMPARE(ini.readText(u"Bak"_s, u"BakDays"_s), u"5"_s);
+    QVERIFY(!ini.hasKey(u"system"_s, u"CheckUpdate"_s));
+    QVERIFY(!ini.hasKey(u"View"_s, u"Skin"_s));
+}
+
+void TestTfmain::firstRunCancelled()
+{
+    QTemporaryDir appDir;
+    AppEnv::setAppDir(appDir.path());
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs; // TFCreateNew cancelled
+    Tfmain w({}, &dialogs);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    w.show();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.isRunning());
+    QVERIFY(!w.settingsLoaded());
+    QCOMPARE(lists.count(), 0);
+    // The next start runs the first-run flow again; no settings written.
+    ConfigIni ini;
+    QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), u"firsttime"_s);
+    QVERIFY(!ini.hasKey(u"Path"_s, u"Top"_s));
+    QVERIFY(!ini.hasKey(u"Bak"_s, u"BakCount"_s));
+}
+
+void TestTfmain::rememberedFile()
+{
+    TestBook book(u"remembered.vsk"_s);
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[Path]\nTop=30\nLeft=40\nHeight=500\nWidth=700\n"
+                "[Remind]\nday=0\n");
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    Tfmain w({}, &dialogs);
+    w.show();
+    QVERIFY(w.isVisible());
+    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(w.windowTitle(), u"remembered.vsk - 青杉合同管理"_s);
+    QCOMPARE(w.size(), QSize(700, 500));
+    QCOMPARE(appState().settings.remindDay, 30);
+}
+
+void TestTfmain::wrongPasswordOnCommandLine()
+{
+    TestBook book(u"locked.vsk"_s);
+    StorePassword(book.db, u"it's"_s, u"hint"_s);
+    const QByteArray before = "[Path]\nTop=7\n[Bak]\nBakCount=2\nBakDate=2020-01-01\n";
+    writeConfig(before);
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    dialogs.logins << false;
+    Tfmain w({book.path}, &dialogs);
+    w.show();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.isRunning());
+    QCOMPARE(dialogs.calls, QStringList{u"TFLogin "_s + book.path});
+    QCOMPARE(prompts.texts(), QStringList{u"当前输入的密码不正确，程序将关闭。"_s});
+    QCOMPARE(prompts.last()->caption, QString());
+    QCOMPARE(prompts.last()->icon, PromptIcon::Information);
+    // Settings stay as they were; only the refused file is remembered.
+    ConfigIni ini;
+    QCOMPARE(ini.readText(u"Path"_s, u"Top"_s), u"7"_s);
+    QCOMPARE(ini.readText(u"Bak"_s, u"BakCount"_s), u"2"_s);
+    QCOMPARE(ini.readText(u"Bak"_s, u"BakDate"_s), u"2020-01-01"_s);
+    QVERIFY(!ini.hasKey(u"Path"_s, u"Width"_s));
+    QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), book.path);
+}
+
+void TestTfmain::commandWordsLeaveConfigAlone_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("configExists");
+    for (const QString &word : {u"createLink"_s, u"deskLink"_s, u"startLink"_s}) {
+        QTest::addRow("%s without Config.ini", qPrintable(word)) << word << false;
+        QTest::addRow("%s with Config.ini", qPrintable(word)) << word << true;
+    }
+}
+
+void TestTfmain::commandWordsLeaveConfigAlone()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, configExists);
+    QTemporaryDir appDir;
+    AppEnv::setAppDir(appDir.path());
+    const QByteArray content = "[View]\nSkin=3\n[sfile]\nlocalfile=/nowhere.vsk\n";
+    if (configExists)
+        writeConfig(content);
+    const QDateTime modified = QFileInfo(configPath()).lastModified();
+
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    Tfmain w({word, u"more"_s}, &dialogs);
+    QSignalSpy words(&w, &Tfmain::commandWordRequested);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    w.show();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.isRunning());
+    QVERIFY(w.isCommandWordMode());
+    QCOMPARE(words.count(), 1);
+    QCOMPARE(words.first().first().toString(), word);
+    QCOMPARE(lists.count(), 0);
+    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(w.skinIndex(), 10); // not even the skin was read
+    QCOMPARE(QFile::exists(configPath()), configExists);
+    if (configExists) {
+        QCOMPARE(configBytes(), content);
+        QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
+    }
+}
+
+void TestTfmain::commandWordIsCaseSensitive()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    Tfmain w({u"CreateLink"_s}, &dialogs);
+    QSignalSpy words(&w, &Tfmain::commandWordRequested);
+    w.show();
+    // No file of that name: the normal choice opens the remembered book.
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isCommandWordMode());
+    QCOMPARE(words.count(), 0);
+    QCOMPARE(w.windowTitle(), u"test.vsk - 青杉合同管理"_s);
+    w.close();
+    QCOMPARE(ConfigIni().readText(u"sfile"_s, u"localfile"_s), book.path);
+}
+
+void TestTfmain::pathWithBlanks()
+{
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath(u"my books"_s));
+    TestBook book; // AppDir
+    const QString path = home.filePath(u"my books/合同 二.vsk"_s);
+    QVERIFY(QFile::copy(book.path, path));
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    // The shell splits an unquoted path at its blanks.
+    Tfmain w(path.split(u' '), &dialogs);
+    w.show();
+    QVERIFY(w.isVisible());
+    QVERIFY(dialogs.calls.isEmpty());
+    QCOMPARE(w.windowTitle(), u"合同 二.vsk - 青杉合同管理"_s);
+    QCOMPARE(appState().currentFile, path);
+}
+
+void TestTfmain::closeWritesBounds()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[View]\nSkin=2\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    {
+        Tfmain w({}, &dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.skinIndex(), 2);
+        w.resize(640, 480);
+        QTRY_COMPARE(w.size(), QSize(640, 480));
+        w.findChild<QAction *>(u"BXItemExit"_s)->trigger();
+        QVERIFY(!w.isVisible());
+    }
+    ConfigIni ini;
+    QCOMPARE(ini.readText(u"Path"_s, u"WindowState"_s), u"wsNormal"_s);
+    QCOMPARE(ini.readText(u"Path"_s, u"Width"_s), u"640"_s);
+    QCOMPARE(ini.readText(u"Path"_s, u"Height"_s), u"480"_s);
+    QCOMPARE(ini.readText(u"View"_s, u"Skin"_s), u"2"_s);
+    QCOMPARE(ini.readText(u"Bak"_s, u"BakCount"_s), u"1"_s);
+    QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), book.path);
+}
+
+void TestTfmain::secondShowingRepeatsNothing()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    QSignalSpy finished(&w, &Tfmain::startupFinished);
+    w.show();
+    w.hide();
+    w.show();
+    QVERIFY(w.isVisible());
+    QCOMPARE(lists.count(), 1);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestTfmain::timersFireOnce()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[Remind]\nView=1\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    struct Expect {
+        const char *name;
+        int interval;
+    };
+    for (const Expect &e : {Expect{"tmrUp", 5000}, Expect{"tmrBak", 5000}, Expect{"tmrRemind", 2000}}) {
+        auto *t = w.findChild<QTimer *>(QLatin1String(e.name));
+        QVERIFY(t);
+        QVERIFY(!t->isActive());
+        QCOMPARE(t->interval(), e.interval);
+        QVERIFY(t->isSingleShot());
+    }
+    QSignalSpy up(&w, &Tfmain::updateCheckDue);
+    QSignalSpy bak(&w, &Tfmain::backupCheckDue);
+    QSignalSpy remind(&w, &Tfmain::reminderDue);
+    w.show();
+    for (const char *name : {"tmrUp", "tmrBak", "tmrRemind"}) {
+        auto *t = w.findChild<QTimer *>(QLatin1String(name));
+        QVERIFY(t->isActive());
+        t->setInterval(1);
+    }
+    QTRY_COMPARE(remind.count(), 1);
+    QTRY_COMPARE(up.count(), 1);
+    QTRY_COMPARE(bak.count(), 1);
+    QCOMPARE(remind.first().first().toBool(), true);
+    QTest::qWait(20);
+    QCOMPARE(up.count() + bak.count() + remind.count(), 3);
+}
+
+void TestTfmain::noTrayKeepsTaskBarWindow()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    QVERIFY(!w.trayAvailable()); // offscreen has no tray
+    w.show();
+    w.findChild<QAction *>(u"BXItemTaskBar"_s)->trigger();
+    QTest::qWait(10);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    QVERIFY(!w.findChild<QSystemTrayIcon *>(u"CoolTrayIcon"_s)->isVisible());
+    w.setWindowState(Qt::WindowNoState);
+    w.showMinimized();
+    QTest::qWait(10);
+    QVERIFY(w.isVisible());
+}
+
+void TestTfmain::trayRoundTrip()
+{
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    w.setTrayAvailable(true);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    w.show();
+    auto *tray = w.findChild<QSystemTrayIcon *>(u"CoolTrayIcon"_s);
+    w.findChild<QAction *>(u"BXItemTaskBar"_s)->trigger();
+    QVERIFY(!w.isVisible());
+    QVERIFY(tray->isVisible());
+    w.restoreFromTray();
+    QVERIFY(w.isVisible());
+    QVERIFY(!tray->isVisible());
+    // Minimising goes to the tray too.
+    w.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(tray->isVisible());
+    w.restoreFromTray();
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.isMinimized());
+    QCOMPARE(lists.count(), 1);
+}
+
+void TestTfmain::linkPanelOpensWebSite()
+{
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    QTest::mouseClick(w.findChild<QLabel *>(u"Panel2"_s), Qt::LeftButton);
+    QCOMPARE(prompts.openedUrls, QList<QUrl>{QUrl(u"http://www.veskcont.com"_s)});
+}
+
+void TestTfmain::openBookFromMenu()
+{
+    TestBook other(u"other.vsk"_s);
+    TestBook book(u"first.vsk"_s); // AppDir
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    w.show();
+    QCOMPARE(w.windowTitle(), u"first.vsk - 青杉合同管理"_s);
+    prompts.answer(other.path);
+    w.findChild<QAction *>(u"TBXItem37"_s)->trigger();
+    QCOMPARE(w.windowTitle(), u"other.vsk - 青杉合同管理"_s);
+    QCOMPARE(lists.count(), 2);
+    QCOMPARE(appState().currentFile, other.path);
+    QCOMPARE(w.findChild<QLabel *>(u"stPanel2"_s)->text(), other.path);
+    // Cancelled open dialog: nothing happens.
+    prompts.cancel();
+    w.findChild<QAction *>(u"TBXItem37"_s)->trigger();
+    QCOMPARE(lists.count(), 2);
+    w.close();
+    QCOMPARE(ConfigIni().readText(u"sfile"_s, u"localfile"_s), other.path);
+}
+
+void TestTfmain::openBookWrongPassword()
+{
+    TestBook other(u"other.vsk"_s);
+    StorePassword(other.db, u"secret"_s, QString());
+    TestBook book(u"first.vsk"_s);
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n");
+    ScriptedBookDialogs dialogs;
+    ScriptedPrompts prompts;
+    Tfmain w({}, &dialogs);
+    QSignalSpy lists(&w, &Tfmain::openListsRequested);
+    w.show();
+    dialogs.logins << false;
+    prompts.answer(other.path);
+    w.findChild<QAction *>(u"TBXItem37"_s)->trigger();
+    QCOMPARE(prompts.lastText(), u"密码错误不能被打开"_s);
+    QCOMPARE(w.windowTitle(), u"first.vsk - 青杉合同管理"_s);
+    QCOMPARE(lists.count(), 1);
+    QCOMPARE(appState().currentFile, book.path);
+}
+
+QTEST_MAIN(TestTfmain)
+#include "tst_tfmain.moc"

@@ -5,6 +5,7 @@
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/FilePassword.h"
+#include "core/data/ScriptedBookDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
@@ -25,36 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-// The book dialogs answered from lists; every call is recorded.
-class ScriptedBookDialogs : public BookDialogs {
-public:
-    QList<OpenChoice> opens;
-    QList<NewBookChoice> creates;
-    QList<bool> logins;
-    QStringList calls;
-
-    OpenChoice TFOpen() override
-    {
-        calls << u"TFOpen"_s;
-        return opens.isEmpty() ? OpenChoice{} : opens.takeFirst();
-    }
-    NewBookChoice TFCreateNew(const QString &path) override
-    {
-        calls << u"TFCreateNew "_s + path;
-        return creates.isEmpty() ? NewBookChoice{} : creates.takeFirst();
-    }
-    bool TFLogin(const QString &, const QString &path, const QString &) override
-    {
-        calls << u"TFLogin "_s + path;
-        return !logins.isEmpty() && logins.takeFirst();
-    }
-    bool TFChangePword(Db &) override
-    {
-        calls << u"TFChangePword"_s;
-        return false;
-    }
-};
-
 class TestTfmain : public QObject {
     Q_OBJECT
 private slots:
@@ -68,6 +39,7 @@ private slots:
     void firstRunCancelled();
     void rememberedFile();
     void wrongPasswordOnCommandLine();
+    void rightPasswordOnCommandLine();
     void commandWordsLeaveConfigAlone_data();
     void commandWordsLeaveConfigAlone();
     void commandWordIsCaseSensitive();
@@ -237,14 +209,18 @@ void TestTfmain::firstRun()
     ScriptedPrompts prompts;
     ScriptedBookDialogs dialogs;
     const QString path = appDir.filePath(u"新账本.vsk"_s);
-    dialogs.creates << NewBookChoice{true, path, QString(), QString()};
+    ScriptedBookDialogs::NewBook answer = ScriptedBookDialogs::newBook(QString(), QString());
+    answer.changedPath = appDir.filePath(u"新账本"_s);
+    dialogs.newBooks << answer;
     Tfmain w({}, &dialogs);
     QSignalSpy lists(&w, &Tfmain::openListsRequested);
     QSignalSpy localize(&w, &Tfmain::localizeRequested);
     w.show();
     QVERIFY(w.isVisible());
     QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew firsttime"_s});
+    QCOMPARE(prompts.texts(), QStringList{u"当前密码为空，这样可以直接打开数据。"_s});
     QCOMPARE(w.windowTitle(), u"新账本.vsk - 青杉合同管理"_s);
+    QCOMPARE(w.findChild<QLabel *>(u"stPanel2"_s)->text(), path);
     QCOMPARE(appState().currentFile, path);
     QCOMPARE(appState().currentUser, u"admin"_s);
     QCOMPARE(appState().currentLevel, 100);
@@ -268,7 +244,8 @@ void TestTfmain::firstRunCancelled()
     QTemporaryDir appDir;
     AppEnv::setAppDir(appDir.path());
     ScriptedPrompts prompts;
-    ScriptedBookDialogs dialogs; // TFCreateNew cancelled
+    ScriptedBookDialogs dialogs;
+    dialogs.newBooks << ScriptedBookDialogs::cancelNewBook();
     Tfmain w({}, &dialogs);
     QSignalSpy lists(&w, &Tfmain::openListsRequested);
     w.show();
@@ -276,6 +253,7 @@ void TestTfmain::firstRunCancelled()
     QVERIFY(!w.isRunning());
     QVERIFY(!w.settingsLoaded());
     QCOMPARE(lists.count(), 0);
+    QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew firsttime"_s});
     // The next start runs the first-run flow again; no settings written.
     ConfigIni ini;
     QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), u"firsttime"_s);
@@ -308,13 +286,14 @@ void TestTfmain::wrongPasswordOnCommandLine()
     writeConfig(before);
     ScriptedPrompts prompts;
     ScriptedBookDialogs dialogs;
-    dialogs.logins << false;
+    dialogs.logins << u"its"_s << std::nullopt; // a wrong try, then 取消
     Tfmain w({book.path}, &dialogs);
     w.show();
     QVERIFY(!w.isVisible());
     QVERIFY(!w.isRunning());
-    QCOMPARE(dialogs.calls, QStringList{u"TFLogin "_s + book.path});
-    QCOMPARE(prompts.texts(), QStringList{u"当前输入的密码不正确，程序将关闭。"_s});
+    QCOMPARE(dialogs.calls, QStringList{u"TFLogin hint|"_s + book.path});
+    QCOMPARE(prompts.texts(),
+             (QStringList{u"当前输入的密码不正确，请重新输入。"_s, u"当前输入的密码不正确，程序将关闭。"_s}));
     QCOMPARE(prompts.last()->caption, QString());
     QCOMPARE(prompts.last()->icon, PromptIcon::Information);
     // Settings stay as they were; only the refused file is remembered.
@@ -324,6 +303,21 @@ void TestTfmain::wrongPasswordOnCommandLine()
     QCOMPARE(ini.readText(u"Bak"_s, u"BakDate"_s), u"2020-01-01"_s);
     QVERIFY(!ini.hasKey(u"Path"_s, u"Width"_s));
     QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), book.path);
+}
+
+void TestTfmain::rightPasswordOnCommandLine()
+{
+    TestBook book(u"locked.vsk"_s);
+    StorePassword(book.db, u"it's"_s, u"hint"_s);
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    dialogs.logins << u"it's"_s;
+    Tfmain w({book.path}, &dialogs);
+    w.show();
+    QVERIFY(w.isVisible());
+    QVERIFY(w.settingsLoaded());
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(w.windowTitle(), u"locked.vsk - 青杉合同管理"_s);
 }
 
 void TestTfmain::commandWordsLeaveConfigAlone_data()
@@ -574,7 +568,7 @@ void TestTfmain::openBookWrongPassword()
     Tfmain w({}, &dialogs);
     QSignalSpy lists(&w, &Tfmain::openListsRequested);
     w.show();
-    dialogs.logins << false;
+    dialogs.logins << std::nullopt;
     prompts.answer(other.path);
     w.findChild<QAction *>(u"TBXItem37"_s)->trigger();
     QCOMPARE(prompts.lastText(), u"密码错误不能被打开"_s);

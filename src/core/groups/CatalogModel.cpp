@@ -221,6 +221,8 @@ void CatalogModel::startFill(const QString &bookPath, int level)
 
 void CatalogModel::adoptFill(CatalogFillResult &&result)
 {
+    ++m_generation; // whatever was running or dragged belongs to the old tree
+    setFilling(false);
     handOver(m_generation, std::make_shared<CatalogFillResult>(std::move(result)));
 }
 

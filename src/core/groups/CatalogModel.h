@@ -79,7 +79,7 @@ public:
     // connection to `bookPath`. A fill started earlier is discarded when it
     // ends. An empty path just leaves the tree empty.
     void startFill(const QString &bookPath, int level);
-    // Hands a finished tree over as if a fill of the current generation had produced it.
+    // Hands a finished tree over at once, as a fill started and ended now would.
     void adoptFill(CatalogFillResult &&result);
     bool isFilling() const { return m_filling; }
     quint64 generation() const { return m_generation; }

@@ -1,0 +1,174 @@
+// vesk_shots: writes PNG pictures of the main window and the dialogs into a
+// folder (scripts/screenshots passes docs/screenshots). Runs on the offscreen
+// platform; Chinese needs a CJK font (fonts-noto-cjk).
+//
+// Each window is included only when its header exists, so the tool builds at
+// every stage of the program; add a window by adding an entry to shots().
+
+#include "app/AppEnv.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#if __has_include("app/Tfmain.h") && __has_include("data/QtBookDialogs.h")
+#include "app/Tfmain.h"
+#include "data/QtBookDialogs.h"
+#define VESK_SHOT_MAINWINDOW 1
+#endif
+#if __has_include("data/TFOpen.h")
+#include "data/TFOpen.h"
+#define VESK_SHOT_TFOPEN 1
+#endif
+#if __has_include("data/TFCreateNew.h")
+#include "data/TFCreateNew.h"
+#define VESK_SHOT_TFCREATENEW 1
+#endif
+#if __has_include("data/TFLogin.h")
+#include "data/TFLogin.h"
+#define VESK_SHOT_TFLOGIN 1
+#endif
+#if __has_include("data/TFChangePword.h")
+#include "data/TFChangePword.h"
+#define VESK_SHOT_TFCHANGEPWORD 1
+#endif
+#if __has_include("notify/TFMsg.h") && __has_include("notify/Popup.h")
+#include "notify/Popup.h"
+#include "notify/TFMsg.h"
+#define VESK_SHOT_TFMSG 1
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a window needs around it: a book (generated, or fresh) and a
+// temporary AppDir.
+struct Scene {
+    QString dir;
+    QString book;
+    Db db;
+};
+
+struct Shot {
+    QString file;
+    // Builds the window; the tool shows it, grabs it and deletes it.
+    std::function<QWidget *(Scene &)> make;
+    // Size for the picture, applied after showing (a window may size itself
+    // when it first shows); empty keeps the window's own size.
+    QSize size = {};
+};
+
+std::vector<Shot> shots()
+{
+    std::vector<Shot> list;
+#ifdef VESK_SHOT_MAINWINDOW
+    list.push_back({u"main-window.png"_s, [](Scene &s) -> QWidget * {
+                        // Opens the scene's book from the command line, as the program does.
+                        static QtBookDialogs dialogs;
+                        return new Tfmain({s.book}, &dialogs);
+                    },
+                    QSize(1100, 700)});
+#endif
+#ifdef VESK_SHOT_TFOPEN
+    list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new TFOpen; }});
+#endif
+#ifdef VESK_SHOT_TFCREATENEW
+    list.push_back({u"tfcreatenew.png"_s, [](Scene &s) -> QWidget * {
+                        // A plain path reads better in the picture than the temporary folder.
+                        (void)s;
+                        return new TFCreateNew(u"/home/user/文档/合同数据库.vsk"_s);
+                    }});
+#endif
+#ifdef VESK_SHOT_TFLOGIN
+    list.push_back({u"tflogin.png"_s, [](Scene &s) -> QWidget * {
+                        return new TFLogin(u"公司成立日期"_s, s.book, QString());
+                    }});
+#endif
+#ifdef VESK_SHOT_TFCHANGEPWORD
+    list.push_back({u"tfchangepword.png"_s, [](Scene &s) -> QWidget * { return new TFChangePword(s.db); }});
+#endif
+#ifdef VESK_SHOT_TFMSG
+    list.push_back({u"tfmsg.png"_s, [](Scene &) -> QWidget * {
+                        // Stop the slide timers: the picture is taken at rest.
+                        TFMsg *m = TFMsg::showPopup(u" 操作成功!"_s, PopupKind::Info);
+                        m->blockSignals(true);
+                        for (QObject *child : m->children())
+                            child->blockSignals(true);
+                        return m;
+                    }});
+#endif
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: vesk_shots <output folder> [book]\n");
+        return 2;
+    }
+    const QDir out(args.at(1));
+    if (!QDir().mkpath(out.absolutePath())) {
+        std::fprintf(stderr, "vesk_shots: cannot create %s\n", qPrintable(out.absolutePath()));
+        return 1;
+    }
+
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "vesk_shots: no temporary folder\n");
+        return 1;
+    }
+    AppEnv::setAppDir(tmp.path() + u"/"_s);
+
+    Scene scene;
+    scene.dir = tmp.path();
+    // A copy of the given book (the windows may write to it), else a fresh one.
+    scene.book = tmp.path() + u"/合同数据库.vsk"_s;
+    try {
+        if (args.size() == 3) {
+            if (!QFile::copy(args.at(2), scene.book)) {
+                std::fprintf(stderr, "vesk_shots: cannot copy %s\n", qPrintable(args.at(2)));
+                return 1;
+            }
+            scene.db.open(scene.book);
+        } else {
+            scene.db.open(scene.book, Db::Mode::ReadWriteCreate);
+            CreateSchema(scene.db);
+        }
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "vesk_shots: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+
+    int failures = 0;
+    for (const Shot &shot : shots()) {
+        std::unique_ptr<QWidget> w(shot.make(scene));
+        w->show();
+        if (shot.size.isValid())
+            w->resize(shot.size);
+        QApplication::processEvents();
+        const QString path = out.filePath(shot.file);
+        if (w->grab().save(path, "PNG")) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "vesk_shots: cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}

@@ -17,10 +17,7 @@ struct ConfigIni::Data {
 };
 
 namespace {
-std::string utf8(const QString &s)
-{
-    return s.toStdString();
-}
+std::string utf8(const QString &s) { return s.toStdString(); }
 
 QString decode(const char *raw)
 {
@@ -36,7 +33,7 @@ QString decode(const char *raw)
 }
 } // namespace
 
-ConfigIni::ConfigIni() : ConfigIni(defaultPath()) {}
+ConfigIni::ConfigIni() : ConfigIni(defaultPath()) { }
 
 ConfigIni::ConfigIni(const QString &path) : d(std::make_unique<Data>()), m_path(path)
 {
@@ -51,10 +48,7 @@ ConfigIni::ConfigIni(const QString &path) : d(std::make_unique<Data>()), m_path(
 
 ConfigIni::~ConfigIni() = default;
 
-QString ConfigIni::defaultPath()
-{
-    return AppEnv::appDir() + QStringLiteral("Config.ini");
-}
+QString ConfigIni::defaultPath() { return AppEnv::appDir() + QStringLiteral("Config.ini"); }
 
 bool ConfigIni::hasKey(const QString &section, const QString &key) const
 {

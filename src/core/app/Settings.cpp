@@ -4,7 +4,6 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -18,10 +17,7 @@ const QString kFirstTime = u"firsttime"_s;
 
 // A count of days or seconds that must be positive; 0 (and nonsense
 // below it) means the default.
-int positiveOr(int value, int def)
-{
-    return value > 0 ? value : def;
-}
+int positiveOr(int value, int def) { return value > 0 ? value : def; }
 } // namespace
 
 WindowBounds LoadSettings()
@@ -80,10 +76,7 @@ bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin)
     return ini.save();
 }
 
-int ReadSkinSetting()
-{
-    return ConfigIni().readInt(kView, u"Skin"_s, 10);
-}
+int ReadSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, 10); }
 
 QString ReadRememberedFile()
 {

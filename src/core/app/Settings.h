@@ -38,5 +38,5 @@ QString ReadRememberedFile();
 bool SaveRememberedFile(const QString &file);
 
 // Single keys written at once by commands.
-bool SaveBackupParams(); // Bak/BakDays, BakPath, BakAuto from memory
+bool SaveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory
 bool SaveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory

@@ -245,10 +245,7 @@ void Tfmain::buildTimers()
     connect(m_tmrRemind, &QTimer::timeout, this, [this] { emit reminderDue(appState().settings.remindView); });
 }
 
-void Tfmain::LoadSkin()
-{
-    m_skinIndex = ReadSkinSetting();
-}
+void Tfmain::LoadSkin() { m_skinIndex = ReadSkinSetting(); }
 
 bool Tfmain::runStartup()
 {
@@ -287,8 +284,7 @@ bool Tfmain::runStartup()
     m_tmrUp->start();
     m_pathPanel->setText(st.currentFile);
     // The path panel follows later switches from the File menu too.
-    connect(&DataModule::instance(), &DataModule::bookOpened, m_pathPanel, &QLabel::setText,
-            Qt::UniqueConnection);
+    connect(&DataModule::instance(), &DataModule::bookOpened, m_pathPanel, &QLabel::setText, Qt::UniqueConnection);
     OpenLists();
     emit updateListActionsRequested();
     emit bindCurrentContractRequested();
@@ -298,10 +294,7 @@ bool Tfmain::runStartup()
     return true;
 }
 
-void Tfmain::OpenLists()
-{
-    emit openListsRequested();
-}
+void Tfmain::OpenLists() { emit openListsRequested(); }
 
 void Tfmain::setVisible(bool visible)
 {

@@ -5,8 +5,8 @@
 // and connect to the signals; this class owns only the frame, the start-up
 // sequence and closing. GUI thread only.
 
-#include "app/StartupCommand.h"
 #include "app/Settings.h"
+#include "app/StartupCommand.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -44,10 +44,10 @@ public:
     void OpenLists();
 
     // Placeholders the subsystems replace (the old widget is deleted).
-    void setGroupPanel(QWidget *panel);      // pnlleftContent
-    void setContractPage(QWidget *page);     // tsContContent
-    void setTradePage(QWidget *page);        // tsTradeContent
-    void setAttachmentPage(QWidget *page);   // tsAttContent
+    void setGroupPanel(QWidget *panel);    // pnlleftContent
+    void setContractPage(QWidget *page);   // tsContContent
+    void setTradePage(QWidget *page);      // tsTradeContent
+    void setAttachmentPage(QWidget *page); // tsAttContent
 
     QMenu *fileMenu() const { return m_fileMenu; }
     QToolBar *contractToolBar() const { return m_contractBar; }
@@ -70,7 +70,7 @@ public:
 
 public slots:
     void minimizeToTray();  // "最小化到任务栏"
-    void restoreFromTray();  // a click on the tray icon
+    void restoreFromTray(); // a click on the tray icon
 
 signals:
     // Desktop work of a command word; the window closes right after.

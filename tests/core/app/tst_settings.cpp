@@ -46,10 +46,7 @@ void TestSettings::init()
     appState().settings = AppSettings();
 }
 
-void TestSettings::cleanup()
-{
-    AppEnv::setToday(QDate());
-}
+void TestSettings::cleanup() { AppEnv::setToday(QDate()); }
 
 void TestSettings::writeIni(const QByteArray &content)
 {
@@ -117,14 +114,16 @@ void TestSettings::badValuesFallBack_data()
     QTest::addColumn<int>("remindDay");
     QTest::addColumn<int>("dlgCloseTime");
     QTest::addColumn<int>("height");
-    QTest::newRow("zeros and empty") << QByteArray("[Bak]\nBakDays=0\nBakPath=\n[Remind]\nday=0\n[system]\ndlgCloseTime=0\n")
+    QTest::newRow("zeros and empty") << QByteArray(
+        "[Bak]\nBakDays=0\nBakPath=\n[Remind]\nday=0\n[system]\ndlgCloseTime=0\n")
                                      << 5 << u"DatBak"_s << 30 << 10 << 600;
-    QTest::newRow("garbage") << QByteArray("[Bak]\nBakDays=five\n[Remind]\nday=3x\n[system]\ndlgCloseTime=!\n[Path]\nHeight=tall\n")
+    QTest::newRow("garbage") << QByteArray(
+        "[Bak]\nBakDays=five\n[Remind]\nday=3x\n[system]\ndlgCloseTime=!\n[Path]\nHeight=tall\n")
                              << 5 << u"DatBak"_s << 30 << 10 << 600;
-    QTest::newRow("negative") << QByteArray("[Bak]\nBakDays=-2\n[Remind]\nday=-30\n[system]\ndlgCloseTime=-1\n")
-                              << 5 << u"DatBak"_s << 30 << 10 << 600;
-    QTest::newRow("not ini at all") << QByteArray("\x01\x02\xff garbage = = [[\n===\n[")
-                                    << 5 << u"DatBak"_s << 30 << 10 << 600;
+    QTest::newRow("negative") << QByteArray("[Bak]\nBakDays=-2\n[Remind]\nday=-30\n[system]\ndlgCloseTime=-1\n") << 5
+                              << u"DatBak"_s << 30 << 10 << 600;
+    QTest::newRow("not ini at all") << QByteArray("\x01\x02\xff garbage = = [[\n===\n[") << 5 << u"DatBak"_s << 30 << 10
+                                    << 600;
 }
 
 void TestSettings::badValuesFallBack()
@@ -148,11 +147,20 @@ void TestSettings::firstExitWritesEveryKey()
     QVERIFY(SaveRememberedFile(u"/home/u/合同.vsk"_s));
     const ConfigIni f = ini();
     const QList<QPair<QString, QString>> expected = {
-        {u"Path/WindowState"_s, u"wsNormal"_s}, {u"Path/Top"_s, u"5"_s},        {u"Path/Left"_s, u"6"_s},
-        {u"Path/Height"_s, u"700"_s},           {u"Path/Width"_s, u"900"_s},    {u"Bak/BakCount"_s, u"1"_s},
-        {u"Bak/BakDate"_s, u"2024-05-10"_s},    {u"Bak/BakDays"_s, u"5"_s},     {u"Bak/BakPath"_s, u"DatBak"_s},
-        {u"Bak/BakAuto"_s, u"0"_s},             {u"Remind/day"_s, u"30"_s},     {u"Remind/View"_s, u"0"_s},
-        {u"system/dlgCloseTime"_s, u"10"_s},    {u"sfile/localfile"_s, u"/home/u/合同.vsk"_s},
+        {u"Path/WindowState"_s, u"wsNormal"_s},
+        {u"Path/Top"_s, u"5"_s},
+        {u"Path/Left"_s, u"6"_s},
+        {u"Path/Height"_s, u"700"_s},
+        {u"Path/Width"_s, u"900"_s},
+        {u"Bak/BakCount"_s, u"1"_s},
+        {u"Bak/BakDate"_s, u"2024-05-10"_s},
+        {u"Bak/BakDays"_s, u"5"_s},
+        {u"Bak/BakPath"_s, u"DatBak"_s},
+        {u"Bak/BakAuto"_s, u"0"_s},
+        {u"Remind/day"_s, u"30"_s},
+        {u"Remind/View"_s, u"0"_s},
+        {u"system/dlgCloseTime"_s, u"10"_s},
+        {u"sfile/localfile"_s, u"/home/u/合同.vsk"_s},
     };
     for (const auto &[key, value] : expected) {
         const QStringList parts = key.split(u'/');
@@ -203,14 +211,14 @@ void TestSettings::dayCounting_data()
     QTest::newRow("day already counted") << QByteArray("BakCount=3\nBakDate=2024-05-10\n") << 2 << u"3"_s
                                          << u"2024-05-10"_s;
     QTest::newRow("no date yet") << QByteArray("BakCount=2\n") << 2 << u"3"_s << u"2024-05-10"_s;
-    QTest::newRow("unreadable date is another day") << QByteArray("BakCount=2\nBakDate=10.05.2024\n") << 2
-                                                    << u"3"_s << u"2024-05-10"_s;
-    QTest::newRow("date in the future is another day") << QByteArray("BakCount=2\nBakDate=2024-05-11\n") << 2
-                                                       << u"3"_s << u"2024-05-10"_s;
-    QTest::newRow("backup today, day counted") << QByteArray("BakCount=3\nBakDate=2024-05-10\n") << 0 << u"1"_s
-                                               << u"2024-05-10"_s;
-    QTest::newRow("backup today, new day") << QByteArray("BakCount=3\nBakDate=2024-05-01\n") << 0 << u"1"_s
-                                           << u"2024-05-10"_s;
+    QTest::newRow("unreadable date is another day")
+        << QByteArray("BakCount=2\nBakDate=10.05.2024\n") << 2 << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("date in the future is another day")
+        << QByteArray("BakCount=2\nBakDate=2024-05-11\n") << 2 << u"3"_s << u"2024-05-10"_s;
+    QTest::newRow("backup today, day counted")
+        << QByteArray("BakCount=3\nBakDate=2024-05-10\n") << 0 << u"1"_s << u"2024-05-10"_s;
+    QTest::newRow("backup today, new day")
+        << QByteArray("BakCount=3\nBakDate=2024-05-01\n") << 0 << u"1"_s << u"2024-05-10"_s;
 }
 
 void TestSettings::dayCounting()
@@ -289,8 +297,8 @@ void TestSettings::commandsWriteSingleKeys()
     QVERIFY(SaveCheckUpdate(true));
     QCOMPARE(appState().settings.checkUpdate, true);
     QCOMPARE(iniText().split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{u"[Bak]"_s, u"BakCount=2"_s, u"BakDays=12"_s, u"BakPath=/mnt/bak"_s, u"BakAuto=1"_s,
-                          u"[system]"_s, u"CheckUpdate=1"_s}));
+        (QStringList{u"[Bak]"_s, u"BakCount=2"_s, u"BakDays=12"_s, u"BakPath=/mnt/bak"_s, u"BakAuto=1"_s, u"[system]"_s,
+            u"CheckUpdate=1"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

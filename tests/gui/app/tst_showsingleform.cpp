@@ -24,10 +24,7 @@ private slots:
     void modalOnlyWhenNew();
 };
 
-void TestShowSingleForm::init()
-{
-    AboutLike::made = 0;
-}
+void TestShowSingleForm::init() { AboutLike::made = 0; }
 
 void TestShowSingleForm::cleanup()
 {

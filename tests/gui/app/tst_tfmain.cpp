@@ -2,10 +2,10 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 #include "app/Tfmain.h"
+#include "core/data/ScriptedBookDialogs.h"
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/FilePassword.h"
-#include "core/data/ScriptedBookDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
@@ -192,8 +192,9 @@ void TestTfmain::fileMenu()
     QStringList items;
     for (QAction *a : w.fileMenu()->actions())
         items << (a->isSeparator() ? u"-"_s : a->text() + u"|"_s + a->objectName());
-    QCOMPARE(items, (QStringList{u"新建合同数据库...|TBXItem38"_s, u"打开合同数据库...|TBXItem37"_s, u"-"_s,
-                                 u"修改密码...|TBXItem39"_s, u"-"_s, u"退出|BXItemExit"_s}));
+    QCOMPARE(items,
+        (QStringList{u"新建合同数据库...|TBXItem38"_s, u"打开合同数据库...|TBXItem37"_s, u"-"_s,
+            u"修改密码...|TBXItem39"_s, u"-"_s, u"退出|BXItemExit"_s}));
     auto *taskBar = w.findChild<QAction *>(u"BXItemTaskBar"_s);
     QCOMPARE(taskBar->text(), u"最小化到任务栏"_s);
     QCOMPARE(taskBar->shortcut(), QKeySequence(u"Ctrl+F8"_s));
@@ -264,8 +265,9 @@ void TestTfmain::firstRunCancelled()
 void TestTfmain::rememberedFile()
 {
     TestBook book(u"remembered.vsk"_s);
-    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[Path]\nTop=30\nLeft=40\nHeight=500\nWidth=700\n"
-                "[Remind]\nday=0\n");
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8()
+        + "\n[Path]\nTop=30\nLeft=40\nHeight=500\nWidth=700\n"
+          "[Remind]\nday=0\n");
     ScriptedPrompts prompts;
     ScriptedBookDialogs dialogs;
     Tfmain w({}, &dialogs);
@@ -293,7 +295,7 @@ void TestTfmain::wrongPasswordOnCommandLine()
     QVERIFY(!w.isRunning());
     QCOMPARE(dialogs.calls, QStringList{u"TFLogin hint|"_s + book.path});
     QCOMPARE(prompts.texts(),
-             (QStringList{u"当前输入的密码不正确，请重新输入。"_s, u"当前输入的密码不正确，程序将关闭。"_s}));
+        (QStringList{u"当前输入的密码不正确，请重新输入。"_s, u"当前输入的密码不正确，程序将关闭。"_s}));
     QCOMPARE(prompts.last()->caption, QString());
     QCOMPARE(prompts.last()->icon, PromptIcon::Information);
     // Settings stay as they were; only the refused file is remembered.

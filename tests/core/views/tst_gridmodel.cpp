@@ -1,0 +1,388 @@
+#include "data/Db.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+#include "views/GridModel.h"
+#include "views/RowStore.h"
+#include "views/ViewConfig.h"
+
+#include <QAbstractItemModelTester>
+#include <QMimeData>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI"_s, {}};
+
+QStringList column(const GridModel &m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.data(m.index(r, c)).toString();
+    return out;
+}
+} // namespace
+
+class TestGridModel : public QObject {
+    Q_OBJECT
+private slots:
+    void rowStoreKeepsEveryType();
+    void rowStoreRewritesOneCell();
+    void olderBooksTextReads();
+    void seedColumnsShowTheirCells();
+    void modelPassesTheTester();
+    void sortsTextInReadingOrder();
+    void sortsNumbersWithNullsFirst();
+    void sortPersistsAcrossReopen();
+    void footer_data();
+    void footer();
+    void footerFollowsFilter();
+    void rebuildingColumnsDropsFilterAndSort();
+    void failedOpenLeavesListClosed();
+    void editWritesThrough();
+    void failedEditKeepsStoredValue();
+    void unchangedEditWritesNothing();
+    void dragCarriesKeysInShownOrder();
+};
+
+void TestGridModel::rowStoreKeepsEveryType()
+{
+    RowStore s;
+    s.setFields({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s});
+    const QByteArray blob("\x00\x01\xff", 3);
+    s.appendRow({qint64(-7), 2.5, u"合同"_s, QVariant(), blob});
+    s.appendRow({qint64(1) << 40, -0.0, QString(200, u'x'), u""_s, QByteArray()});
+    QCOMPARE(s.rowCount(), 2);
+    QCOMPARE(s.cell(0, 0).type, RowStore::Integer);
+    QCOMPARE(s.cell(0, 0).toInt64(), -7);
+    QCOMPARE(s.cell(0, 1).toDouble(), 2.5);
+    QCOMPARE(s.cell(0, 2).toString(), u"合同"_s);
+    QVERIFY(s.cell(0, 3).isNull());
+    QCOMPARE(s.cell(0, 4).type, RowStore::Blob);
+    QCOMPARE(s.cell(0, 4).bytes(), QByteArrayView(blob));
+    QCOMPARE(s.cell(1, 0).toInt64(), qint64(1) << 40);
+    QCOMPARE(s.cell(1, 2).toString(), QString(200, u'x'));
+    QCOMPARE(s.fieldIndex(u"C"_s), 2);
+    QCOMPARE(s.fieldIndex(u"zz"_s), -1);
+    QVERIFY(!s.cell(5, 0).isNumber());
+    QVERIFY(s.cell(0, 9).isNull());
+}
+
+void TestGridModel::rowStoreRewritesOneCell()
+{
+    RowStore s;
+    s.setFields({u"a"_s, u"b"_s, u"c"_s});
+    for (int i = 0; i < 3; ++i)
+        s.appendRow({qint64(i), u"短"_s, u"tail %1"_s.arg(i)});
+    s.setValue(1, 1, u"一段长得多的文字"_s);
+    QCOMPARE(s.cell(1, 1).toString(), u"一段长得多的文字"_s);
+    QCOMPARE(s.cell(1, 0).toInt64(), 1);
+    QCOMPARE(s.cell(1, 2).toString(), u"tail 1"_s);
+    QCOMPARE(s.cell(2, 2).toString(), u"tail 2"_s);
+    s.setValue(0, 2, QVariant());
+    QVERIFY(s.cell(0, 2).isNull());
+    QCOMPARE(s.rowCount(), 3);
+}
+
+void TestGridModel::olderBooksTextReads()
+{
+    TestBook book;
+    // "你好" in the GBK code page, stored as text.
+    book.db.exec(u"INSERT INTO Contract(ID, ContName) VALUES('A', CAST(x'c4e3bac3' AS TEXT))"_s);
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContName"_s))).toString(), u"你好"_s);
+}
+
+void TestGridModel::seedColumnsShowTheirCells()
+{
+    TestBook book;
+    book.addContract({{u"ID"_s, u"K1"_s}, {u"ContName"_s, u"供货合同"_s}, {u"ContTotal"_s, 1234.5},
+                      {u"ContRegDate"_s, u"2024-03-01"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    QCOMPARE(m.columnCount(), 29);
+    QCOMPARE(m.rowCount(), 0);
+    QVERIFY(!m.isOpen());
+    QCOMPARE(m.open(book.db, kAll), 1);
+    QVERIFY(m.isOpen());
+    const int total = m.columnOfField(u"ContTotal"_s);
+    QCOMPARE(m.data(m.index(0, total)).toString(), u"￥1,234.50"_s);
+    QCOMPARE(m.data(m.index(0, total), Qt::EditRole).toDouble(), 1234.5);
+    QCOMPARE(m.data(m.index(0, total), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContName"_s))).toString(), u"供货合同"_s);
+    QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContRegDate"_s))).toString(), u"2024-03-01"_s);
+    QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContGMoney"_s))).toString(), QString());
+    QCOMPARE(m.headerData(total, Qt::Horizontal).toString(), u"合同总价"_s);
+    QCOMPARE(m.headerData(28, Qt::Horizontal).toString(), u"编号"_s);
+    QCOMPARE(m.keyOf(0), u"K1"_s);
+    QCOMPARE(m.viewRowOfKey(u"K1"_s), 0);
+    QVERIFY(!(m.flags(m.index(0, total)) & Qt::ItemIsEditable));
+}
+
+void TestGridModel::modelPassesTheTester()
+{
+    TestBook book;
+    for (int i = 0; i < 30; ++i)
+        book.addContract({{u"ContName"_s, u"合同%1"_s.arg(29 - i)}, {u"ContTotal"_s, double(i % 7)}});
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const int name = m.columnOfField(u"ContName"_s);
+    const QPersistentModelIndex kept = m.index(3, name);
+    const QString keptText = kept.data().toString();
+    m.sort(name, Qt::AscendingOrder);
+    QCOMPARE(kept.data().toString(), keptText);
+    m.sort(m.columnOfField(u"ContTotal"_s), Qt::DescendingOrder);
+    m.setRowFilter([&](int row) { return m.sourceCell(row, m.columnOfField(u"ContTotal"_s)).toDouble() > 2; });
+    QVERIFY(m.rowCount() < 30);
+    m.setRowFilter({});
+    QCOMPARE(m.rowCount(), 30);
+    m.reopen();
+    m.close();
+    QCOMPARE(m.rowCount(), 0);
+}
+
+void TestGridModel::sortsTextInReadingOrder()
+{
+    TestBook book;
+    for (const QString &name : {u"张家口项目"_s, u"阿克苏项目"_s, u"北京项目"_s, u"重庆项目"_s, u"Beta"_s})
+        book.addContract({{u"ContName"_s, name}});
+    book.addContract({{u"ContNumber"_s, u"no name"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const int name = m.columnOfField(u"ContName"_s);
+    m.sort(name, Qt::AscendingOrder);
+    QCOMPARE(column(m, name),
+             (QStringList{QString(), u"阿克苏项目"_s, u"北京项目"_s, u"重庆项目"_s, u"张家口项目"_s, u"Beta"_s}));
+    m.sort(name, Qt::DescendingOrder);
+    QCOMPARE(column(m, name).first(), u"Beta"_s);
+    QCOMPARE(column(m, name).last(), QString());
+    m.sort(-1);
+    QCOMPARE(column(m, name).first(), u"张家口项目"_s);
+    QCOMPARE(column(m, name).at(1), u"阿克苏项目"_s);
+}
+
+void TestGridModel::sortsNumbersWithNullsFirst()
+{
+    TestBook book;
+    for (const QVariant &v : {QVariant(10.0), QVariant(), QVariant(-2.0), QVariant(100.0), QVariant(9.5)})
+        book.addContract({{u"ContTotal"_s, v}, {u"ContName"_s, v.isNull() ? u"null"_s : v.toString()}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const int total = m.columnOfField(u"ContTotal"_s);
+    m.sort(total);
+    QCOMPARE(column(m, m.columnOfField(u"ContName"_s)),
+             (QStringList{u"null"_s, u"-2"_s, u"9.5"_s, u"10"_s, u"100"_s}));
+    QCOMPARE(m.sortColumn(), total);
+}
+
+void TestGridModel::sortPersistsAcrossReopen()
+{
+    TestBook book;
+    book.addContract({{u"ContName"_s, u"b"_s}});
+    book.addContract({{u"ContName"_s, u"a"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const int name = m.columnOfField(u"ContName"_s);
+    m.sort(name);
+    book.addContract({{u"ContName"_s, u"0"_s}});
+    m.reopen();
+    QCOMPARE(column(m, name), (QStringList{u"0"_s, u"a"_s, u"b"_s}));
+}
+
+void TestGridModel::footer_data()
+{
+    QTest::addColumn<QVariantList>("totals");
+    QTest::addColumn<int>("fkind");
+    QTest::addColumn<QString>("fformat");
+    QTest::addColumn<QString>("countText");
+    QTest::addColumn<QString>("footer");
+    const QString money = u"￥,0.00;￥-,0.00"_s;
+    QTest::newRow("empty list") << QVariantList{} << 1 << money << u"0"_s << QString();
+    QTest::newRow("seed money sum") << QVariantList{1000.0, 234.5, QVariant()} << 1 << money << u"3"_s
+                                    << u"￥1,234.50"_s;
+    QTest::newRow("negative sum") << QVariantList{-1234.5} << 1 << money << u"1"_s << u"￥-1,234.50"_s;
+    QTest::newRow("only nulls") << QVariantList{QVariant(), QVariant()} << 1 << money << u"2"_s << QString();
+    QTest::newRow("default sum of floats") << QVariantList{1.0, 2.25} << 1 << QString() << u"2"_s << u"3.25"_s;
+    QTest::newRow("default min") << QVariantList{5.0, -3.5} << 2 << QString() << u"2"_s << u"MIN=-3.50"_s;
+    QTest::newRow("default max") << QVariantList{5.0, -3.5} << 3 << QString() << u"2"_s << u"MAX=5.00"_s;
+    QTest::newRow("default count") << QVariantList{5.0, QVariant()} << 4 << QString() << u"2"_s << u"2"_s;
+    QTest::newRow("default average") << QVariantList{1.0, 2.0, QVariant()} << 5 << QString() << u"3"_s
+                                     << u"AVG=1.50"_s;
+    QTest::newRow("formatted max") << QVariantList{1500.0} << 3 << money << u"1"_s << u"￥1,500.00"_s;
+    QTest::newRow("kind 6 is none") << QVariantList{1.0} << 6 << money << u"1"_s << QString();
+    QTest::newRow("kind 0 is none") << QVariantList{1.0} << 0 << money << u"1"_s << QString();
+}
+
+void TestGridModel::footer()
+{
+    QFETCH(QVariantList, totals);
+    QFETCH(int, fkind);
+    QFETCH(QString, fformat);
+    QFETCH(QString, countText);
+    QFETCH(QString, footer);
+    TestBook book;
+    book.db.exec(u"UPDATE VIEWCFG SET FKind = ?, FFormat = ? WHERE OldFieldName = 'ContTotal'"_s, {fkind, fformat});
+    for (const QVariant &v : totals)
+        book.addContract({{u"ContTotal"_s, v}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContName"_s)), countText);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContTotal"_s)), footer);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContNumber"_s)), QString());
+}
+
+void TestGridModel::footerFollowsFilter()
+{
+    TestBook book;
+    book.addContract({{u"ContName"_s, u"甲"_s}, {u"ContTotal"_s, 100.0}, {u"ContGMoney"_s, 10.0}});
+    book.addContract({{u"ContName"_s, u"乙"_s}, {u"ContTotal"_s, 200.0}, {u"ContGMoney"_s, 20.0}});
+    book.addContract({{u"ContName"_s, u"丙"_s}, {u"ContTotal"_s, 400.0}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const int name = m.columnOfField(u"ContName"_s);
+    const int total = m.columnOfField(u"ContTotal"_s);
+    const int guarantee = m.columnOfField(u"ContGMoney"_s);
+    QCOMPARE(m.footerText(total), u"￥700.00"_s);
+    QSignalSpy changed(&m, &GridModel::footerChanged);
+    m.setRowFilter([&](int row) { return m.sourceCell(row, total).toDouble() >= 200; });
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m.rowCount(), 2);
+    QCOMPARE(m.footerText(name), u"2"_s);
+    QCOMPARE(m.footerText(total), u"￥600.00"_s);
+    QCOMPARE(m.footerText(guarantee), u"￥20.00"_s);
+    // The filter stays when the same statement runs again.
+    book.addContract({{u"ContName"_s, u"丁"_s}, {u"ContTotal"_s, 50.0}});
+    m.reopen();
+    QCOMPARE(m.footerText(name), u"2"_s);
+    m.setRowFilter({});
+    QCOMPARE(m.footerText(name), u"4"_s);
+    QCOMPARE(m.footerText(total), u"￥750.00"_s);
+}
+
+void TestGridModel::rebuildingColumnsDropsFilterAndSort()
+{
+    TestBook book;
+    book.addContract({{u"ContName"_s, u"b"_s}});
+    book.addContract({{u"ContName"_s, u"a"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    m.sort(0);
+    m.setRowFilter([](int) { return false; });
+    QCOMPARE(m.rowCount(), 0);
+    QSignalSpy rebuilt(&m, &GridModel::columnsRebuilt);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    QCOMPARE(rebuilt.count(), 1);
+    QVERIFY(!m.hasRowFilter());
+    QCOMPARE(m.sortColumn(), -1);
+    QCOMPARE(column(m, m.columnOfField(u"ContName"_s)), (QStringList{u"b"_s, u"a"_s}));
+}
+
+void TestGridModel::failedOpenLeavesListClosed()
+{
+    TestBook book;
+    book.addContract({{u"ContName"_s, u"a"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    QVERIFY_THROWS_EXCEPTION(DbError, m.open(book.db, ListQuery{u"SELECT * FROM Contract WHERE ContName = 'x"_s, {}}));
+    QVERIFY(!m.isOpen());
+    QCOMPARE(m.rowCount(), 0);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContName"_s)), u"0"_s);
+}
+
+void TestGridModel::editWritesThrough()
+{
+    TestBook book;
+    book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName IN ('ContName', 'ContTotal')"_s);
+    const QString id = book.addContract({{u"ContName"_s, u"旧名"_s}, {u"ContTotal"_s, 5.0}});
+    ScriptedPrompts prompts;
+    GridModel m;
+    m.setTableName(u"Contract"_s);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
+    const QModelIndex total = m.index(0, m.columnOfField(u"ContTotal"_s));
+    QVERIFY(m.flags(name) & Qt::ItemIsEditable);
+    QVERIFY(!(m.flags(m.index(0, m.columnOfField(u"ContNumber"_s))) & Qt::ItemIsEditable));
+    QVERIFY(m.setData(name, u"新名 'quoted'"_s));
+    QVERIFY(m.setData(total, 1234.5));
+    QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {id}).toString(), u"新名 'quoted'"_s);
+    QCOMPARE(book.db.scalar(u"SELECT ContTotal FROM Contract WHERE ID = ?"_s, {id}).toDouble(), 1234.5);
+    QCOMPARE(name.data().toString(), u"新名 'quoted'"_s);
+    QCOMPARE(m.footerText(total.column()), u"￥1,234.50"_s);
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestGridModel::failedEditKeepsStoredValue()
+{
+    TestBook book;
+    book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'ContName'"_s);
+    book.db.exec(u"CREATE TRIGGER no_edit BEFORE UPDATE ON Contract BEGIN SELECT RAISE(ABORT, '合同已锁定'); END"_s);
+    const QString id = book.addContract({{u"ContName"_s, u"原名"_s}});
+    ScriptedPrompts prompts;
+    GridModel m;
+    m.setTableName(u"Contract"_s);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    QVERIFY(!m.setData(name, u"改名"_s));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(name.data().toString(), u"原名"_s);
+    QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {id}).toString(), u"原名"_s);
+    QCOMPARE(prompts.shown.size(), 1);
+    QCOMPARE(prompts.shown.first().text, u"合同已锁定"_s);
+    QCOMPARE(prompts.shown.first().icon, PromptIcon::Error);
+
+    // A row deleted meanwhile is reported too, not taken as saved.
+    book.db.exec(u"DROP TRIGGER no_edit"_s);
+    book.db.exec(u"DELETE FROM Contract"_s);
+    QVERIFY(!m.setData(name, u"改名"_s));
+    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(name.data().toString(), u"原名"_s);
+}
+
+void TestGridModel::unchangedEditWritesNothing()
+{
+    TestBook book;
+    book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'ContName'"_s);
+    book.addContract({{u"ContName"_s, u"同名"_s}});
+    book.db.exec(u"CREATE TRIGGER no_edit BEFORE UPDATE ON Contract BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
+    ScriptedPrompts prompts;
+    GridModel m;
+    m.setTableName(u"Contract"_s);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    QVERIFY(m.setData(m.index(0, m.columnOfField(u"ContName"_s)), u"同名"_s));
+    QVERIFY(prompts.shown.isEmpty());
+}
+
+void TestGridModel::dragCarriesKeysInShownOrder()
+{
+    TestBook book;
+    book.addContract({{u"ID"_s, u"B"_s}, {u"ContName"_s, u"2"_s}});
+    book.addContract({{u"ID"_s, u"A"_s}, {u"ContName"_s, u"1"_s}});
+    book.addContract({{u"ID"_s, u"C"_s}, {u"ContName"_s, u"3"_s}});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}});
+    QVERIFY(m.mimeTypes().isEmpty());
+    m.setDragMimeType(u"application/x-veskcont-contract-ids"_s);
+    QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsDragEnabled);
+    m.sort(m.columnOfField(u"ContName"_s));
+    std::unique_ptr<QMimeData> mime(m.mimeData({m.index(2, 0), m.index(0, 0), m.index(0, 1)}));
+    QCOMPARE(mime->data(u"application/x-veskcont-contract-ids"_s), QByteArray("A\nC"));
+}
+
+QTEST_GUILESS_MAIN(TestGridModel)
+#include "tst_gridmodel.moc"

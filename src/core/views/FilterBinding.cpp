@@ -87,6 +87,8 @@ FilterBinding::FilterBinding(GridModel *model) : QObject(model), m_model(model)
     connect(model, &GridModel::columnsRebuilt, this, &FilterBinding::onColumnsRebuilt);
 }
 
+GridModel *FilterBinding::model() const { return m_model; }
+
 QHash<QString, FilterValueKind> FilterBinding::declaredKinds() const
 {
     QHash<QString, FilterValueKind> kinds;

@@ -22,7 +22,7 @@ public:
     // The binding of a model, made on first use.
     static FilterBinding *of(GridModel *model);
 
-    GridModel *model() const { return m_model; }
+    GridModel *model() const;
     const FilterCondition &condition() const { return m_condition; }
     bool isActive() const { return !m_condition.isEmpty(); }
 

@@ -1,0 +1,46 @@
+#include "groups/GroupTreeModel.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QIcon cachedIcon(const QString &path)
+{
+    static QHash<QString, QIcon> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.insert(path, QIcon(path));
+    return *it;
+}
+} // namespace
+
+GroupTreeModel::GroupTreeModel(QObject *parent) : CatalogModel(parent) {}
+
+QVariant GroupTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DecorationRole && index.isValid())
+        return treeImage(CatalogModel::data(index, ImageIndexRole).toInt());
+    return CatalogModel::data(index, role);
+}
+
+QIcon GroupTreeModel::treeImage(int imageIndex)
+{
+    switch (imageIndex) {
+    case tiGroupRoot:
+    case tiUserGroup:
+    case tiFocused:
+    case tiSystem:
+    case tiItem:
+        return cachedIcon(u":/groups/tree/%1.png"_s.arg(imageIndex));
+    default:
+        return {};
+    }
+}
+
+QIcon GroupTreeModel::sortImage(int imageIndex)
+{
+    if (imageIndex < 0 || imageIndex > 6)
+        return {};
+    return cachedIcon(u":/groups/sort/%1.png"_s.arg(imageIndex));
+}

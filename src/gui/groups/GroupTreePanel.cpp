@@ -1,0 +1,138 @@
+#include "groups/GroupTreePanel.h"
+
+#include "data/DataModule.h"
+#include "groups/GroupCommands.h"
+#include "groups/GroupTreeModel.h"
+#include "groups/GroupTreeView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+GroupTreePanel::GroupTreePanel(QWidget *parent) : GroupTreePanel(DataModule::instance().unicon(), parent) {}
+
+GroupTreePanel::GroupTreePanel(Db &db, QWidget *parent) : QWidget(parent), m_db(db)
+{
+    m_model = std::make_unique<GroupTreeModel>();
+    m_commands = std::make_unique<GroupCommands>(*m_model, m_db);
+    build();
+}
+
+GroupTreePanel::~GroupTreePanel()
+{
+    // The view goes before the model it shows, the commands before the model they change.
+    delete m_tree;
+    m_tree = nullptr;
+    m_commands.reset();
+    m_model.reset();
+}
+
+QAction *GroupTreePanel::makeAction(const char *name, const QString &caption, int image)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(caption);
+    a->setStatusTip(caption);
+    if (image >= 0)
+        a->setIcon(GroupTreeModel::sortImage(image));
+    return a;
+}
+
+void GroupTreePanel::build()
+{
+    QAction *add = makeAction("actStAdd", u"添加分组"_s, 0);
+    QAction *addSub = makeAction("actStAddSub", u"添加子分组"_s, 1);
+    QAction *del = makeAction("actStDel", u"删除分组"_s, 2);
+    QAction *edit = makeAction("actStEdit", u"编辑分组"_s, 3);
+    QAction *down = makeAction("actStDown", u"向下移动"_s, 4);
+    QAction *up = makeAction("actStUp", u"向上移动"_s, 5);
+    QAction *refreshAct = makeAction("actStRefresh", u"刷新分组"_s, 6);
+    QAction *collapse = makeAction("actStCollapse", u"全部收起"_s, -1);
+    QAction *range = makeAction("actStRange", u"设置权限"_s, -1);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(u"bxbarSort"_s);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setMovable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->addActions({add, addSub, del, edit, refreshAct, down, up});
+
+    m_tree = new GroupTreeView(this);
+    m_tree->setModel(m_model.get());
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"pmSort"_s);
+    m_menu->addAction(refreshAct);
+    m_menu->addSeparator();
+    m_menu->addActions({addSub, add, edit});
+    m_menu->addSeparator();
+    m_menu->addAction(del);
+    m_menu->addSeparator();
+    m_menu->addAction(collapse);
+    m_menu->addSeparator();
+    m_menu->addActions({up, down, range});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_tree);
+
+    GroupCommands *cmd = m_commands.get();
+    auto focused = [this] { return m_tree->currentIndex(); };
+    connect(add, &QAction::triggered, this, [cmd, focused] { cmd->addGroup(focused()); });
+    connect(addSub, &QAction::triggered, this, [cmd, focused] { cmd->addSubGroup(focused()); });
+    connect(del, &QAction::triggered, this, [cmd, focused] { cmd->deleteGroup(focused()); });
+    connect(edit, &QAction::triggered, this, [cmd, focused] { cmd->editGroup(focused()); });
+    connect(up, &QAction::triggered, this, [cmd, focused] { cmd->moveUp(focused()); });
+    connect(down, &QAction::triggered, this, [cmd, focused] { cmd->moveDown(focused()); });
+    connect(range, &QAction::triggered, this, [cmd, focused] { cmd->setRange(focused()); });
+    connect(refreshAct, &QAction::triggered, this, &GroupTreePanel::refresh);
+    connect(collapse, &QAction::triggered, m_tree, &QTreeView::collapseAll);
+
+    // Ctrl+Up/Ctrl+Down do what the move commands do, refusals included.
+    connect(m_tree, &GroupTreeView::moveUpRequested, this, [cmd, focused] { cmd->moveUp(focused()); });
+    connect(m_tree, &GroupTreeView::moveDownRequested, this, [cmd, focused] { cmd->moveDown(focused()); });
+    connect(m_tree, &GroupTreeView::focusedNodeChanged, cmd, &GroupCommands::selectNode);
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_menu->popup(m_tree->viewport()->mapToGlobal(pos)); });
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { m_model->setFocusedIndex(current); });
+    connect(m_model.get(), &CatalogModel::expandRequested, m_tree, &QTreeView::expand);
+
+    connect(cmd, &GroupCommands::listRequested, this, &GroupTreePanel::listRequested);
+    connect(cmd, &GroupCommands::contractsMoved, this, &GroupTreePanel::contractsMoved);
+    connect(cmd, &GroupCommands::commandStateChanged, this, &GroupTreePanel::applyCommandState);
+    applyCommandState();
+}
+
+QAction *GroupTreePanel::action(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void GroupTreePanel::applyCommandState()
+{
+    const GroupCommands::CommandState s = m_commands->commandState();
+    action(u"actStAdd"_s)->setEnabled(s.add);
+    action(u"actStAddSub"_s)->setEnabled(s.addSub);
+    action(u"actStDel"_s)->setEnabled(s.del);
+    action(u"actStEdit"_s)->setEnabled(s.edit);
+    action(u"actStUp"_s)->setEnabled(s.up);
+    action(u"actStDown"_s)->setEnabled(s.down);
+    action(u"actStRefresh"_s)->setEnabled(s.refresh);
+}
+
+rCatalogData GroupTreePanel::currentGroup() const { return m_commands->currentGroup(); }
+
+ListQuery GroupTreePanel::currentListQuery() const { return m_commands->currentListQuery(); }
+
+void GroupTreePanel::setCurrentListQuery(const ListQuery &query) { m_commands->setCurrentListQuery(query); }
+
+void GroupTreePanel::refresh() { m_commands->refresh(); }
+
+void GroupTreePanel::setFocusedNodeCount(int count) { m_commands->setListedNodeCount(count); }

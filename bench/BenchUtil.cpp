@@ -3,17 +3,22 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -23,6 +28,8 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kProcessTimeoutSeconds = 300;
 
 double secondsSince(Clock::time_point start)
 {
@@ -122,9 +129,17 @@ double processSeconds(const QStringList &argv, const QStringList &env)
         cenv.push_back(e.data());
     cenv.push_back(nullptr);
 
+    // stderr goes to a file that is shown only when the program fails, so
+    // the report stays one line per figure.
+    QTemporaryFile errors;
+    if (!errors.open())
+        fail(QStringLiteral("no temporary file"));
+    const QByteArray errorsPath = QFile::encodeName(errors.fileName());
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.constData(), O_WRONLY | O_TRUNC, 0);
 
     const auto start = Clock::now();
     pid_t pid = 0;
@@ -132,12 +147,40 @@ double processSeconds(const QStringList &argv, const QStringList &env)
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         fail(QStringLiteral("cannot start %1").arg(argv.first()));
+    // A program that hangs (say, on a dialog nobody answers) is killed
+    // rather than stalling the whole run.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool killed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(kProcessTimeoutSeconds), [&] { return done; })) {
+            killed = true;
+            kill(pid, SIGKILL);
+        }
+    });
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0)
-        fail(QStringLiteral("waitpid failed for %1").arg(argv.first()));
+    const pid_t waited = waitpid(pid, &status, 0);
     const double secs = secondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(QStringLiteral("%1 failed (status %2)").arg(argv.join(QLatin1Char(' '))).arg(status));
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    const QString command = argv.join(QLatin1Char(' '));
+    if (waited < 0)
+        fail(QStringLiteral("waitpid failed for %1").arg(command));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const QByteArray text = errors.readAll();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        if (killed)
+            fail(QStringLiteral("%1 did not finish within %2 s").arg(command).arg(kProcessTimeoutSeconds));
+        if (WIFSIGNALED(status))
+            fail(QStringLiteral("%1 ended by signal %2").arg(command).arg(WTERMSIG(status)));
+        fail(QStringLiteral("%1 failed with exit code %2").arg(command).arg(WEXITSTATUS(status)));
+    }
     return secs;
 }
 

@@ -32,7 +32,7 @@ void quickSearch(Db &db, const QString &book)
     int order = 1;
     for (const QString &field : {u"ContName"_s, u"ContAName"_s, u"ContBName"_s})
         db.exec(u"UPDATE VIEWCFG SET IsSeach = 1, SeachTaxis = ? WHERE TableName = 'Contract' AND OldFieldName = ?"_s,
-                {order++, field});
+            {order++, field});
 
     GridModel model;
     model.setColumns(LoadGridColumns(db, u"Contract"_s, u"con"_s));
@@ -60,10 +60,10 @@ void filterBuilder(Db &db, const QString &book)
     FilterBinding *binding = FilterBinding::of(&model);
 
     using O = FilterOperator;
-    const FilterCondition filter(FilterNode::group(
-        FilterBool::And, {FilterNode::condition(u"ContName"_s, O::Contains, {u"采购"_s}),
-                          FilterNode::condition(u"ContTotal"_s, O::Greater, {u"100000"_s}),
-                          FilterNode::condition(u"ContSignDate"_s, O::GreaterEqual, {u"2020-01-01"_s})}));
+    const FilterCondition filter(FilterNode::group(FilterBool::And,
+        {FilterNode::condition(u"ContName"_s, O::Contains, {u"采购"_s}),
+            FilterNode::condition(u"ContTotal"_s, O::Greater, {u"100000"_s}),
+            FilterNode::condition(u"ContSignDate"_s, O::GreaterEqual, {u"2020-01-01"_s})}));
     QString error;
     const double best = bench::bestOf3(
         [&] {

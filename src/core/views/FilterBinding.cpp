@@ -14,11 +14,15 @@ namespace {
 FilterValueKind kindOfEditor(EditorKind editor, FilterValueKind declared)
 {
     switch (editor) {
-    case EditorKind::Date: return FilterValueKind::Date;
+    case EditorKind::Date:
+        return FilterValueKind::Date;
     case EditorKind::Calc:
-    case EditorKind::Currency: return FilterValueKind::Number;
-    case EditorKind::Check: return FilterValueKind::Boolean;
-    default: return declared;
+    case EditorKind::Currency:
+        return FilterValueKind::Number;
+    case EditorKind::Check:
+        return FilterValueKind::Boolean;
+    default:
+        return declared;
     }
 }
 

@@ -84,15 +84,25 @@ FilterOperator positiveOf(FilterOperator op, bool *negate)
 {
     *negate = true;
     switch (op) {
-    case FilterOperator::NotEqual: return FilterOperator::Equal;
-    case FilterOperator::NotLike: return FilterOperator::Like;
-    case FilterOperator::NotBetween: return FilterOperator::Between;
-    case FilterOperator::NotInList: return FilterOperator::InList;
-    case FilterOperator::IsNotNull: return FilterOperator::IsNull;
-    case FilterOperator::DoesNotBeginWith: return FilterOperator::BeginsWith;
-    case FilterOperator::DoesNotEndWith: return FilterOperator::EndsWith;
-    case FilterOperator::DoesNotContain: return FilterOperator::Contains;
-    default: *negate = false; return op;
+    case FilterOperator::NotEqual:
+        return FilterOperator::Equal;
+    case FilterOperator::NotLike:
+        return FilterOperator::Like;
+    case FilterOperator::NotBetween:
+        return FilterOperator::Between;
+    case FilterOperator::NotInList:
+        return FilterOperator::InList;
+    case FilterOperator::IsNotNull:
+        return FilterOperator::IsNull;
+    case FilterOperator::DoesNotBeginWith:
+        return FilterOperator::BeginsWith;
+    case FilterOperator::DoesNotEndWith:
+        return FilterOperator::EndsWith;
+    case FilterOperator::DoesNotContain:
+        return FilterOperator::Contains;
+    default:
+        *negate = false;
+        return op;
     }
 }
 
@@ -102,12 +112,10 @@ bool isDateOperator(FilterOperator op) { return op >= FilterOperator::Yesterday 
 
 inline const char16_t *u16(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
 
-template <typename C>
-inline bool isDigit(C c) { return c >= C('0') && c <= C('9'); }
+template <typename C> inline bool isDigit(C c) { return c >= C('0') && c <= C('9'); }
 
 // "YYYY-MM-DD" (or with "/"), possibly followed by a blank and a time.
-template <typename C>
-bool parseDate(const C *p, qsizetype n, qint64 *jd)
+template <typename C> bool parseDate(const C *p, qsizetype n, qint64 *jd)
 {
     qsizetype i = 0;
     while (i < n && p[i] == C(' '))
@@ -141,8 +149,7 @@ bool parseDate(const C *p, qsizetype n, qint64 *jd)
     return true;
 }
 
-template <typename C>
-bool parseNumber(const C *p, qsizetype n, double *out)
+template <typename C> bool parseNumber(const C *p, qsizetype n, double *out)
 {
     char buf[64];
     qsizetype len = 0;
@@ -163,10 +170,7 @@ bool parseNumber(const C *p, qsizetype n, double *out)
     return r.ec == std::errc() && r.ptr == buf + len;
 }
 
-bool parseTypedNumber(const QString &s, double *out)
-{
-    return parseNumber(u16(s), s.size(), out);
-}
+bool parseTypedNumber(const QString &s, double *out) { return parseNumber(u16(s), s.size(), out); }
 
 bool parseTypedBool(const QString &s, bool *out)
 {
@@ -259,18 +263,21 @@ std::optional<FilterBool> FilterBoolFromKey(const QString &key)
 QList<FilterOperator> FilterOperatorsFor(FilterValueKind kind)
 {
     using O = FilterOperator;
-    const QList<O> compare{O::Equal, O::NotEqual, O::Less, O::LessEqual, O::Greater, O::GreaterEqual,
-                           O::Between, O::NotBetween, O::InList, O::NotInList};
+    const QList<O> compare{O::Equal, O::NotEqual, O::Less, O::LessEqual, O::Greater, O::GreaterEqual, O::Between,
+        O::NotBetween, O::InList, O::NotInList};
     switch (kind) {
     case FilterValueKind::Text:
-        return compare + QList<O>{O::Like, O::NotLike, O::BeginsWith, O::DoesNotBeginWith, O::EndsWith,
-                                  O::DoesNotEndWith, O::Contains, O::DoesNotContain, O::IsNull, O::IsNotNull};
-    case FilterValueKind::Number: return compare + QList<O>{O::IsNull, O::IsNotNull};
+        return compare
+            + QList<O>{O::Like, O::NotLike, O::BeginsWith, O::DoesNotBeginWith, O::EndsWith, O::DoesNotEndWith,
+                O::Contains, O::DoesNotContain, O::IsNull, O::IsNotNull};
+    case FilterValueKind::Number:
+        return compare + QList<O>{O::IsNull, O::IsNotNull};
     case FilterValueKind::Date:
-        return compare + QList<O>{O::Yesterday, O::Today, O::Tomorrow, O::LastWeek, O::ThisWeek, O::NextWeek,
-                                  O::LastMonth, O::ThisMonth, O::NextMonth, O::LastYear, O::ThisYear, O::NextYear,
-                                  O::IsNull, O::IsNotNull};
-    case FilterValueKind::Boolean: return {O::Equal, O::NotEqual, O::IsNull, O::IsNotNull};
+        return compare
+            + QList<O>{O::Yesterday, O::Today, O::Tomorrow, O::LastWeek, O::ThisWeek, O::NextWeek, O::LastMonth,
+                O::ThisMonth, O::NextMonth, O::LastYear, O::ThisYear, O::NextYear, O::IsNull, O::IsNotNull};
+    case FilterValueKind::Boolean:
+        return {O::Equal, O::NotEqual, O::IsNull, O::IsNotNull};
     }
     return {};
 }
@@ -347,16 +354,17 @@ QString conditionText(const FilterNode &n, const QList<FilterColumn> &columns)
             break;
         }
     }
-    auto value = [&](const QString &v) {
-        return kind == FilterValueKind::Text ? u'\'' + v + u'\'' : v;
-    };
+    auto value = [&](const QString &v) { return kind == FilterValueKind::Text ? u'\'' + v + u'\'' : v; };
     QString text = caption + u' ' + FilterOperatorText(n.op);
     switch (FilterOperandCount(n.op)) {
-    case 0: break;
-    case 1: text += u' ' + value(n.values.value(0)); break;
+    case 0:
+        break;
+    case 1:
+        text += u' ' + value(n.values.value(0));
+        break;
     case 2:
         text += u' ' + value(n.values.value(0)) + u' ' + ComponentText("cxSFilterAndCaption") + u' '
-                + value(n.values.value(1));
+            + value(n.values.value(1));
         break;
     default: {
         QStringList vs;
@@ -551,7 +559,7 @@ struct CNode {
 // Cells of a row handed over as QVariants.
 class VariantSource {
 public:
-    explicit VariantSource(const CompiledFilter::ValueGetter &get) : m_get(get) {}
+    explicit VariantSource(const CompiledFilter::ValueGetter &get) : m_get(get) { }
 
     bool blank(int col)
     {
@@ -589,13 +597,17 @@ public:
         if (!v.isValid() || v.isNull())
             return false;
         switch (v.metaType().id()) {
-        case QMetaType::Double: *out = *static_cast<const double *>(v.constData()); return true;
+        case QMetaType::Double:
+            *out = *static_cast<const double *>(v.constData());
+            return true;
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Float:
-        case QMetaType::Bool: *out = v.toDouble(); return true;
+        case QMetaType::Bool:
+            *out = v.toDouble();
+            return true;
         case QMetaType::QString: {
             const QString *s = static_cast<const QString *>(v.constData());
             return parseNumber(u16(*s), s->size(), out);
@@ -604,7 +616,8 @@ public:
             const QByteArray *s = static_cast<const QByteArray *>(v.constData());
             return parseNumber(s->constData(), s->size(), out);
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     bool date(int col, qint64 *jd)
@@ -613,8 +626,12 @@ public:
         if (!v.isValid() || v.isNull())
             return false;
         switch (v.metaType().id()) {
-        case QMetaType::QDate: *jd = v.toDate().toJulianDay(); return v.toDate().isValid();
-        case QMetaType::QDateTime: *jd = v.toDateTime().date().toJulianDay(); return v.toDateTime().isValid();
+        case QMetaType::QDate:
+            *jd = v.toDate().toJulianDay();
+            return v.toDate().isValid();
+        case QMetaType::QDateTime:
+            *jd = v.toDateTime().date().toJulianDay();
+            return v.toDateTime().isValid();
         case QMetaType::QString: {
             const QString *s = static_cast<const QString *>(v.constData());
             return parseDate(u16(*s), s->size(), jd);
@@ -623,7 +640,8 @@ public:
             const QByteArray *s = static_cast<const QByteArray *>(v.constData());
             return parseDate(s->constData(), s->size(), jd);
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -636,7 +654,7 @@ private:
 // Cells of a packed row: text is decoded into one reused buffer.
 class StoreSource {
 public:
-    StoreSource(const RowStore &store, int row) : m_store(store), m_row(row) {}
+    StoreSource(const RowStore &store, int row) : m_store(store), m_row(row) { }
 
     bool blank(int col)
     {
@@ -647,7 +665,8 @@ public:
     {
         const RowStore::Cell c = m_store.cell(m_row, col);
         switch (c.type) {
-        case RowStore::Null: return false;
+        case RowStore::Null:
+            return false;
         case RowStore::Text: {
             // one buffer per thread, kept between rows: no allocation per cell
             thread_local QString buffer;
@@ -675,9 +694,13 @@ public:
         const RowStore::Cell c = m_store.cell(m_row, col);
         switch (c.type) {
         case RowStore::Integer:
-        case RowStore::Real: *out = c.toDouble(); return true;
-        case RowStore::Text: return parseNumber(c.data, c.size, out);
-        default: return false;
+        case RowStore::Real:
+            *out = c.toDouble();
+            return true;
+        case RowStore::Text:
+            return parseNumber(c.data, c.size, out);
+        default:
+            return false;
         }
     }
     bool date(int col, qint64 *jd)
@@ -692,8 +715,7 @@ private:
     QString m_text;
 };
 
-template <typename Source>
-bool positive(const Leaf &l, Source &src)
+template <typename Source> bool positive(const Leaf &l, Source &src)
 {
     using O = FilterOperator;
     if (l.op == O::IsNull)
@@ -704,23 +726,34 @@ bool positive(const Leaf &l, Source &src)
         if (!src.text(l.column, &v))
             return false;
         switch (l.op) {
-        case O::Equal: return v == QStringView(l.s1);
-        case O::Less: return v.compare(l.s1) < 0;
-        case O::LessEqual: return v.compare(l.s1) <= 0;
-        case O::Greater: return v.compare(l.s1) > 0;
-        case O::GreaterEqual: return v.compare(l.s1) >= 0;
-        case O::Between: return v.compare(l.s1) >= 0 && v.compare(l.s2) <= 0;
+        case O::Equal:
+            return v == QStringView(l.s1);
+        case O::Less:
+            return v.compare(l.s1) < 0;
+        case O::LessEqual:
+            return v.compare(l.s1) <= 0;
+        case O::Greater:
+            return v.compare(l.s1) > 0;
+        case O::GreaterEqual:
+            return v.compare(l.s1) >= 0;
+        case O::Between:
+            return v.compare(l.s1) >= 0 && v.compare(l.s2) <= 0;
         case O::InList:
             for (const QString &t : l.texts) {
                 if (v == QStringView(t))
                     return true;
             }
             return false;
-        case O::Like: return likeMatch(v, l.s1);
-        case O::BeginsWith: return v.startsWith(l.s1, Qt::CaseInsensitive);
-        case O::EndsWith: return v.endsWith(l.s1, Qt::CaseInsensitive);
-        case O::Contains: return v.contains(l.s1, Qt::CaseInsensitive);
-        default: return false;
+        case O::Like:
+            return likeMatch(v, l.s1);
+        case O::BeginsWith:
+            return v.startsWith(l.s1, Qt::CaseInsensitive);
+        case O::EndsWith:
+            return v.endsWith(l.s1, Qt::CaseInsensitive);
+        case O::Contains:
+            return v.contains(l.s1, Qt::CaseInsensitive);
+        default:
+            return false;
         }
     }
     case FilterValueKind::Number: {
@@ -728,19 +761,26 @@ bool positive(const Leaf &l, Source &src)
         if (!src.number(l.column, &x))
             return false;
         switch (l.op) {
-        case O::Equal: return x == l.n1;
-        case O::Less: return x < l.n1;
-        case O::LessEqual: return x <= l.n1;
-        case O::Greater: return x > l.n1;
-        case O::GreaterEqual: return x >= l.n1;
-        case O::Between: return x >= l.n1 && x <= l.n2;
+        case O::Equal:
+            return x == l.n1;
+        case O::Less:
+            return x < l.n1;
+        case O::LessEqual:
+            return x <= l.n1;
+        case O::Greater:
+            return x > l.n1;
+        case O::GreaterEqual:
+            return x >= l.n1;
+        case O::Between:
+            return x >= l.n1 && x <= l.n2;
         case O::InList:
             for (double n : l.numbers) {
                 if (x == n)
                     return true;
             }
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
     case FilterValueKind::Date: {
@@ -748,18 +788,24 @@ bool positive(const Leaf &l, Source &src)
         if (!src.date(l.column, &d))
             return false;
         switch (l.op) {
-        case O::Equal: return d == l.d1;
-        case O::Less: return d < l.d1;
-        case O::LessEqual: return d <= l.d1;
-        case O::Greater: return d > l.d1;
-        case O::GreaterEqual: return d >= l.d1;
+        case O::Equal:
+            return d == l.d1;
+        case O::Less:
+            return d < l.d1;
+        case O::LessEqual:
+            return d <= l.d1;
+        case O::Greater:
+            return d > l.d1;
+        case O::GreaterEqual:
+            return d >= l.d1;
         case O::InList:
             for (qint64 n : l.days) {
                 if (d == n)
                     return true;
             }
             return false;
-        default: return d >= l.d1 && d <= l.d2; // between and the relative ranges
+        default:
+            return d >= l.d1 && d <= l.d2; // between and the relative ranges
         }
     }
     case FilterValueKind::Boolean: {
@@ -772,8 +818,7 @@ bool positive(const Leaf &l, Source &src)
     return false;
 }
 
-template <typename Source>
-bool evaluate(const CNode &n, Source &src)
+template <typename Source> bool evaluate(const CNode &n, Source &src)
 {
     if (!n.isGroup)
         return positive(n.leaf, src) != n.leaf.negate;
@@ -803,19 +848,53 @@ void dateRange(FilterOperator op, QDate today, qint64 *from, qint64 *to)
     const QDate firstOfMonth(today.year(), today.month(), 1);
     const QDate firstOfYear(today.year(), 1, 1);
     switch (op) {
-    case O::Yesterday: a = b = today.addDays(-1); break;
-    case O::Today: a = b = today; break;
-    case O::Tomorrow: a = b = today.addDays(1); break;
-    case O::LastWeek: a = monday.addDays(-7); b = monday.addDays(-1); break;
-    case O::ThisWeek: a = monday; b = monday.addDays(6); break;
-    case O::NextWeek: a = monday.addDays(7); b = monday.addDays(13); break;
-    case O::LastMonth: a = firstOfMonth.addMonths(-1); b = firstOfMonth.addDays(-1); break;
-    case O::ThisMonth: a = firstOfMonth; b = firstOfMonth.addMonths(1).addDays(-1); break;
-    case O::NextMonth: a = firstOfMonth.addMonths(1); b = firstOfMonth.addMonths(2).addDays(-1); break;
-    case O::LastYear: a = firstOfYear.addYears(-1); b = firstOfYear.addDays(-1); break;
-    case O::ThisYear: a = firstOfYear; b = firstOfYear.addYears(1).addDays(-1); break;
-    case O::NextYear: a = firstOfYear.addYears(1); b = firstOfYear.addYears(2).addDays(-1); break;
-    default: break;
+    case O::Yesterday:
+        a = b = today.addDays(-1);
+        break;
+    case O::Today:
+        a = b = today;
+        break;
+    case O::Tomorrow:
+        a = b = today.addDays(1);
+        break;
+    case O::LastWeek:
+        a = monday.addDays(-7);
+        b = monday.addDays(-1);
+        break;
+    case O::ThisWeek:
+        a = monday;
+        b = monday.addDays(6);
+        break;
+    case O::NextWeek:
+        a = monday.addDays(7);
+        b = monday.addDays(13);
+        break;
+    case O::LastMonth:
+        a = firstOfMonth.addMonths(-1);
+        b = firstOfMonth.addDays(-1);
+        break;
+    case O::ThisMonth:
+        a = firstOfMonth;
+        b = firstOfMonth.addMonths(1).addDays(-1);
+        break;
+    case O::NextMonth:
+        a = firstOfMonth.addMonths(1);
+        b = firstOfMonth.addMonths(2).addDays(-1);
+        break;
+    case O::LastYear:
+        a = firstOfYear.addYears(-1);
+        b = firstOfYear.addDays(-1);
+        break;
+    case O::ThisYear:
+        a = firstOfYear;
+        b = firstOfYear.addYears(1).addDays(-1);
+        break;
+    case O::NextYear:
+        a = firstOfYear.addYears(1);
+        b = firstOfYear.addYears(2).addDays(-1);
+        break;
+    default:
+        break;
     }
     *from = a.toJulianDay();
     *to = b.toJulianDay();
@@ -937,8 +1016,8 @@ CompiledFilter &CompiledFilter::operator=(const CompiledFilter &) = default;
 CompiledFilter::CompiledFilter(CompiledFilter &&) noexcept = default;
 CompiledFilter &CompiledFilter::operator=(CompiledFilter &&) noexcept = default;
 
-std::optional<CompiledFilter> CompiledFilter::compile(const FilterCondition &filter, const QList<FilterColumn> &columns,
-                                                      QDate today, QString *error)
+std::optional<CompiledFilter> CompiledFilter::compile(
+    const FilterCondition &filter, const QList<FilterColumn> &columns, QDate today, QString *error)
 {
     QString dummy;
     auto data = std::make_shared<Data>();

@@ -109,7 +109,7 @@ struct FilterNode {
 
 class FilterCondition {
 public:
-    FilterCondition() : m_root(FilterNode::group(FilterBool::And)) {}
+    FilterCondition() : m_root(FilterNode::group(FilterBool::And)) { }
     explicit FilterCondition(FilterNode root);
 
     FilterNode &root() { return m_root; }
@@ -147,8 +147,8 @@ public:
     // Fails (nullopt, with the reason in `error`) when a condition names a
     // field not among the columns, uses an operator its column's kind does
     // not offer, or holds a value that is no number or date where one is due.
-    static std::optional<CompiledFilter> compile(const FilterCondition &filter, const QList<FilterColumn> &columns,
-                                                 QDate today, QString *error = nullptr);
+    static std::optional<CompiledFilter> compile(
+        const FilterCondition &filter, const QList<FilterColumn> &columns, QDate today, QString *error = nullptr);
 
     // No condition: every row passes.
     bool isEmpty() const;

@@ -39,8 +39,9 @@ QStringList SearchFields(Db &db, const QString &table)
 {
     const QHash<QString, QString> real = RealColumns(db, table);
     QStringList fields;
-    Stmt st(db, u"SELECT OldFieldName FROM VIEWCFG WHERE ((TableName = ?) AND (IsSeach <> 0) AND (ValueType =1)) "
-                "ORDER BY SeachTaxis, ID"_s);
+    Stmt st(db,
+        u"SELECT OldFieldName FROM VIEWCFG WHERE ((TableName = ?) AND (IsSeach <> 0) AND (ValueType =1)) "
+        "ORDER BY SeachTaxis, ID"_s);
     st.bind(1, table);
     while (st.step()) {
         const auto it = real.constFind(st.text(0).toLower());

@@ -55,10 +55,14 @@ QAction *menuAction(QToolButton *button, const QString &name, const char *textId
 const char *joinTextId(FilterBool b)
 {
     switch (b) {
-    case FilterBool::And: return "cxSFilterBoolOperatorAnd";
-    case FilterBool::Or: return "cxSFilterBoolOperatorOr";
-    case FilterBool::NotAnd: return "cxSFilterBoolOperatorNotAnd";
-    case FilterBool::NotOr: return "cxSFilterBoolOperatorNotOr";
+    case FilterBool::And:
+        return "cxSFilterBoolOperatorAnd";
+    case FilterBool::Or:
+        return "cxSFilterBoolOperatorOr";
+    case FilterBool::NotAnd:
+        return "cxSFilterBoolOperatorNotAnd";
+    case FilterBool::NotOr:
+        return "cxSFilterBoolOperatorNotOr";
     }
     return "cxSFilterBoolOperatorAnd";
 }
@@ -66,7 +70,7 @@ const char *joinTextId(FilterBool b)
 
 TFilterBuilder::TFilterBuilder(FilterBinding *binding, QWidget *parent)
     : TFilterBuilder(binding ? binding->columns() : QList<FilterColumn>(),
-                     binding ? binding->condition() : FilterCondition(), parent)
+        binding ? binding->condition() : FilterCondition(), parent)
 {
     QPointer<FilterBinding> b(binding);
     m_applier = [b](const FilterCondition &f, QString *error) { return b && b->apply(f, error); };
@@ -178,15 +182,15 @@ QWidget *TFilterBuilder::groupRow(const FilterNode &node, const QList<int> &path
     QToolButton *menu = root ? menuButton(row, u"btnRoot"_s, ComponentText("cxSFilterRootButtonCaption"))
                              : menuButton(row, u"btnRow"_s, u"..."_s);
     connect(menuAction(menu, u"actAddCondition"_s, "cxSFilterAddCondition"), &QAction::triggered, this,
-            [this, path] { addCondition(path); });
+        [this, path] { addCondition(path); });
     connect(menuAction(menu, u"actAddGroup"_s, "cxSFilterAddGroup"), &QAction::triggered, this,
-            [this, path] { addGroup(path); });
+        [this, path] { addGroup(path); });
     if (root) {
         connect(menuAction(menu, u"actClearAll"_s, "cxSFilterClearAll"), &QAction::triggered, this,
-                &TFilterBuilder::clearAll);
+            &TFilterBuilder::clearAll);
     } else {
         connect(menuAction(menu, u"actRemoveRow"_s, "cxSFilterRemoveRow"), &QAction::triggered, this,
-                [this, path] { removeRow(path); });
+            [this, path] { removeRow(path); });
     }
     h->addWidget(menu);
 
@@ -214,7 +218,7 @@ QWidget *TFilterBuilder::conditionRow(const FilterNode &node, const QList<int> &
 
     QToolButton *menu = menuButton(row, u"btnRow"_s, u"..."_s);
     connect(menuAction(menu, u"actRemoveRow"_s, "cxSFilterRemoveRow"), &QAction::triggered, this,
-            [this, path] { removeRow(path); });
+        [this, path] { removeRow(path); });
     h->addWidget(menu);
 
     auto *column = new QComboBox(row);
@@ -247,7 +251,7 @@ QWidget *TFilterBuilder::conditionRow(const FilterNode &node, const QList<int> &
     }
     op->setCurrentIndex(opIndex);
     connect(op, &QComboBox::activated, this,
-            [this, path, op](int index) { setOperator(path, FilterOperator(op->itemData(index).toInt())); });
+        [this, path, op](int index) { setOperator(path, FilterOperator(op->itemData(index).toInt())); });
     h->addWidget(op);
 
     addValueEditors(row, node, path);
@@ -303,8 +307,8 @@ void TFilterBuilder::addValueEditors(QWidget *row, const FilterNode &node, const
             edit->setDate(d.isValid() ? d : AppEnv::today());
             if (!d.isValid())
                 store(i, edit->date().toString(kDateFormat));
-            connect(edit, &QDateEdit::dateChanged, this,
-                    [store, i](QDate date) { store(i, date.toString(kDateFormat)); });
+            connect(
+                edit, &QDateEdit::dateChanged, this, [store, i](QDate date) { store(i, date.toString(kDateFormat)); });
             h->addWidget(edit);
             break;
         }
@@ -440,10 +444,7 @@ void TFilterBuilder::setOperator(const QList<int> &path, FilterOperator op)
     rebuildRows();
 }
 
-void TFilterBuilder::warn(const QString &text)
-{
-    Prompts::current().message(text, kCaption, PromptIcon::Warning);
-}
+void TFilterBuilder::warn(const QString &text) { Prompts::current().message(text, kCaption, PromptIcon::Warning); }
 
 bool TFilterBuilder::applyFilter()
 {
@@ -463,7 +464,7 @@ bool TFilterBuilder::applyFilter()
 void TFilterBuilder::openFilterFile()
 {
     const QString path = Prompts::current().openFile(ComponentText("cxSFilterControlDialogOpenDialogCaption"), m_folder,
-                                                     DialogFilterFromComponentText(ComponentText("cxSFilterControlDialogFileFilter")));
+        DialogFilterFromComponentText(ComponentText("cxSFilterControlDialogFileFilter")));
     if (path.isEmpty())
         return;
     m_folder = QFileInfo(path).absolutePath();
@@ -481,9 +482,8 @@ void TFilterBuilder::saveFilterFile()
 {
     const QString ext = ComponentText("cxSFilterControlDialogFileExt");
     QString path = Prompts::current().saveFile(ComponentText("cxSFilterControlDialogSaveDialogCaption"),
-                                               QDir(m_folder).filePath(ComponentText("cxSFilterControlDialogNewFile")),
-                                               DialogFilterFromComponentText(ComponentText("cxSFilterControlDialogFileFilter")),
-                                               ext);
+        QDir(m_folder).filePath(ComponentText("cxSFilterControlDialogNewFile")),
+        DialogFilterFromComponentText(ComponentText("cxSFilterControlDialogFileFilter")), ext);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -491,8 +491,8 @@ void TFilterBuilder::saveFilterFile()
     m_folder = QFileInfo(path).absolutePath();
     QString error;
     if (!m_filter.saveFile(path, &error))
-        Prompts::current().message(u"不能创建文件“%1”。%2"_s.arg(QDir::toNativeSeparators(path), error), QString(),
-                                   PromptIcon::Error);
+        Prompts::current().message(
+            u"不能创建文件“%1”。%2"_s.arg(QDir::toNativeSeparators(path), error), QString(), PromptIcon::Error);
 }
 
 void ShowFilterBuilder(GridModel *model, QWidget *parent)

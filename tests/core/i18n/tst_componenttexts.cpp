@@ -182,8 +182,8 @@ void TestComponentTexts::everyTextSetAndNotEnglish()
 {
     LocalizeComponentTexts();
     // Only the default file name, its extension and the file filter stay Latin.
-    const QSet<QString> latin = {u"cxSFilterControlDialogNewFile"_s, u"cxSFilterControlDialogFileExt"_s,
-                                 u"cxSFilterControlDialogFileFilter"_s};
+    const QSet<QString> latin = {
+        u"cxSFilterControlDialogNewFile"_s, u"cxSFilterControlDialogFileExt"_s, u"cxSFilterControlDialogFileFilter"_s};
     for (const char *id : kIds) {
         const QString key = QString::fromLatin1(id);
         QVERIFY2(HasComponentText(key), id);
@@ -202,7 +202,10 @@ void TestComponentTexts::quotedTexts_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("text");
-    const struct { const char *id; const char16_t *text; } rows[] = {
+    const struct {
+        const char *id;
+        const char16_t *text;
+    } rows[] = {
         {"cxSFilterControlDialogCaption", u"过滤器创建器"},
         {"cxSFilterControlDialogActionOkCaption", u"确定"},
         {"cxSFilterControlDialogActionCancelCaption", u"取消"},

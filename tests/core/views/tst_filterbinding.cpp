@@ -1,9 +1,9 @@
 #include "app/AppEnv.h"
 #include "i18n/ComponentTexts.h"
+#include "support/TestBook.h"
 #include "views/FilterBinding.h"
 #include "views/GridModel.h"
 #include "views/ViewConfig.h"
-#include "support/TestBook.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -23,17 +23,19 @@ struct Fixture {
 
     Fixture()
     {
-        const struct { const char16_t *name; double total; const char16_t *end; } rows[] = {
+        const struct {
+            const char16_t *name;
+            double total;
+            const char16_t *end;
+        } rows[] = {
             {u"采购钢材", 6000, u"2014-09-30"},
             {u"采购水泥", 300, u"2014-08-15"},
             {u"销售钢材", 12000.5, u"2015-01-10"},
             {u"服务", 7000, nullptr},
         };
         for (const auto &r : rows)
-            book.addContract({{u"ContName"_s, QString::fromUtf16(r.name)},
-                              {u"ContTotal"_s, r.total},
-                              {u"ContEnd"_s, r.end ? QVariant(QString::fromUtf16(r.end)) : QVariant()},
-                              {u"RangeEdit"_s, 0}});
+            book.addContract({{u"ContName"_s, QString::fromUtf16(r.name)}, {u"ContTotal"_s, r.total},
+                {u"ContEnd"_s, r.end ? QVariant(QString::fromUtf16(r.end)) : QVariant()}, {u"RangeEdit"_s, 0}});
         model.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
         model.setTableName(u"Contract"_s);
         model.open(book.db, {u"SELECT CI.* FROM Contract AS CI"_s, {}}, u"ContName"_s);
@@ -91,9 +93,9 @@ void TestFilterBinding::applyFiltersLoadedRowsAndFooter()
 {
     Fixture f;
     QSignalSpy changed(f.binding, &FilterBinding::changed);
-    const FilterCondition filter(FilterNode::group(
-        FilterBool::And, {FilterNode::condition(u"ContName"_s, O::Contains, {u"钢材"_s}),
-                          FilterNode::condition(u"ContTotal"_s, O::Greater, {u"5000"_s})}));
+    const FilterCondition filter(FilterNode::group(FilterBool::And,
+        {FilterNode::condition(u"ContName"_s, O::Contains, {u"钢材"_s}),
+            FilterNode::condition(u"ContTotal"_s, O::Greater, {u"5000"_s})}));
     QString error;
     QVERIFY2(f.binding->apply(filter, &error), qPrintable(error));
     QCOMPARE(changed.size(), 1);
@@ -145,8 +147,7 @@ void TestFilterBinding::invalidFilterChangesNothing()
     Fixture f;
     QVERIFY(f.binding->apply(f.greaterThan(5000)));
     QString error;
-    QVERIFY(!f.binding->apply(
-        FilterCondition(FilterNode::condition(u"ContTotal"_s, O::Less, {u"abc"_s})), &error));
+    QVERIFY(!f.binding->apply(FilterCondition(FilterNode::condition(u"ContTotal"_s, O::Less, {u"abc"_s})), &error));
     QCOMPARE(error, u"无效的值: abc"_s);
     QCOMPARE(f.model.rowCount(), 3);
     QCOMPARE(f.binding->condition(), f.greaterThan(5000));

@@ -22,10 +22,8 @@ const QDate kToday(2014, 9, 18); // a Thursday
 // One column of each kind, in this order.
 QList<FilterColumn> columns()
 {
-    return {{u"ContName"_s, u"合同名称"_s, K::Text, -1},
-            {u"ContTotal"_s, u"合同总价"_s, K::Number, -1},
-            {u"ContEnd"_s, u"截止日期"_s, K::Date, -1},
-            {u"Flag"_s, u"标记"_s, K::Boolean, -1}};
+    return {{u"ContName"_s, u"合同名称"_s, K::Text, -1}, {u"ContTotal"_s, u"合同总价"_s, K::Number, -1},
+        {u"ContEnd"_s, u"截止日期"_s, K::Date, -1}, {u"Flag"_s, u"标记"_s, K::Boolean, -1}};
 }
 
 QString fieldOf(K kind) { return columns().at(int(kind)).field; }
@@ -185,8 +183,8 @@ void TestFilterCondition::operators()
     QFETCH(QVariant, cell);
     QFETCH(bool, expected);
     QString error;
-    const auto f = CompiledFilter::compile(FilterCondition(FilterNode::condition(fieldOf(kind), op, values)), columns(),
-                                           kToday, &error);
+    const auto f = CompiledFilter::compile(
+        FilterCondition(FilterNode::condition(fieldOf(kind), op, values)), columns(), kToday, &error);
     QVERIFY2(f, qPrintable(error));
     QVERIFY(!f->isEmpty());
     const QVariantList row = rowWith(kind, cell);
@@ -248,8 +246,8 @@ void TestFilterCondition::dateOperators_data()
     QTest::newRow("this week on a Sunday") << sunJan << O::ThisWeek << u"2016-12-26"_s << u"2017-01-01"_s;
     QTest::newRow("yesterday across the year") << sunJan << O::Yesterday << u"2016-12-31"_s << u"2016-12-31"_s;
     QTest::newRow("last month in January") << sunJan << O::LastMonth << u"2016-12-01"_s << u"2016-12-31"_s;
-    QTest::newRow("next month in February leap") << QDate(2016, 1, 31) << O::NextMonth << u"2016-02-01"_s
-                                                 << u"2016-02-29"_s;
+    QTest::newRow("next month in February leap")
+        << QDate(2016, 1, 31) << O::NextMonth << u"2016-02-01"_s << u"2016-02-29"_s;
 }
 
 void TestFilterCondition::dateOperators()
@@ -333,10 +331,10 @@ void TestFilterCondition::compileErrors_data()
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QString>("error");
     QTest::newRow("unknown field") << u"NoSuch"_s << O::Equal << QStringList{u"1"_s} << u"no column NoSuch"_s;
-    QTest::newRow("text operator on number") << u"ContTotal"_s << O::Contains << QStringList{u"1"_s}
-                                             << u"contains does not apply to ContTotal"_s;
-    QTest::newRow("date operator on text") << u"ContName"_s << O::Today << QStringList{}
-                                           << u"today does not apply to ContName"_s;
+    QTest::newRow("text operator on number")
+        << u"ContTotal"_s << O::Contains << QStringList{u"1"_s} << u"contains does not apply to ContTotal"_s;
+    QTest::newRow("date operator on text")
+        << u"ContName"_s << O::Today << QStringList{} << u"today does not apply to ContName"_s;
     QTest::newRow("bad number") << u"ContTotal"_s << O::Greater << QStringList{u"12a"_s} << u"无效的值: 12a"_s;
     QTest::newRow("bad second number") << u"ContTotal"_s << O::Between << QStringList{u"1"_s, u""_s} << u"无效的值: "_s;
     QTest::newRow("bad date") << u"ContEnd"_s << O::Equal << QStringList{u"2014-02-30"_s} << u"无效的值: 2014-02-30"_s;
@@ -352,7 +350,8 @@ void TestFilterCondition::compileErrors()
     QFETCH(QStringList, values);
     QFETCH(QString, error);
     QString got;
-    QVERIFY(!CompiledFilter::compile(FilterCondition(FilterNode::condition(field, op, values)), columns(), kToday, &got));
+    QVERIFY(
+        !CompiledFilter::compile(FilterCondition(FilterNode::condition(field, op, values)), columns(), kToday, &got));
     QCOMPARE(got, error);
 }
 
@@ -382,10 +381,10 @@ void TestFilterCondition::gbkTextInStore()
     store.load(st);
     QCOMPARE(store.cell(0, 0).type, RowStore::Text);
     const QList<FilterColumn> cols{{u"ContName"_s, u"合同名称"_s, K::Text, 0}};
-    const auto hit = CompiledFilter::compile(FilterCondition(FilterNode::condition(u"ContName"_s, O::Contains, {u"钢材"_s})),
-                                             cols, kToday);
-    const auto miss = CompiledFilter::compile(FilterCondition(FilterNode::condition(u"ContName"_s, O::Contains, {u"合同"_s})),
-                                              cols, kToday);
+    const auto hit = CompiledFilter::compile(
+        FilterCondition(FilterNode::condition(u"ContName"_s, O::Contains, {u"钢材"_s})), cols, kToday);
+    const auto miss = CompiledFilter::compile(
+        FilterCondition(FilterNode::condition(u"ContName"_s, O::Contains, {u"合同"_s})), cols, kToday);
     QVERIFY(hit && miss);
     QVERIFY(hit->matches(store, 0));
     QVERIFY(!miss->matches(store, 0));
@@ -393,13 +392,13 @@ void TestFilterCondition::gbkTextInStore()
 
 void TestFilterCondition::fltRoundTrip()
 {
-    FilterNode root = FilterNode::group(
-        FilterBool::NotOr,
+    FilterNode root = FilterNode::group(FilterBool::NotOr,
         {FilterNode::condition(u"ContName"_s, O::Contains, {u"采购 'x'"_s}),
-         FilterNode::group(FilterBool::And, {FilterNode::condition(u"ContTotal"_s, O::Between, {u"1"_s, u"2.5"_s}),
-                                             FilterNode::condition(u"ContEnd"_s, O::NextMonth)}),
-         FilterNode::condition(u"ContName"_s, O::InList, {u"a"_s, u"b"_s, u"c"_s}),
-         FilterNode::group(FilterBool::Or)});
+            FilterNode::group(FilterBool::And,
+                {FilterNode::condition(u"ContTotal"_s, O::Between, {u"1"_s, u"2.5"_s}),
+                    FilterNode::condition(u"ContEnd"_s, O::NextMonth)}),
+            FilterNode::condition(u"ContName"_s, O::InList, {u"a"_s, u"b"_s, u"c"_s}),
+            FilterNode::group(FilterBool::Or)});
     const FilterCondition original(root);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"untitled.flt"_s);
@@ -423,19 +422,21 @@ void TestFilterCondition::fltRejects_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("not json") << QByteArray("[Filter]\nx=1") << u"not a filter file"_s;
     QTest::newRow("other json") << QByteArray(R"({"a":1})") << u"not a filter file"_s;
-    QTest::newRow("newer version") << QByteArray(R"({"format":"veskcont-filter","version":2,"filter":{"join":"and","items":[]}})")
+    QTest::newRow("newer version") << QByteArray(
+        R"({"format":"veskcont-filter","version":2,"filter":{"join":"and","items":[]}})")
                                    << u"unsupported filter file version 2"_s;
-    QTest::newRow("unknown operator")
-        << QByteArray(R"({"format":"veskcont-filter","version":1,"filter":{"join":"and","items":[{"field":"a","operator":"near","values":[]}]}})")
-        << u"bad condition"_s;
-    QTest::newRow("unknown join") << QByteArray(R"({"format":"veskcont-filter","version":1,"filter":{"join":"xor","items":[]}})")
+    QTest::newRow("unknown operator") << QByteArray(
+        R"({"format":"veskcont-filter","version":1,"filter":{"join":"and","items":[{"field":"a","operator":"near","values":[]}]}})")
+                                      << u"bad condition"_s;
+    QTest::newRow("unknown join") << QByteArray(
+        R"({"format":"veskcont-filter","version":1,"filter":{"join":"xor","items":[]}})")
                                   << u"bad group"_s;
-    QTest::newRow("number value")
-        << QByteArray(R"({"format":"veskcont-filter","version":1,"filter":{"join":"and","items":[{"field":"a","operator":"equal","values":[1]}]}})")
-        << u"bad value"_s;
-    QTest::newRow("root is a condition")
-        << QByteArray(R"({"format":"veskcont-filter","version":1,"filter":{"field":"a","operator":"equal","values":["1"]}})")
-        << u"bad group"_s;
+    QTest::newRow("number value") << QByteArray(
+        R"({"format":"veskcont-filter","version":1,"filter":{"join":"and","items":[{"field":"a","operator":"equal","values":[1]}]}})")
+                                  << u"bad value"_s;
+    QTest::newRow("root is a condition") << QByteArray(
+        R"({"format":"veskcont-filter","version":1,"filter":{"field":"a","operator":"equal","values":["1"]}})")
+                                         << u"bad group"_s;
 }
 
 void TestFilterCondition::fltRejects()
@@ -451,10 +452,11 @@ void TestFilterCondition::displayText()
 {
     const FilterCondition one(FilterNode::condition(u"ContName"_s, O::Contains, {u"采购"_s}));
     QCOMPARE(one.displayText(columns()), u"合同名称 包含 '采购'"_s);
-    const FilterCondition tree(FilterNode::group(
-        FilterBool::And, {FilterNode::condition(u"ContTotal"_s, O::Between, {u"1"_s, u"2"_s}),
-                          FilterNode::group(FilterBool::NotOr, {FilterNode::condition(u"ContEnd"_s, O::ThisMonth),
-                                                                FilterNode::condition(u"ContName"_s, O::IsNull)})}));
+    const FilterCondition tree(FilterNode::group(FilterBool::And,
+        {FilterNode::condition(u"ContTotal"_s, O::Between, {u"1"_s, u"2"_s}),
+            FilterNode::group(FilterBool::NotOr,
+                {FilterNode::condition(u"ContEnd"_s, O::ThisMonth),
+                    FilterNode::condition(u"ContName"_s, O::IsNull)})}));
     QCOMPARE(tree.displayText(columns()), u"(合同总价 介于 1 与 2) 与 (非 ((截止日期 是本月) 或 (合同名称 空)))"_s);
 }
 

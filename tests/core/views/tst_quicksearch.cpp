@@ -1,6 +1,6 @@
 #include "data/Db.h"
-#include "views/QuickSearch.h"
 #include "support/TestBook.h"
+#include "views/QuickSearch.h"
 
 #include <QtTest>
 
@@ -14,7 +14,7 @@ void markSearch(Db &db, const QStringList &fields)
     for (const QString &entry : fields) {
         const QStringList parts = entry.split(u':');
         db.exec(u"UPDATE VIEWCFG SET IsSeach = 1, SeachTaxis = ? WHERE TableName = 'Contract' AND OldFieldName = ?"_s,
-                {parts.value(1, u"0"_s).toInt(), parts.at(0)});
+            {parts.value(1, u"0"_s).toInt(), parts.at(0)});
     }
 }
 
@@ -33,7 +33,11 @@ QStringList names(Db &db, const ListQuery &q)
 // wildcard, quote, case and level rules apart.
 void fill(TestBook &book)
 {
-    const struct { const char16_t *name; const char16_t *party; QVariant level; } rows[] = {
+    const struct {
+        const char16_t *name;
+        const char16_t *party;
+        QVariant level;
+    } rows[] = {
         {u"abc 合同", u"甲公司", 0},
         {u"ABX", u"乙公司", 0},
         {u"O'Brien 采购", u"丙公司", 0},
@@ -46,8 +50,7 @@ void fill(TestBook &book)
     };
     for (const auto &r : rows) {
         QVariantMap c{{u"ContName"_s, QString::fromUtf16(r.name)},
-                      {u"ContAName"_s, r.party ? QVariant(QString::fromUtf16(r.party)) : QVariant()},
-                      {u"RangeEdit"_s, r.level}};
+            {u"ContAName"_s, r.party ? QVariant(QString::fromUtf16(r.party)) : QVariant()}, {u"RangeEdit"_s, r.level}};
         book.addContract(c);
     }
 }
@@ -78,8 +81,8 @@ void TestQuickSearch::condition_data()
     QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((ContName LIKE ?) )"_s << 1;
     QTest::newRow("SeachTaxis order") << QStringList{u"ContName:5"_s, u"ContAName:2"_s, u"ContDept:3"_s} << u"x"_s
                                       << u"((ContAName LIKE ?) OR (ContDept LIKE ?) OR (ContName LIKE ?) )"_s << 3;
-    QTest::newRow("money fields never searched") << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s
-                                                 << u"0 = 1"_s << 0;
+    QTest::newRow("money fields never searched")
+        << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s << u"0 = 1"_s << 0;
     QTest::newRow("money beside text") << QStringList{u"ContTotal:1"_s, u"ContName:2"_s} << u"1"_s
                                        << u"((ContName LIKE ?) )"_s << 1;
     QTest::newRow("no field") << QStringList{} << u"abc"_s << u"0 = 1"_s << 0;
@@ -161,8 +164,8 @@ void TestQuickSearch::emptyBoxRepeatsCurrentStatement()
     TestBook book;
     fill(book);
     markSearch(book.db, {u"ContName:1"_s});
-    const ListQuery group{u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (ContAName = ?))"_s,
-                          {100, u"乙公司"_s}};
+    const ListQuery group{
+        u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (ContAName = ?))"_s, {100, u"乙公司"_s}};
     const ListQuery q = QuickSearchStatement(book.db, box, 100, group);
     QCOMPARE(q, group);
     QCOMPARE(names(book.db, q), QStringList{u"ABX"_s});
@@ -175,12 +178,13 @@ void TestQuickSearch::statementShape()
     TestBook book;
     markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
     const ListQuery q = QuickSearchStatement(book.db, u"abc"_s, 100, {});
-    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((ContName LIKE ?) OR (ContAName LIKE ?) )))"_s);
+    QCOMPARE(q.sql,
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((ContName LIKE ?) OR (ContAName LIKE ?) )))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"%abc%"_s, u"%abc%"_s}));
     markSearch(book.db, {});
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
     QCOMPARE(QuickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
-             u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (0 = 1))"_s);
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (0 = 1))"_s);
 }
 
 QTEST_GUILESS_MAIN(TestQuickSearch)

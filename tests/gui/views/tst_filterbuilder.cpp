@@ -1,16 +1,16 @@
 #include "app/AppEnv.h"
 #include "i18n/ComponentTexts.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
 #include "views/FilterBinding.h"
 #include "views/GridModel.h"
 #include "views/TFilterBuilder.h"
 #include "views/ViewConfig.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestBook.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,16 +42,18 @@ struct Fixture {
     Fixture()
     {
         AppEnv::setToday(QDate(2014, 9, 18));
-        const struct { const char16_t *name; double total; const char16_t *end; } rows[] = {
+        const struct {
+            const char16_t *name;
+            double total;
+            const char16_t *end;
+        } rows[] = {
             {u"采购钢材", 6000, u"2014-09-30"},
             {u"采购水泥", 300, u"2014-08-15"},
             {u"销售钢材", 12000.5, u"2015-01-10"},
         };
         for (const auto &r : rows)
-            book.addContract({{u"ContName"_s, QString::fromUtf16(r.name)},
-                              {u"ContTotal"_s, r.total},
-                              {u"ContEnd"_s, QString::fromUtf16(r.end)},
-                              {u"RangeEdit"_s, 0}});
+            book.addContract({{u"ContName"_s, QString::fromUtf16(r.name)}, {u"ContTotal"_s, r.total},
+                {u"ContEnd"_s, QString::fromUtf16(r.end)}, {u"RangeEdit"_s, 0}});
         model.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
         model.setTableName(u"Contract"_s);
         model.open(book.db, {u"SELECT CI.* FROM Contract AS CI"_s, {}});
@@ -126,9 +128,9 @@ void TestFilterBuilder::textsFromComponentTexts()
 {
     Fixture f;
     QCOMPARE(f.dialog->windowTitle(), u"过滤器创建器"_s);
-    const QList<QPair<QString, QString>> buttons{{u"btnOpen"_s, u"打开..."_s},   {u"btnSave"_s, u"另存为..."_s},
-                                                 {u"btnOK"_s, u"确定"_s},        {u"btnCancel"_s, u"取消"_s},
-                                                 {u"btnApply"_s, u"运用"_s},     {u"btnAddCondition"_s, u"按键以增加一个新的条件"_s}};
+    const QList<QPair<QString, QString>> buttons{{u"btnOpen"_s, u"打开..."_s}, {u"btnSave"_s, u"另存为..."_s},
+        {u"btnOK"_s, u"确定"_s}, {u"btnCancel"_s, u"取消"_s}, {u"btnApply"_s, u"运用"_s},
+        {u"btnAddCondition"_s, u"按键以增加一个新的条件"_s}};
     for (const auto &[name, text] : buttons)
         QCOMPARE(f.find<QPushButton>(name)->text(), text);
     QToolButton *root = f.find<QToolButton>(u"btnRoot"_s);
@@ -248,8 +250,7 @@ void TestFilterBuilder::betweenAndListEditors()
     type(f.all<QLineEdit>(u"edtValues"_s).at(0), u"采购水泥; 销售钢材；无此合同"_s);
     f.click(u"btnApply"_s);
     QCOMPARE(f.shown(), 2);
-    QCOMPARE(f.dialog->filter().root().items[0].values,
-             (QStringList{u"采购水泥"_s, u"销售钢材"_s, u"无此合同"_s}));
+    QCOMPARE(f.dialog->filter().root().items[0].values, (QStringList{u"采购水泥"_s, u"销售钢材"_s, u"无此合同"_s}));
 
     f.setCondition(0, u"合同名称"_s, u"空"_s);
     QVERIFY(f.all<QLineEdit>(u"edtValue1"_s).isEmpty());
@@ -353,7 +354,8 @@ void TestFilterBuilder::saveAndOpenFlt()
 void TestFilterBuilder::openRejectsForeignFilter_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("field of another list") << FilterCondition(FilterNode::condition(u"TrFact"_s, O::Greater, {u"1"_s})).toFlt();
+    QTest::newRow("field of another list")
+        << FilterCondition(FilterNode::condition(u"TrFact"_s, O::Greater, {u"1"_s})).toFlt();
     QTest::newRow("not a filter") << QByteArray("hello");
 }
 

@@ -1,7 +1,7 @@
 #include "data/Db.h"
-#include "views/QuickSearchBar.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "views/QuickSearchBar.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

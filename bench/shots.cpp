@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QPixmap>
 #include <QSize>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
@@ -128,17 +127,25 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QTemporaryDir tmp;
-    if (!tmp.isValid()) {
-        std::fprintf(stderr, "vesk_shots: no temporary folder\n");
+    // A folder of fixed name, because the book's path shows in the pictures
+    // and they should not change from run to run.
+    QDir folder(QDir::tempPath() + u"/veskcont-screenshots"_s);
+    folder.removeRecursively();
+    if (!folder.mkpath(u"."_s)) {
+        std::fprintf(stderr, "vesk_shots: cannot create %s\n", qPrintable(folder.path()));
         return 1;
     }
-    AppEnv::setAppDir(tmp.path() + u"/"_s);
+    struct Cleanup {
+        QDir &d;
+        ~Cleanup() { d.removeRecursively(); }
+    } cleanup{folder};
+    const QString dir = folder.path();
+    AppEnv::setAppDir(dir + u"/"_s);
 
     Scene scene;
-    scene.dir = tmp.path();
+    scene.dir = dir;
     // A copy of the given book (the windows may write to it), else a fresh one.
-    scene.book = tmp.path() + u"/合同数据库.vsk"_s;
+    scene.book = dir + u"/合同数据库.vsk"_s;
     try {
         if (args.size() == 3) {
             if (!QFile::copy(args.at(2), scene.book)) {

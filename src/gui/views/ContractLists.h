@@ -1,0 +1,107 @@
+#pragma once
+// The three lists of the main window and what ties them together: the
+// contract list (grdContdb), the payments (grdTradedb, toolbar SpTBXToolbar3)
+// and the attachments (grdAttachDB, toolbar bxbarAtt) of the current
+// contract, and the hidden EdtContID holding the current contract's ID. The
+// main window places the widgets; this object fills and follows them.
+//
+// The current contract is the ID of the contract list's current row. Every
+// change of it reloads the payment and attachment lists and re-evaluates
+// their commands.
+//
+// Thread-safety: GUI thread only.
+
+#include "data/ListQuery.h"
+
+#include <QObject>
+#include <QString>
+
+class DataGrid;
+class Db;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QWidget;
+
+class ContractLists : public QObject {
+    Q_OBJECT
+public:
+    // The widgets are created as children of parentWidget (the main window
+    // puts them where they belong).
+    explicit ContractLists(Db &db, QWidget *parentWidget = nullptr);
+    ~ContractLists() override;
+
+    DataGrid *contractGrid() const { return m_cont; }   // grdContdb
+    DataGrid *tradeGrid() const { return m_trade; }     // grdTradedb
+    DataGrid *attachGrid() const { return m_attach; }   // grdAttachDB
+    QToolBar *tradeToolBar() const { return m_tradeBar; }   // SpTBXToolbar3
+    QToolBar *attachToolBar() const { return m_attachBar; } // bxbarAtt
+    QLineEdit *contIdEdit() const { return m_contId; }      // EdtContID (hidden)
+    // An action by its object name: actContRefresh, actContSetSeach,
+    // actContSetGrid, actContExportExcel/Html/Text, actTrdInset, actTrdEdit,
+    // actTrdDelete, actTrdRefresh, actTrdAdvSeach, actTrdSetSeach,
+    // actTrdSetGrid, actTrdExport, actTrdExportExcel/Html/Text, actAttAdd,
+    // actAttRemove, actAttOpen, actAttSaveAs.
+    QAction *action(const QString &objectName) const;
+    // The contract toolbar's "设置" and "导出" submenus.
+    QMenu *contractSettingsMenu() const { return m_contSettings; }
+    QMenu *contractExportMenu() const { return m_contExport; }
+
+    // OpenLists: builds the columns of the three lists from the book's
+    // VIEWCFG (errors are reported). The lists stay empty until filled.
+    void buildColumns();
+
+    // Fills the contract list from the statement, with " ORDER BY " and
+    // orderBy (a fixed fragment such as "ContRegDate DESC") when given.
+    // Shows the hourglass while it runs. Returns the row count; 0 when the
+    // statement failed (the list is then empty). The statement becomes the
+    // current list statement either way.
+    int RunContractQuery(const ListQuery &query, const QString &orderBy = QString());
+    // The statement that last filled the contract list, without ORDER BY.
+    const ListQuery &currentListQuery() const { return m_listQuery; }
+    // Sizes the contract list's row indicator for the rows just loaded.
+    void AdjustIndicatorWidth(int rows);
+
+    QString currentContractId() const;
+    // IDs of the selected contracts (at least the current one), in shown order.
+    QStringList selectedContractIds() const;
+
+    // Refresh in place: runs the list's statement again and returns to the
+    // row that was current (or the nearest one when it is gone). A list
+    // that was never filled is left alone.
+    void refresh();           // contract list (actContRefresh)
+    void refreshPayments();   // payment list
+    void refreshAttachments(); // attachment list
+
+    void UpdatePaymentActions();
+    void UpdateAttachmentActions();
+
+signals:
+    void currentContractChanged(const QString &id);
+
+private:
+    QAction *makeAction(const QString &name, const QString &text);
+    void onContractRowChanged(int row);
+    void followContract(const QString &id);
+    void loadLowerList(DataGrid *grid, const QString &sql);
+    void refreshGrid(DataGrid *grid, bool followKey);
+    void exportGrid(DataGrid *grid, int format);
+    void showSettings(const QString &table, int mode);
+    QWidget *dialogParent() const;
+
+    Db &m_db;
+    QWidget *m_parent;
+    DataGrid *m_cont;
+    DataGrid *m_trade;
+    DataGrid *m_attach;
+    QToolBar *m_tradeBar;
+    QToolBar *m_attachBar;
+    QLineEdit *m_contId;
+    QMenu *m_contSettings;
+    QMenu *m_contExport;
+    QMenu *m_tradeSettings;
+    QMenu *m_tradeExport;
+    ListQuery m_listQuery;
+    bool m_holdCurrent = false;
+};

@@ -1,0 +1,407 @@
+#include "views/DataGrid.h"
+
+#include "views/GridCellDelegate.h"
+#include "views/GridFooter.h"
+#include "views/RowIndicatorHeader.h"
+#include "i18n/ComponentTexts.h"
+#include "views/GridModel.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
+{
+    m_indicator = new RowIndicatorHeader(this);
+    setVerticalHeader(m_indicator);
+    m_indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    setItemDelegate(new GridCellDelegate(this));
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    QHeaderView *h = horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    h->setHighlightSections(false);
+    h->setMinimumSectionSize(kMinColumnWidth);
+    h->setDefaultAlignment(Qt::AlignCenter);
+    h->setContextMenuPolicy(Qt::CustomContextMenu);
+    h->viewport()->installEventFilter(this);
+    connect(h, &QHeaderView::sectionClicked, this, &DataGrid::onSectionClicked);
+    connect(h, &QHeaderView::sectionResized, this, &DataGrid::onSectionResized);
+    connect(h, &QHeaderView::sectionMoved, this, &DataGrid::onSectionMoved);
+    connect(h, &QHeaderView::customContextMenuRequested, this, &DataGrid::showHeaderMenu);
+
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+
+    m_ownModel = new GridModel(this);
+    setModel(m_ownModel);
+}
+
+DataGrid::~DataGrid() = default;
+
+GridModel *DataGrid::gridModel() const { return qobject_cast<GridModel *>(model()); }
+
+void DataGrid::setModel(QAbstractItemModel *model)
+{
+    for (const auto &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    QTableView::setModel(model);
+    m_widths.clear();
+    if (model) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            m_widths << columnWidth(c);
+        m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::ensureCurrentRow)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, &DataGrid::ensureCurrentRow)
+                           << connect(model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update))
+                           << connect(model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
+    }
+    if (auto *gm = gridModel())
+        m_modelConnections << connect(gm, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+}
+
+// ---------------------------------------------------------------- columns
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    GridModel *m = gridModel();
+    if (!m)
+        return;
+    m_building = true;
+    m->setColumns(columns);
+    QHeaderView *h = horizontalHeader();
+    h->setSortIndicatorShown(false);
+    // A rebuild starts from the collection order.
+    for (int v = 0; v < h->count(); ++v) {
+        const int at = h->visualIndex(v);
+        if (at != v)
+            h->moveSection(at, v);
+    }
+    m_widths.clear();
+    for (int c = 0; c < columns.size(); ++c) {
+        const GridColumn &col = columns.at(c);
+        m_widths << col.width;
+        setColumnWidth(c, col.width);
+        setColumnHidden(c, !col.visible || col.alwaysHidden);
+    }
+    m_building = false;
+    if (m_fit)
+        fitColumns();
+    m_footer->update();
+}
+
+int DataGrid::storedColumnWidth(int column) const
+{
+    if (column < 0 || column >= m_widths.size())
+        return 0;
+    return m_widths.at(column);
+}
+
+QList<ColumnWidth> DataGrid::columnWidths() const
+{
+    QList<ColumnWidth> out;
+    if (const GridModel *m = gridModel())
+        for (int c = 0; c < m->columnCount(); ++c)
+            out.append({m->column(c).field, storedColumnWidth(c)});
+    return out;
+}
+
+QStringList DataGrid::fieldsInViewOrder() const
+{
+    QStringList out;
+    const GridModel *m = gridModel();
+    if (!m)
+        return out;
+    const QHeaderView *h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        out << m->column(h->logicalIndex(v)).field;
+    return out;
+}
+
+QList<int> DataGrid::visibleColumnsInOrder() const
+{
+    QList<int> out;
+    const QHeaderView *h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            out << c;
+    }
+    return out;
+}
+
+void DataGrid::onSectionResized(int column, int, int newSize)
+{
+    if (newSize > 0 && column >= 0 && column < m_widths.size())
+        m_widths[column] = newSize;
+    if (!m_building && m_headerPressed)
+        m_userResized = true;
+    if (m_footerVisible)
+        m_footer->update();
+}
+
+void DataGrid::onSectionMoved()
+{
+    if (m_footerVisible)
+        m_footer->update();
+    if (!m_building)
+        emit columnPositionChanged();
+}
+
+void DataGrid::onSectionClicked(int column)
+{
+    GridModel *m = gridModel();
+    if (!m || column < 0)
+        return;
+    const Qt::SortOrder order = m->sortColumn() == column && m->sortOrder() == Qt::AscendingOrder
+        ? Qt::DescendingOrder
+        : Qt::AscendingOrder;
+    m->sort(column, order);
+    horizontalHeader()->setSortIndicator(column, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                m_headerPressed = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                m_headerPressed = false;
+                if (m_userResized) {
+                    m_userResized = false;
+                    emit columnSizeChanged();
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+QMenu *DataGrid::createHeaderMenu(int column)
+{
+    auto *menu = new QMenu(this);
+    GridModel *m = gridModel();
+    if (m && column >= 0) {
+        QAction *asc = menu->addAction(ComponentText("cxSGridSortColumnAsc"));
+        asc->setObjectName(QStringLiteral("sortAscending"));
+        connect(asc, &QAction::triggered, this, [this, column] {
+            gridModel()->sort(column, Qt::AscendingOrder);
+            horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+            horizontalHeader()->setSortIndicatorShown(true);
+        });
+        QAction *desc = menu->addAction(ComponentText("cxSGridSortColumnDesc"));
+        desc->setObjectName(QStringLiteral("sortDescending"));
+        connect(desc, &QAction::triggered, this, [this, column] {
+            gridModel()->sort(column, Qt::DescendingOrder);
+            horizontalHeader()->setSortIndicator(column, Qt::DescendingOrder);
+            horizontalHeader()->setSortIndicatorShown(true);
+        });
+        QAction *clear = menu->addAction(ComponentText("cxSGridClearSorting"));
+        clear->setObjectName(QStringLiteral("clearSorting"));
+        clear->setEnabled(m->sortColumn() >= 0);
+        connect(clear, &QAction::triggered, this, [this] {
+            gridModel()->sort(-1);
+            horizontalHeader()->setSortIndicatorShown(false);
+        });
+    }
+    if (m && m_quickCustomization) {
+        menu->addSeparator();
+        QMenu *chooser = menu->addMenu(ComponentText("cxSGridFieldChooser"));
+        chooser->setObjectName(QStringLiteral("fieldChooser"));
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const GridColumn &col = m->column(c);
+            if (col.alwaysHidden)
+                continue;
+            QAction *a = chooser->addAction(col.caption);
+            a->setObjectName(col.id);
+            a->setCheckable(true);
+            a->setChecked(!isColumnHidden(c));
+            connect(a, &QAction::toggled, this, [this, c](bool on) {
+                setColumnHidden(c, !on);
+                if (on && columnWidth(c) == 0)
+                    setColumnWidth(c, std::max(storedColumnWidth(c), kMinColumnWidth));
+                if (m_fit)
+                    fitColumns();
+                m_footer->update();
+            });
+        }
+    }
+    return menu;
+}
+
+void DataGrid::showHeaderMenu(const QPoint &pos)
+{
+    QMenu *menu = createHeaderMenu(horizontalHeader()->logicalIndexAt(pos));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
+}
+
+void DataGrid::setFitColumnsToWidth(bool on)
+{
+    m_fit = on;
+    if (on)
+        fitColumns();
+}
+
+void DataGrid::fitColumns()
+{
+    const QList<int> shown = visibleColumnsInOrder();
+    if (shown.isEmpty())
+        return;
+    int total = 0;
+    for (int c : shown)
+        total += std::max(storedColumnWidth(c), 1);
+    const int avail = viewport()->width();
+    if (avail <= 0 || total <= 0)
+        return;
+    const bool wasBuilding = m_building;
+    m_building = true;
+    int used = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        const int c = shown.at(i);
+        int w = i + 1 == shown.size() ? avail - used
+                                      : int(double(std::max(storedColumnWidth(c), 1)) * avail / total);
+        w = std::max(w, kMinColumnWidth);
+        const int keep = storedColumnWidth(c);
+        setColumnWidth(c, w);
+        m_widths[c] = keep; // the stored widths stay the user's
+        used += w;
+    }
+    m_building = wasBuilding;
+}
+
+// ---------------------------------------------------------------- indicator
+
+void DataGrid::setRowNumbers(bool on) { m_indicator->setRowNumbers(on); }
+
+void DataGrid::setIndicatorWidth(int width)
+{
+    m_indicator->setIndicatorWidth(width);
+    updateGeometries();
+}
+
+int DataGrid::indicatorWidth() const { return m_indicator->indicatorWidth(); }
+
+// ---------------------------------------------------------------- footer
+
+void DataGrid::setFooterVisible(bool on)
+{
+    m_footerVisible = on;
+    m_footer->setVisible(on);
+    setContentsMargins(0, 0, 0, on ? m_footer->sizeHint().height() : 0);
+    placeFooter();
+}
+
+void DataGrid::placeFooter()
+{
+    if (!m_footerVisible)
+        return;
+    const QRect inner = contentsRect();
+    const int h = m_footer->sizeHint().height();
+    m_footer->setGeometry(inner.left(), inner.bottom() + 1, inner.width(), h);
+    m_footer->update();
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooter();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeFooter();
+    if (m_fit)
+        fitColumns();
+}
+
+void DataGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() == 0 && model()->columnCount() > 0) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   ComponentText("scxGridNoDataInfoText"));
+    }
+}
+
+// ---------------------------------------------------------------- rows
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    int column = 0;
+    const QList<int> shown = visibleColumnsInOrder();
+    if (!shown.isEmpty())
+        column = shown.first();
+    const QModelIndex i = model()->index(row, column);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows << currentRow();
+    return rows;
+}
+
+void DataGrid::ensureCurrentRow()
+{
+    // Whenever the list has rows, one of them is the current row.
+    if (model() && model()->rowCount() > 0 && !currentIndex().isValid())
+        setCurrentRow(0);
+    else if (currentRow() != m_lastRow) {
+        m_lastRow = currentRow();
+        emit currentRowChanged(m_lastRow);
+    }
+    m_indicator->viewport()->update();
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    const int row = current.isValid() ? current.row() : -1;
+    m_indicator->viewport()->update();
+    if (row != m_lastRow || current.isValid() != previous.isValid()) {
+        m_lastRow = row;
+        emit currentRowChanged(row);
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The list grid every list of the program uses: a QTableView over a
+// GridModel with multi-row selection, the row indicator, sorting by a click
+// on a column header, the footer row of summaries, the header menu that
+// shows or hides columns (not stored), cell editors by the column's editor
+// kind, and signals when the user has resized or moved a column.
+//
+// The grid keeps each column's width even while the column is hidden, so
+// the widths it reports are those the user last saw.
+
+#include "views/GridColumn.h"
+#include "views/ViewConfig.h"
+
+#include <QList>
+#include <QTableView>
+
+class GridFooter;
+class GridModel;
+class RowIndicatorHeader;
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    // The grid makes its own GridModel; setModel() may replace it.
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    // The model when it is a GridModel, else nullptr.
+    GridModel *gridModel() const;
+
+    // --- columns
+    // Replaces the columns: captions, widths, visibility, editors, footer
+    // items; the on-screen order becomes the given order.
+    void setColumns(const QList<GridColumn> &columns);
+    // The width a column has (or had before it was hidden).
+    int storedColumnWidth(int column) const;
+    // Every column with its bound field and width, in collection order.
+    QList<ColumnWidth> columnWidths() const;
+    // Bound fields of every column in on-screen order, hidden ones included.
+    QStringList fieldsInViewOrder() const;
+    // Model columns shown, in on-screen order.
+    QList<int> visibleColumnsInOrder() const;
+
+    // --- row indicator
+    void setRowNumbers(bool on);
+    void setIndicatorWidth(int width);
+    int indicatorWidth() const;
+    RowIndicatorHeader *indicator() const { return m_indicator; }
+
+    // --- footer, header menu, fitting
+    void setFooterVisible(bool on);
+    bool isFooterVisible() const { return m_footerVisible; }
+    GridFooter *footer() const { return m_footer; }
+    // The header menu offers showing and hiding columns.
+    void setQuickCustomization(bool on) { m_quickCustomization = on; }
+    bool quickCustomization() const { return m_quickCustomization; }
+    // Columns are scaled to fill the grid's width.
+    void setFitColumnsToWidth(bool on);
+    // The header's context menu, built for a column (for tests and shortcuts).
+    QMenu *createHeaderMenu(int column);
+
+    // --- rows
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // Displayed rows that are selected, ascending; the current row when none.
+    QList<int> selectedRows() const;
+
+signals:
+    void columnSizeChanged();
+    void columnPositionChanged();
+    void currentRowChanged(int row);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onSectionClicked(int column);
+    void onSectionResized(int column, int oldSize, int newSize);
+    void onSectionMoved();
+    void showHeaderMenu(const QPoint &pos);
+    void placeFooter();
+    void fitColumns();
+    void ensureCurrentRow();
+
+    GridModel *m_ownModel = nullptr;
+    RowIndicatorHeader *m_indicator = nullptr;
+    GridFooter *m_footer = nullptr;
+    QList<int> m_widths;
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_footerVisible = false;
+    bool m_quickCustomization = false;
+    bool m_fit = false;
+    bool m_building = false;
+    bool m_headerPressed = false;
+    bool m_userResized = false;
+    int m_lastRow = -1;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Saving a list as a workbook (1), an HTML page (2) or a text file (3): the
+// columns it shows under their captions, in their on-screen order, and every
+// row that passes its filter, in the displayed order. The user picks the
+// file; its extension becomes the format's. An export that takes a while
+// shows a progress dialog.
+
+class DataGrid;
+class QWidget;
+
+// Returns true when a file was written. A file that cannot be created is
+// reported ("不能创建导出输出文件").
+bool ExportGrid(DataGrid *grid, int format, QWidget *parent = nullptr);

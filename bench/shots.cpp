@@ -48,6 +48,23 @@
 #define VESK_SHOT_TFMSG 1
 #endif
 
+#if __has_include("groups/TFSelectClass.h")
+#include "groups/TFSelectClass.h"
+#define VESK_SHOT_TFSELECTCLASS 1
+#endif
+#if __has_include("views/TFSetGrid.h")
+#include "views/TFSetGrid.h"
+#define VESK_SHOT_TFSETGRID 1
+#endif
+#if __has_include("views/TFilterBuilder.h")
+#include "views/TFilterBuilder.h"
+#define VESK_SHOT_TFILTERBUILDER 1
+#endif
+#if __has_include("i18n/ComponentTexts.h")
+#include "i18n/ComponentTexts.h"
+#define VESK_SHOT_TEXTS 1
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -108,6 +125,46 @@ std::vector<Shot> shots()
                         return m;
                     }});
 #endif
+#ifdef VESK_SHOT_TFSETGRID
+    // As ShowColumnSettings opens it: rows read before showing.
+    for (int mode : {1, 2}) {
+        list.push_back({mode == 1 ? u"tfsetgrid.png"_s : u"tfsetgrid-search.png"_s,
+                        [mode](Scene &s) -> QWidget * {
+                            auto *dlg = new TFSetGrid(s.db, u"Contract"_s, mode);
+                            dlg->load();
+                            return dlg;
+                        }});
+    }
+#endif
+#ifdef VESK_SHOT_TFILTERBUILDER
+    list.push_back({u"tfilterbuilder.png"_s, [](Scene &) -> QWidget * {
+                        const QList<FilterColumn> columns = {
+                            {u"ContName"_s, u"合同名称"_s, FilterValueKind::Text},
+                            {u"ContTotal"_s, u"合同总价"_s, FilterValueKind::Number},
+                            {u"ContState"_s, u"执行情况"_s, FilterValueKind::Text},
+                            {u"ContEnd"_s, u"截止日期"_s, FilterValueKind::Date},
+                        };
+                        FilterCondition filter(FilterNode::group(
+                            FilterBool::And,
+                            {FilterNode::condition(u"ContName"_s, FilterOperator::Contains, {u"采购"_s}),
+                             FilterNode::condition(u"ContTotal"_s, FilterOperator::Between,
+                                                   {u"10000"_s, u"500000"_s}),
+                             FilterNode::group(FilterBool::Or,
+                                               {FilterNode::condition(u"ContState"_s, FilterOperator::Equal,
+                                                                      {u"执行中"_s}),
+                                                FilterNode::condition(u"ContEnd"_s, FilterOperator::ThisYear)})}));
+                        return new TFilterBuilder(columns, filter);
+                    },
+                    QSize(620, 300)});
+#endif
+#ifdef VESK_SHOT_TFSELECTCLASS
+    list.push_back({u"tfselectclass.png"_s, [](Scene &s) -> QWidget * {
+                        // A contract with links, so the picture shows ticked groups.
+                        const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)
+                                               .toString();
+                        return new TFSelectClass(s.db, id);
+                    }});
+#endif
     return list;
 }
 
@@ -141,6 +198,9 @@ int main(int argc, char **argv)
     } cleanup{folder};
     const QString dir = folder.path();
     AppEnv::setAppDir(dir + u"/"_s);
+#ifdef VESK_SHOT_TEXTS
+    LocalizeComponentTexts();
+#endif
 
     Scene scene;
     scene.dir = dir;

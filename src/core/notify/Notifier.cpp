@@ -5,8 +5,8 @@ Notifier *g_notifier = nullptr;
 
 class SilentNotifier final : public Notifier {
 public:
-    void showPopup(const QString &, int) override {}
-    void showLinkPopup(const QString &, const QString &) override {}
+    void showPopup(const QString &, int) override { }
+    void showLinkPopup(const QString &, const QString &) override { }
 };
 } // namespace
 

@@ -7,7 +7,4 @@ int PopupSeconds = DefaultPopupSeconds;
 
 void ShowPopup(const QString &text, int kind) { Notifier::current().showPopup(text, kind); }
 
-void ShowLinkPopup(const QString &text, const QString &target)
-{
-    Notifier::current().showLinkPopup(text, target);
-}
+void ShowLinkPopup(const QString &text, const QString &target) { Notifier::current().showLinkPopup(text, target); }

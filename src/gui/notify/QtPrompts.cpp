@@ -15,11 +15,16 @@ namespace {
 QMessageBox::Icon boxIcon(PromptIcon icon)
 {
     switch (icon) {
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Warning: return QMessageBox::Warning;
-    case PromptIcon::Error: return QMessageBox::Critical;
-    case PromptIcon::Question: return QMessageBox::Question;
-    case PromptIcon::None: break;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -39,7 +44,7 @@ QString qtPattern(const QString &pattern)
 }
 } // namespace
 
-QtPrompts::QtPrompts(QWidget *parent) : m_parent(parent) {}
+QtPrompts::QtPrompts(QWidget *parent) : m_parent(parent) { }
 
 QWidget *QtPrompts::dialogParent() const
 {
@@ -92,19 +97,22 @@ bool QtPrompts::askYesNo(const QString &text, const QString &caption, PromptIcon
     return runBox(box) == QMessageBox::Yes;
 }
 
-PromptAnswer QtPrompts::askYesNoCancel(const QString &text, const QString &caption, PromptIcon icon,
-                                       PromptAnswer defaultAnswer)
+PromptAnswer QtPrompts::askYesNoCancel(
+    const QString &text, const QString &caption, PromptIcon icon, PromptAnswer defaultAnswer)
 {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    dialogParent());
-    box.setDefaultButton(defaultAnswer == PromptAnswer::No       ? QMessageBox::No
-                         : defaultAnswer == PromptAnswer::Cancel ? QMessageBox::Cancel
-                                                                 : QMessageBox::Yes);
+    QMessageBox box(
+        boxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, dialogParent());
+    box.setDefaultButton(defaultAnswer == PromptAnswer::No ? QMessageBox::No
+            : defaultAnswer == PromptAnswer::Cancel        ? QMessageBox::Cancel
+                                                           : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (runBox(box)) {
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    default: return PromptAnswer::Cancel;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    default:
+        return PromptAnswer::Cancel;
     }
 }
 
@@ -120,8 +128,8 @@ bool QtPrompts::confirm(const QString &text, const QString &caption, PromptIcon 
     return ok;
 }
 
-std::optional<QString> QtPrompts::inputText(const QString &caption, const QString &label, const QString &initial,
-                                            bool password)
+std::optional<QString> QtPrompts::inputText(
+    const QString &caption, const QString &label, const QString &initial, bool password)
 {
     QInputDialog dlg(dialogParent());
     dlg.setInputMode(QInputDialog::TextInput);
@@ -144,8 +152,8 @@ QStringList QtPrompts::openFiles(const QString &caption, const QString &dir, con
     return QFileDialog::getOpenFileNames(dialogParent(), caption, dir, qtFilter(filter));
 }
 
-QString QtPrompts::saveFile(const QString &caption, const QString &dir, const QString &filter,
-                            const QString &defaultSuffix)
+QString QtPrompts::saveFile(
+    const QString &caption, const QString &dir, const QString &filter, const QString &defaultSuffix)
 {
     QFileDialog dlg(dialogParent(), caption, dir, qtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);

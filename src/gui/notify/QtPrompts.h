@@ -20,14 +20,14 @@ public:
     void message(const QString &text, const QString &caption, PromptIcon icon, int timedSeconds = 0) override;
     bool askYesNo(const QString &text, const QString &caption, PromptIcon icon, bool defaultYes = true) override;
     PromptAnswer askYesNoCancel(const QString &text, const QString &caption, PromptIcon icon,
-                                PromptAnswer defaultAnswer = PromptAnswer::Yes) override;
+        PromptAnswer defaultAnswer = PromptAnswer::Yes) override;
     bool confirm(const QString &text, const QString &caption, PromptIcon icon, int timedSeconds = 0) override;
     std::optional<QString> inputText(const QString &caption, const QString &label, const QString &initial = QString(),
-                                     bool password = false) override;
+        bool password = false) override;
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &dir, const QString &filter,
-                     const QString &defaultSuffix = QString()) override;
+        const QString &defaultSuffix = QString()) override;
     QString chooseFolder(const QString &caption, const QString &dir) override;
     bool openUrl(const QUrl &url) override;
 

@@ -81,8 +81,7 @@ QPixmap kindPicture(int which)
 }
 } // namespace
 
-TFMsg::TFMsg()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+TFMsg::TFMsg() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(u"TFMsg"_s);
     setWindowTitle(u"消息显示窗口"_s);
@@ -188,6 +187,14 @@ TFMsg *TFMsg::create(const QString &text, int kind, bool link, const QString &ta
     return m;
 }
 
+void TFMsg::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
 QString TFMsg::text() const { return m_lblMsg->text(); }
 
 int TFMsg::restMilliseconds() const { return m_rest->interval(); }
@@ -229,7 +236,7 @@ void TFMsg::fitMessage()
     // Measured as the label draws it: word-wrapped, '&' taken literally.
     const QFontMetrics fm(m_lblMsg->font());
     const int needed = fm.boundingRect(QRect(0, 0, MessageWidth, 1 << 20),
-                                       int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), m_lblMsg->text())
+                             int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), m_lblMsg->text())
                            .height();
     if (needed > MessageHeight) {
         const int grow = needed - MessageHeight;
@@ -247,8 +254,8 @@ void TFMsg::buildBackground()
     for (int i = 0; i < w; ++i) {
         // Integer steps truncating towards zero, the same on every row.
         const QColor c(m_from.red() + i * (m_to.red() - m_from.red()) / w,
-                       m_from.green() + i * (m_to.green() - m_from.green()) / w,
-                       m_from.blue() + i * (m_to.blue() - m_from.blue()) / w);
+            m_from.green() + i * (m_to.green() - m_from.green()) / w,
+            m_from.blue() + i * (m_to.blue() - m_from.blue()) / w);
         p.setPen(c);
         p.drawLine(i, 0, i, h - 1);
     }
@@ -268,10 +275,14 @@ QPoint TFMsg::startPosition() const
     const int right = wa.x() + wa.width();
     const int bottom = wa.y() + wa.height();
     switch (m_placement) {
-    case 0: return {wa.x() - width() + 1, (bottom - height()) / 2};
-    case 1: return {right - 1, (bottom - height()) / 2};
-    case 2: return {right - width(), wa.y() - height() + 1};
-    default: return {right - width() - 5, bottom - 1};
+    case 0:
+        return {wa.x() - width() + 1, (bottom - height()) / 2};
+    case 1:
+        return {right - 1, (bottom - height()) / 2};
+    case 2:
+        return {right - width(), wa.y() - height() + 1};
+    default:
+        return {right - width() - 5, bottom - 1};
     }
 }
 
@@ -282,10 +293,14 @@ QPoint TFMsg::restingPosition() const
     const int bottom = wa.y() + wa.height();
     const QPoint start = startPosition();
     switch (m_placement) {
-    case 0: return {wa.x(), start.y()};
-    case 1: return {right - width(), start.y()};
-    case 2: return {start.x(), wa.y()};
-    default: return {start.x(), bottom - height()};
+    case 0:
+        return {wa.x(), start.y()};
+    case 1:
+        return {right - width(), start.y()};
+    case 2:
+        return {start.x(), wa.y()};
+    default:
+        return {start.x(), bottom - height()};
     }
 }
 
@@ -293,10 +308,14 @@ bool TFMsg::atRest() const
 {
     const QRect wa = workArea();
     switch (m_placement) {
-    case 0: return x() >= wa.x();
-    case 1: return x() <= wa.x() + wa.width() - width();
-    case 2: return y() >= wa.y();
-    default: return y() + height() <= wa.y() + wa.height();
+    case 0:
+        return x() >= wa.x();
+    case 1:
+        return x() <= wa.x() + wa.width() - width();
+    case 2:
+        return y() >= wa.y();
+    default:
+        return y() + height() <= wa.y() + wa.height();
     }
 }
 
@@ -304,10 +323,14 @@ bool TFMsg::outOfSight() const
 {
     const QRect wa = workArea();
     switch (m_placement) {
-    case 0: return x() <= wa.x() - width() + 2;
-    case 1: return x() >= wa.x() + wa.width() - 2;
-    case 2: return y() <= wa.y() - height() + 1;
-    default: return y() >= wa.y() + wa.height() - 2;
+    case 0:
+        return x() <= wa.x() - width() + 2;
+    case 1:
+        return x() >= wa.x() + wa.width() - 2;
+    case 2:
+        return y() <= wa.y() - height() + 1;
+    default:
+        return y() >= wa.y() + wa.height() - 2;
     }
 }
 
@@ -316,7 +339,7 @@ void TFMsg::slideInTick()
     ++m_counter;
     if (atRest()) {
         m_slideIn->stop();
-        m_state = State::Resting;
+        setState(State::Resting);
         m_rest->start();
         return;
     }
@@ -324,10 +347,18 @@ void TFMsg::slideInTick()
     const QPoint rest = restingPosition();
     QPoint pos = this->pos();
     switch (m_placement) {
-    case 0: pos.rx() = qMin(pos.x() + step, rest.x()); break;
-    case 1: pos.rx() = qMax(pos.x() - step, rest.x()); break;
-    case 2: pos.ry() = qMin(pos.y() + step, rest.y()); break;
-    default: pos.ry() = qMax(pos.y() - step, rest.y()); break;
+    case 0:
+        pos.rx() = qMin(pos.x() + step, rest.x());
+        break;
+    case 1:
+        pos.rx() = qMax(pos.x() - step, rest.x());
+        break;
+    case 2:
+        pos.ry() = qMin(pos.y() + step, rest.y());
+        break;
+    default:
+        pos.ry() = qMax(pos.y() - step, rest.y());
+        break;
     }
     move(pos);
 }
@@ -336,7 +367,7 @@ void TFMsg::leave()
 {
     m_slideIn->stop();
     m_rest->stop();
-    m_state = State::SlidingOut;
+    setState(State::SlidingOut);
     m_slideOut->start();
 }
 
@@ -348,10 +379,18 @@ void TFMsg::slideOutTick()
     const int step = stepPixels();
     QPoint pos = this->pos();
     switch (m_placement) {
-    case 0: pos.rx() -= step; break;
-    case 1: pos.rx() += step; break;
-    case 2: pos.ry() -= step; break;
-    default: pos.ry() += step; break;
+    case 0:
+        pos.rx() -= step;
+        break;
+    case 1:
+        pos.rx() += step;
+        break;
+    case 2:
+        pos.ry() -= step;
+        break;
+    default:
+        pos.ry() += step;
+        break;
     }
     move(pos);
     if (outOfSight()) {

@@ -59,6 +59,9 @@ public:
 
     ~TFMsg() override;
 
+signals:
+    void stateChanged(TFMsg::State state);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -68,6 +71,7 @@ private:
     TFMsg();
     static TFMsg *create(const QString &text, int kind, bool link, const QString &target);
     void setKind(int kind);
+    void setState(State state);
     void fitMessage();
     void buildBackground();
     bool atRest() const;

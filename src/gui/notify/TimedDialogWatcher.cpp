@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-TimedDialogWatcher::TimedDialogWatcher(QObject *parent) : QObject(parent) {}
+TimedDialogWatcher::TimedDialogWatcher(QObject *parent) : QObject(parent) { }
 
 TimedDialogWatcher &TimedDialogWatcher::instance()
 {
@@ -66,9 +66,8 @@ bool TimedDialogWatcher::existedAtArming(const QWidget *w) const
 
 bool TimedDialogWatcher::capture()
 {
-    const auto eligible = [this](QWidget *w) {
-        return w && w->isWindow() && w->isVisible() && w->isEnabled() && !existedAtArming(w);
-    };
+    const auto eligible
+        = [this](QWidget *w) { return w && w->isWindow() && w->isVisible() && w->isEnabled() && !existedAtArming(w); };
     QWidget *found = QApplication::activeWindow();
     if (!eligible(found))
         found = QApplication::activeModalWidget(); // a platform that activates late

@@ -1,9 +1,9 @@
 #include "notify/TimedDialogWatcher.h"
 
-#include <QtTest>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtTest>
 
 using namespace Qt::StringLiterals;
 

@@ -48,6 +48,10 @@ QtPrompts::QtPrompts(QWidget *parent) : m_parent(parent) { }
 
 QWidget *QtPrompts::dialogParent() const
 {
+    // Over an open modal form the box belongs to that form, so it stays on
+    // top of it.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
     if (m_parent)
         return m_parent;
     return QApplication::activeWindow();

@@ -12,8 +12,8 @@ class QMessageBox;
 
 class QtPrompts : public Prompts {
 public:
-    // Dialogs are parented to parent, or to the active window when it is
-    // null or gone.
+    // Dialogs are parented to the modal window in front, else to parent,
+    // else to the active window.
     explicit QtPrompts(QWidget *parent = nullptr);
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 

@@ -80,6 +80,7 @@ private slots:
     void qtFilter();
     void messageShowsCaptionTextIcon_data();
     void messageShowsCaptionTextIcon();
+    void boxOverModalFormBelongsToIt();
     void timedMessageClosesItself();
     void earlyCloseLeavesNextBoxUntimed();
     void askYesNo_data();
@@ -164,6 +165,31 @@ void TestQtPrompts::messageShowsCaptionTextIcon()
     QCOMPARE(seen.title, caption);
     QCOMPARE(int(seen.icon), boxIcon);
     QCOMPARE(seen.buttons, QStringList{num(QMessageBox::Ok)});
+}
+
+void TestQtPrompts::boxOverModalFormBelongsToIt()
+{
+    QWidget mainWindow;
+    QtPrompts prompts(&mainWindow);
+    QDialog form(&mainWindow);
+    QWidget *parentSeen = nullptr;
+    QTimer::singleShot(0, &form, [&] {
+        onNextModal([&](QWidget *w) {
+            parentSeen = w->parentWidget();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        prompts.message(u"请输入完整的内容。输入框后带 * 的必须填写。"_s, u"提示"_s, PromptIcon::Information);
+        form.accept();
+    });
+    form.exec();
+    QCOMPARE(parentSeen, &form);
+
+    onNextModal([&](QWidget *w) {
+        parentSeen = w->parentWidget();
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    prompts.message(u"x"_s, u"提示"_s, PromptIcon::Information);
+    QCOMPARE(parentSeen, &mainWindow);
 }
 
 void TestQtPrompts::timedMessageClosesItself()

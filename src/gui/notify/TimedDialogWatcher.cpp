@@ -66,8 +66,12 @@ bool TimedDialogWatcher::existedAtArming(const QWidget *w) const
 
 bool TimedDialogWatcher::capture()
 {
-    const auto eligible
-        = [this](QWidget *w) { return w && w->isWindow() && w->isVisible() && w->isEnabled() && !existedAtArming(w); };
+    // Windows that never take the focus (the notification pop-up) are not
+    // message boxes.
+    const auto eligible = [this](QWidget *w) {
+        return w && w->isWindow() && w->isVisible() && w->isEnabled()
+            && !w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) && !existedAtArming(w);
+    };
     QWidget *found = QApplication::activeWindow();
     if (!eligible(found))
         found = QApplication::activeModalWidget(); // a platform that activates late

@@ -2,8 +2,11 @@
 // main window, whose first showing runs the start-up.
 
 #include "app/AppEnv.h"
+#include "app/MainComposer.h"
 #include "app/Tfmain.h"
 #include "data/QtBookDialogs.h"
+#include "notify/Notifier.h"
+#include "notify/QtNotifier.h"
 #include "notify/QtPrompts.h"
 
 #include <QApplication>
@@ -20,8 +23,11 @@ int main(int argc, char *argv[])
 
     QtPrompts prompts;
     Prompts::install(&prompts);
+    QtNotifier notifier;
+    Notifier::install(&notifier);
 
     Tfmain window(QCoreApplication::arguments().mid(1));
+    new MainComposer(window);
     QtBookDialogs dialogs(&window);
     window.setBookDialogs(&dialogs);
     prompts.setParentWidget(&window);
@@ -32,6 +38,7 @@ int main(int argc, char *argv[])
 
     window.show(); // runs the start-up sequence first
     const int rc = window.isRunning() ? app.exec() : 0;
+    Notifier::install(nullptr);
     Prompts::install(nullptr);
     return rc;
 }

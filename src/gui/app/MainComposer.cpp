@@ -1,0 +1,126 @@
+#include "app/MainComposer.h"
+
+#include "app/Tfmain.h"
+#include "data/DataModule.h"
+#include "groups/GroupTreePanel.h"
+#include "i18n/ComponentTexts.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/QuickSearchBar.h"
+#include "views/TFilterBuilder.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A tab page: a toolbar over its grid.
+QWidget *pageOf(QToolBar *bar, QWidget *grid, QWidget *extra = nullptr)
+{
+    auto *page = new QWidget;
+    auto *lay = new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    if (bar)
+        lay->addWidget(bar);
+    lay->addWidget(grid, 1);
+    if (extra)
+        lay->addWidget(extra);
+    return page;
+}
+} // namespace
+
+MainComposer::MainComposer(Tfmain &window) : QObject(&window), m_window(window)
+{
+    setObjectName(u"MainComposer"_s);
+    m_lists = new ContractLists(DataModule::instance().unicon(), &window);
+    m_groups = new GroupTreePanel(&window);
+    auto *box = window.findChild<QLineEdit *>(u"btnEdtCont"_s);
+    auto *button = window.findChild<QAbstractButton *>(u"TBXButton2"_s);
+    if (box && button)
+        m_search = new QuickSearchBar(box, button, this);
+    placeWidgets();
+    buildContractToolBar();
+    wire();
+}
+
+void MainComposer::placeWidgets()
+{
+    m_window.setGroupPanel(m_groups);
+    m_window.setContractPage(m_lists->contractGrid());
+    m_lists->contIdEdit()->hide();
+    m_window.setTradePage(pageOf(m_lists->tradeToolBar(), m_lists->tradeGrid(), m_lists->contIdEdit()));
+    m_window.setAttachmentPage(pageOf(m_lists->attachToolBar(), m_lists->attachGrid()));
+}
+
+void MainComposer::buildContractToolBar()
+{
+    QToolBar *bar = m_window.contractToolBar();
+    QAction *before = m_window.contractToolBarExitSeparator();
+    if (QAction *refresh = m_lists->action(u"actContRefresh"_s))
+        bar->insertAction(before, refresh);
+
+    auto *adv = new QAction(u"高级查询"_s, bar);
+    adv->setObjectName(u"actContAdvSeach"_s);
+    connect(adv, &QAction::triggered, this,
+            [this] { ShowFilterBuilder(m_lists->contractGrid()->gridModel(), &m_window); });
+    bar->insertAction(before, adv);
+
+    // "设置" and "导出" open their submenus from the toolbar.
+    const auto addMenu = [&](QMenu *menu, const QString &name) {
+        if (!menu)
+            return;
+        QAction *sep = bar->insertSeparator(before);
+        Q_UNUSED(sep);
+        QAction *a = menu->menuAction();
+        a->setObjectName(name);
+        bar->insertAction(before, a);
+        if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            tb->setPopupMode(QToolButton::InstantPopup);
+    };
+    addMenu(m_lists->contractSettingsMenu(), u"SpTBXSubmenuSet"_s);
+    if (QMenu *exp = m_lists->contractExportMenu()) {
+        QAction *a = exp->menuAction();
+        a->setObjectName(u"SpTBXSubmenuExport"_s);
+        bar->insertAction(before, a);
+        if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
+            tb->setPopupMode(QToolButton::InstantPopup);
+    }
+
+    if (QAction *trdAdv = m_lists->action(u"actTrdAdvSeach"_s))
+        connect(trdAdv, &QAction::triggered, this,
+                [this] { ShowFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
+}
+
+void MainComposer::wire()
+{
+    connect(&m_window, &Tfmain::localizeRequested, this, [] { LocalizeComponentTexts(); });
+    connect(&m_window, &Tfmain::openListsRequested, this, [this] {
+        m_lists->buildColumns();
+        m_groups->refresh();
+    });
+    connect(&m_window, &Tfmain::updateListActionsRequested, this, [this] {
+        m_lists->UpdateAttachmentActions();
+        m_lists->UpdatePaymentActions();
+    });
+
+    // A selected group fills the contract list; its count goes back to the node.
+    connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &) {
+        const int rows = m_lists->RunContractQuery(m_groups->currentListQuery(), u"ContRegDate DESC"_s);
+        m_groups->setFocusedNodeCount(rows);
+        if (m_search)
+            m_search->setCurrentStatement(m_groups->currentListQuery());
+    });
+    if (m_search)
+        connect(m_search, &QuickSearchBar::listRequested, this, [this](const ListQuery &query) {
+            m_lists->RunContractQuery(query);
+            m_groups->setCurrentListQuery(query);
+        });
+    connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
+}

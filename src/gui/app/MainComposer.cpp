@@ -40,6 +40,8 @@ MainComposer::MainComposer(Tfmain &window) : QObject(&window), m_window(window)
 {
     setObjectName(u"MainComposer"_s);
     m_lists = new ContractLists(DataModule::instance().unicon(), &window);
+    // Owned here, so it goes before the window's widgets it points at.
+    m_lists->setParent(this);
     m_groups = new GroupTreePanel(&window);
     auto *box = window.findChild<QLineEdit *>(u"btnEdtCont"_s);
     auto *button = window.findChild<QAbstractButton *>(u"TBXButton2"_s);

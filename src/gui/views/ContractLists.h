@@ -12,8 +12,12 @@
 // Thread-safety: GUI thread only.
 
 #include "data/ListQuery.h"
+#include "views/DataGrid.h"
 
 #include <QObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolBar>
 #include <QString>
 
 class DataGrid;
@@ -92,12 +96,13 @@ private:
 
     Db &m_db;
     QWidget *m_parent;
-    DataGrid *m_cont;
-    DataGrid *m_trade;
-    DataGrid *m_attach;
-    QToolBar *m_tradeBar;
-    QToolBar *m_attachBar;
-    QLineEdit *m_contId;
+    // Guarded: the window that holds them may delete them first.
+    QPointer<DataGrid> m_cont;
+    QPointer<DataGrid> m_trade;
+    QPointer<DataGrid> m_attach;
+    QPointer<QToolBar> m_tradeBar;
+    QPointer<QToolBar> m_attachBar;
+    QPointer<QLineEdit> m_contId;
     QMenu *m_contSettings;
     QMenu *m_contExport;
     QMenu *m_tradeSettings;

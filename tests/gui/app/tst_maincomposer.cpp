@@ -1,0 +1,209 @@
+// The composed main window: a book given on the command line comes up with
+// the group tree filled, and the tree, the quick search and the current
+// contract drive the lists as one.
+
+#include "app/AppState.h"
+#include "app/MainComposer.h"
+#include "app/Tfmain.h"
+#include "core/data/ScriptedBookDialogs.h"
+#include "groups/GroupTreePanel.h"
+#include "groups/GroupTreeView.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/GridModel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMainComposer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void placesAndWiresThePanels();
+    void groupSelectionFillsTheList_data();
+    void groupSelectionFillsTheList();
+    void quickSearchReplacesTheList();
+    void currentContractDrivesTheLowerLists();
+
+private:
+    // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
+    void makeBook(TestBook &book);
+    QModelIndex findNode(QAbstractItemModel *model, const QString &prefix, const QModelIndex &parent = {});
+    void startWindow(TestBook &book);
+    void select(const QString &caption);
+
+    std::unique_ptr<Tfmain> m_window;
+    MainComposer *m_composer = nullptr;
+    std::unique_ptr<ScriptedBookDialogs> m_dialogs;
+    QString m_ids[5];
+};
+
+void TestMainComposer::init()
+{
+    appState() = AppState();
+    m_window.reset();
+}
+
+void TestMainComposer::makeBook(TestBook &book)
+{
+    book.db.exec(u"INSERT INTO ClassView(ID,PID,ClassSort,Caption,RangeRefer) VALUES"
+                 "(1,0,1,'销售',0),(2,1,1,'销售二组',0),(3,0,2,'财务',0)"_s);
+    const char *names[5] = {"办公桌采购合同", "服务器维护合同", "广告投放合同", "办公椅采购合同", "审计服务合同"};
+    for (int i = 0; i < 5; ++i)
+        m_ids[i] = book.addContract({{u"ContName"_s, QString::fromUtf8(names[i])},
+                                     {u"ContRegDate"_s, u"2026-01-0%1"_s.arg(i + 1)},
+                                     {u"ContType"_s, i < 3 ? u"收款"_s : u"付款"_s},
+                                     {u"ContTotal"_s, 1000.0 * (i + 1)},
+                                     {u"RangeEdit"_s, 0}});
+    // 0 and 1 in 销售, 2 in 销售二组, 3 in 财务; 4 in none
+    const int links[4][2] = {{1, 0}, {1, 1}, {2, 2}, {3, 3}};
+    for (const auto &l : links)
+        book.db.exec(u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s, {l[0], m_ids[l[1]]});
+    book.db.exec(u"INSERT INTO Trade(ContID,TrRegDate,TrFact) VALUES(?,?,?),(?,?,?)"_s,
+                 {m_ids[0], u"2026-02-01"_s, 10.0, m_ids[0], u"2026-02-02"_s, 20.0});
+    book.db.exec(u"UPDATE VIEWCFG SET IsSeach=1, SeachTaxis=1 WHERE TableName='Contract' AND OldFieldName='ContName'"_s);
+}
+
+QModelIndex TestMainComposer::findNode(QAbstractItemModel *model, const QString &prefix, const QModelIndex &parent)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex i = model->index(r, 0, parent);
+        if (i.data().toString().startsWith(prefix))
+            return i;
+        const QModelIndex sub = findNode(model, prefix, i);
+        if (sub.isValid())
+            return sub;
+    }
+    return {};
+}
+
+void TestMainComposer::startWindow(TestBook &book)
+{
+    m_dialogs = std::make_unique<ScriptedBookDialogs>();
+    m_window = std::make_unique<Tfmain>(QStringList{book.path}, m_dialogs.get());
+    m_composer = new MainComposer(*m_window);
+    QVERIFY(m_window->runStartup());
+    QAction *refresh = m_composer->groups()->action(u"actStRefresh"_s);
+    QTRY_VERIFY(refresh->isEnabled());
+    QTRY_VERIFY(findNode(m_composer->groups()->tree()->model(), u"销售二组"_s).isValid());
+}
+
+void TestMainComposer::select(const QString &caption)
+{
+    GroupTreeView *tree = m_composer->groups()->tree();
+    const QModelIndex node = findNode(tree->model(), caption);
+    QVERIFY2(node.isValid(), qPrintable(caption));
+    tree->setCurrentIndex(node);
+}
+
+void TestMainComposer::placesAndWiresThePanels()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    QCOMPARE(m_window->findChild<DataGrid *>(u"grdContdb"_s), m_composer->lists()->contractGrid());
+    QVERIFY(m_window->findChild<QWidget *>(u"VSTreeSort"_s));
+    QVERIFY(m_window->findChild<QToolBar *>(u"bxbarSort"_s));
+    QVERIFY(m_window->findChild<QToolBar *>(u"SpTBXToolbar3"_s));
+    QVERIFY(m_window->findChild<QToolBar *>(u"bxbarAtt"_s));
+    QVERIFY(!m_window->findChild<QWidget *>(u"pnlleftContent"_s));
+    QStringList bar;
+    for (QAction *a : m_window->contractToolBar()->actions())
+        if (!a->isSeparator())
+            bar << a->text();
+    QCOMPARE(bar, (QStringList{u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s, u"退出"_s}));
+    // The columns were built from the book's VIEWCFG.
+    QVERIFY(m_composer->lists()->contractGrid()->model()->columnCount() >= 28);
+    QCOMPARE(user.shown.size(), 0);
+}
+
+void TestMainComposer::groupSelectionFillsTheList_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("group with subgroup") << u"销售"_s << 3;
+    QTest::newRow("subgroup") << u"销售二组"_s << 1;
+    QTest::newRow("other group") << u"财务"_s << 1;
+    QTest::newRow("all contracts") << u"合同分类"_s << 5;
+    QTest::newRow("dictionary item") << u"01-付款"_s << 2;
+}
+
+void TestMainComposer::groupSelectionFillsTheList()
+{
+    QFETCH(QString, node);
+    QFETCH(int, rows);
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    select(node);
+    DataGrid *grid = m_composer->lists()->contractGrid();
+    QTRY_COMPARE(grid->model()->rowCount(), rows);
+    // The count goes back into the node's caption.
+    const QModelIndex n = findNode(m_composer->groups()->tree()->model(), node);
+    QVERIFY2(n.data().toString().endsWith(u"(%1)"_s.arg(rows)), qPrintable(n.data().toString()));
+    // Newest entry first.
+    if (rows > 1) {
+        const ListQuery current = m_composer->groups()->currentListQuery();
+        QVERIFY(!current.sql.contains(u"order by"_s, Qt::CaseInsensitive));
+    }
+}
+
+void TestMainComposer::quickSearchReplacesTheList()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    select(u"合同分类"_s);
+    DataGrid *grid = m_composer->lists()->contractGrid();
+    QTRY_COMPARE(grid->model()->rowCount(), 5);
+    auto *box = m_window->findChild<QLineEdit *>(u"btnEdtCont"_s);
+    auto *find = m_window->findChild<QAbstractButton *>(u"TBXButton2"_s);
+    box->setText(u"采购"_s);
+    find->click();
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    // The search becomes the current list statement of the tree too.
+    QVERIFY(m_composer->groups()->currentListQuery().values.contains(u"%采购%"_s));
+    box->setText(u"O'Brien"_s);
+    find->click();
+    QTRY_COMPARE(grid->model()->rowCount(), 0);
+    QCOMPARE(user.shown.size(), 0);
+}
+
+void TestMainComposer::currentContractDrivesTheLowerLists()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    ContractLists *lists = m_composer->lists();
+    QVERIFY(!lists->action(u"actTrdInset"_s)->isEnabled());
+    select(u"销售"_s);
+    QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 3);
+    // Find the row of the contract with two payments.
+    for (int r = 0; r < 3; ++r) {
+        lists->contractGrid()->setCurrentIndex(lists->contractGrid()->model()->index(r, 1));
+        if (lists->currentContractId() == m_ids[0])
+            break;
+    }
+    QCOMPARE(lists->currentContractId(), m_ids[0]);
+    QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 2);
+    QVERIFY(lists->action(u"actTrdInset"_s)->isEnabled());
+    QVERIFY(lists->action(u"actTrdDelete"_s)->isEnabled());
+    select(u"财务"_s);
+    QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 1);
+    QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 0);
+    QVERIFY(!lists->action(u"actTrdDelete"_s)->isEnabled());
+}
+
+QTEST_MAIN(TestMainComposer)
+#include "tst_maincomposer.moc"

@@ -149,14 +149,15 @@ int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
     m_orderBy = orderBy;
     beginResetModel();
     m_open = false;
-    RowStore store;
     try {
         QString sql = query.sql;
         if (!orderBy.isEmpty())
             sql += u" ORDER BY "_s + orderBy;
         Stmt st(db, sql);
         st.bindAll(query.values);
-        store.load(st);
+        // Straight into the store: the view reads nothing until the reset ends.
+        m_store.load(st);
+        m_open = true;
     } catch (...) {
         m_store.clear();
         bindFields();
@@ -168,8 +169,6 @@ int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
         emit reloaded();
         throw;
     }
-    m_store = std::move(store);
-    m_open = true;
     bindFields();
     rebuildOrder();
     rebuildView();

@@ -89,6 +89,8 @@ public:
     // The summary value: count as qint64, others double, min/max of text
     // columns as QString; invalid when there is nothing to summarise.
     QVariant footerValue(int column) const;
+    // Drops the computed summaries; they are computed again when asked.
+    void invalidateFooter();
 
     // --- cell text as the list shows it
     QString displayText(int viewRow, int column) const;
@@ -127,7 +129,6 @@ private:
     void rebuildOrder();
     void rebuildView();
     template <typename Fn> void changeLayout(Fn &&fn);
-    void invalidateFooter();
     QVariant computeFooter(int column) const;
     QVariant storedValueFor(int column, const QVariant &value, int role) const;
 

@@ -9,9 +9,6 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kFirstBlock = 64 * 1024;
-constexpr size_t kMaxBlock = 4 * 1024 * 1024;
-
 inline unsigned varintSize(quint64 v)
 {
     unsigned n = 1;
@@ -123,11 +120,7 @@ void RowStore::clear()
 {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_blocks.clear();
-    m_blockSizes.clear();
-    m_cursor = nullptr;
-    m_left = 0;
-    m_nextBlock = 0;
+    m_arena.clear();
 }
 
 void RowStore::setFields(const QStringList &fields)
@@ -144,31 +137,6 @@ int RowStore::fieldIndex(const QString &name) const
     return -1;
 }
 
-char *RowStore::allocate(size_t bytes)
-{
-    if (bytes > m_left) {
-        if (m_nextBlock == 0)
-            m_nextBlock = kFirstBlock;
-        size_t size = m_nextBlock;
-        if (bytes > size / 4) {
-            // A big record gets a block of its own; the current block stays open.
-            size = bytes;
-            m_blocks.emplace_back(new char[size]);
-            m_blockSizes.push_back(size);
-            return m_blocks.back().get();
-        }
-        m_blocks.emplace_back(new char[size]);
-        m_blockSizes.push_back(size);
-        m_cursor = m_blocks.back().get();
-        m_left = size;
-        m_nextBlock = std::min(m_nextBlock * 2, kMaxBlock);
-    }
-    char *p = m_cursor;
-    m_cursor += bytes;
-    m_left -= bytes;
-    return p;
-}
-
 void RowStore::writeRow(const Input *cells, int count)
 {
     size_t header = 0;
@@ -178,7 +146,7 @@ void RowStore::writeRow(const Input *cells, int count)
         payload += cells[i].size;
     }
     const size_t total = varintSize(header) + header + payload;
-    auto *p = reinterpret_cast<unsigned char *>(allocate(total));
+    auto *p = reinterpret_cast<unsigned char *>(m_arena.allocate(total));
     m_rows.push_back(reinterpret_cast<const char *>(p));
     p = putVarint(p, header);
     for (int i = 0; i < count; ++i)
@@ -199,7 +167,9 @@ int RowStore::load(Stmt &st)
     fields.reserve(n);
     for (int i = 0; i < n; ++i)
         fields << QString::fromUtf8(sqlite3_column_name(h, i));
-    setFields(fields);
+    m_fields = fields;
+    m_rows.clear();
+    m_arena.rewind();
     std::vector<Input> cells(size_t(std::max(n, 1)));
     try {
         while (st.step()) {
@@ -349,8 +319,5 @@ void RowStore::setValue(int row, int column, const QVariant &value)
 
 qsizetype RowStore::memoryUsed() const
 {
-    size_t total = m_rows.capacity() * sizeof(const char *);
-    for (size_t s : m_blockSizes)
-        total += s;
-    return qsizetype(total);
+    return qsizetype(m_rows.capacity() * sizeof(const char *) + m_arena.reserved());
 }

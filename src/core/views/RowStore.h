@@ -8,12 +8,13 @@
 // Thread-safety: none; one thread at a time. Reading from several threads
 // while nobody writes is safe.
 
+#include "views/ByteArena.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
 #include <vector>
 
 class Stmt;
@@ -50,8 +51,9 @@ public:
 
     void clear();
     void setFields(const QStringList &fields);
-    // Replaces the content with every row of the statement (already bound).
-    // Throws DbError; the store is then left empty.
+    // Replaces the content with every row of the statement (already bound),
+    // reusing the memory the old rows had. Throws DbError; the store is then
+    // left empty.
     int load(Stmt &st);
     void appendRow(const QVariantList &values);
 
@@ -72,14 +74,9 @@ public:
 private:
     struct Input;
     static void fromVariant(Input &c, const QVariant &v, QByteArray &hold);
-    char *allocate(size_t bytes);
     void writeRow(const Input *cells, int count);
 
     QStringList m_fields;
     std::vector<const char *> m_rows;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::vector<size_t> m_blockSizes;
-    char *m_cursor = nullptr;
-    size_t m_left = 0;
-    size_t m_nextBlock = 0;
+    ByteArena m_arena;
 };

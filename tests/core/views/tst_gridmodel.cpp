@@ -28,6 +28,7 @@ class TestGridModel : public QObject {
 private slots:
     void rowStoreKeepsEveryType();
     void rowStoreRewritesOneCell();
+    void reloadReusesMemory();
     void olderBooksTextReads();
     void seedColumnsShowTheirCells();
     void modelPassesTheTester();
@@ -82,6 +83,32 @@ void TestGridModel::rowStoreRewritesOneCell()
     s.setValue(0, 2, QVariant());
     QVERIFY(s.cell(0, 2).isNull());
     QCOMPARE(s.rowCount(), 3);
+}
+
+void TestGridModel::reloadReusesMemory()
+{
+    TestBook book;
+    // Enough rows to need several blocks, one of them bigger than a block.
+    book.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                 "INSERT INTO Contract(ID, ContName, ContTotal) SELECT 'K' || i, printf('合同%05d', i), i FROM n"_s);
+    book.db.exec(u"UPDATE Contract SET ContContent = ? WHERE ID = 'K7'"_s, {QString(3'000'000, u'x')});
+    GridModel m;
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    const int name = m.columnOfField(u"ContName"_s);
+    const int content = m.columnOfField(u"ContContent"_s);
+    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}}), 20000);
+    const qsizetype used = m.rows().memoryUsed();
+    QCOMPARE(m.data(m.index(6, content)).toString().size(), 3'000'000);
+    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid DESC"_s, {}}), 20000);
+    QCOMPARE(m.rows().memoryUsed(), used);
+    QCOMPARE(m.data(m.index(0, name)).toString(), u"合同20000"_s);
+    QCOMPARE(m.data(m.index(19999, name)).toString(), u"合同00001"_s);
+    QCOMPARE(m.data(m.index(19993, content)).toString().size(), 3'000'000);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContTotal"_s)), u"￥200,010,000.00"_s);
+    m.open(book.db, ListQuery{u"SELECT * FROM Contract WHERE ID = ?"_s, {u"K3"_s}});
+    QCOMPARE(m.data(m.index(0, name)).toString(), u"合同00003"_s);
+    m.close();
+    QCOMPARE(m.rows().memoryUsed(), 0);
 }
 
 void TestGridModel::olderBooksTextReads()

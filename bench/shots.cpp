@@ -2,15 +2,16 @@
 // folder (scripts/screenshots passes docs/screenshots). Runs on the offscreen
 // platform; Chinese needs a CJK font (fonts-noto-cjk).
 //
-// Each window is included only when its header exists, so the tool builds at
-// every stage of the program; add a window by adding an entry to shots().
+// Add a window by adding an entry to shots().
 
 #include "app/AppEnv.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QSize>
@@ -21,49 +22,22 @@
 #include <memory>
 #include <vector>
 
-#if __has_include("app/Tfmain.h") && __has_include("data/QtBookDialogs.h")
+#include "app/MainComposer.h"
 #include "app/Tfmain.h"
+#include "groups/GroupTreePanel.h"
+#include "groups/GroupTreeView.h"
 #include "data/QtBookDialogs.h"
-#define VESK_SHOT_MAINWINDOW 1
-#endif
-#if __has_include("data/TFOpen.h")
 #include "data/TFOpen.h"
-#define VESK_SHOT_TFOPEN 1
-#endif
-#if __has_include("data/TFCreateNew.h")
 #include "data/TFCreateNew.h"
-#define VESK_SHOT_TFCREATENEW 1
-#endif
-#if __has_include("data/TFLogin.h")
 #include "data/TFLogin.h"
-#define VESK_SHOT_TFLOGIN 1
-#endif
-#if __has_include("data/TFChangePword.h")
 #include "data/TFChangePword.h"
-#define VESK_SHOT_TFCHANGEPWORD 1
-#endif
-#if __has_include("notify/TFMsg.h") && __has_include("notify/Popup.h")
 #include "notify/Popup.h"
 #include "notify/TFMsg.h"
-#define VESK_SHOT_TFMSG 1
-#endif
 
-#if __has_include("groups/TFSelectClass.h")
 #include "groups/TFSelectClass.h"
-#define VESK_SHOT_TFSELECTCLASS 1
-#endif
-#if __has_include("views/TFSetGrid.h")
 #include "views/TFSetGrid.h"
-#define VESK_SHOT_TFSETGRID 1
-#endif
-#if __has_include("views/TFilterBuilder.h")
 #include "views/TFilterBuilder.h"
-#define VESK_SHOT_TFILTERBUILDER 1
-#endif
-#if __has_include("i18n/ComponentTexts.h")
 #include "i18n/ComponentTexts.h"
-#define VESK_SHOT_TEXTS 1
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -84,38 +58,51 @@ struct Shot {
     // Size for the picture, applied after showing (a window may size itself
     // when it first shows); empty keeps the window's own size.
     QSize size = {};
+    // Brings the shown window to the state of the picture.
+    std::function<void(QWidget *)> settle = {};
 };
+
+// Waits until the group tree is filled, then lists every contract.
+void showAllContracts(QWidget *w)
+{
+    auto *composer = w->findChild<MainComposer *>();
+    if (!composer)
+        return;
+    QAction *refresh = composer->groups()->action(u"actStRefresh"_s);
+    QElapsedTimer t;
+    t.start();
+    while (!refresh->isEnabled() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QAbstractItemModel *model = composer->groups()->tree()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex i = model->index(r, 0);
+        if (i.data().toString().startsWith(u"合同分类"_s))
+            composer->groups()->tree()->setCurrentIndex(i);
+    }
+    QApplication::processEvents();
+}
 
 std::vector<Shot> shots()
 {
     std::vector<Shot> list;
-#ifdef VESK_SHOT_MAINWINDOW
     list.push_back({u"main-window.png"_s, [](Scene &s) -> QWidget * {
                         // Opens the scene's book from the command line, as the program does.
                         static QtBookDialogs dialogs;
-                        return new Tfmain({s.book}, &dialogs);
+                        auto *w = new Tfmain({s.book}, &dialogs);
+                        new MainComposer(*w);
+                        return w;
                     },
-                    QSize(1100, 700)});
-#endif
-#ifdef VESK_SHOT_TFOPEN
+                    QSize(1100, 700), showAllContracts});
     list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new TFOpen; }});
-#endif
-#ifdef VESK_SHOT_TFCREATENEW
     list.push_back({u"tfcreatenew.png"_s, [](Scene &s) -> QWidget * {
                         // A plain path reads better in the picture than the temporary folder.
                         (void)s;
                         return new TFCreateNew(u"/home/user/文档/合同数据库.vsk"_s);
                     }});
-#endif
-#ifdef VESK_SHOT_TFLOGIN
     list.push_back({u"tflogin.png"_s, [](Scene &s) -> QWidget * {
                         return new TFLogin(u"公司成立日期"_s, s.book, QString());
                     }});
-#endif
-#ifdef VESK_SHOT_TFCHANGEPWORD
     list.push_back({u"tfchangepword.png"_s, [](Scene &s) -> QWidget * { return new TFChangePword(s.db); }});
-#endif
-#ifdef VESK_SHOT_TFMSG
     list.push_back({u"tfmsg.png"_s, [](Scene &) -> QWidget * {
                         // Stop the slide timers: the picture is taken at rest.
                         TFMsg *m = TFMsg::showPopup(u" 操作成功!"_s, PopupKind::Info);
@@ -124,8 +111,6 @@ std::vector<Shot> shots()
                             child->blockSignals(true);
                         return m;
                     }});
-#endif
-#ifdef VESK_SHOT_TFSETGRID
     // As ShowColumnSettings opens it: rows read before showing.
     for (int mode : {1, 2}) {
         list.push_back({mode == 1 ? u"tfsetgrid.png"_s : u"tfsetgrid-search.png"_s,
@@ -135,8 +120,6 @@ std::vector<Shot> shots()
                             return dlg;
                         }});
     }
-#endif
-#ifdef VESK_SHOT_TFILTERBUILDER
     list.push_back({u"tfilterbuilder.png"_s, [](Scene &) -> QWidget * {
                         const QList<FilterColumn> columns = {
                             {u"ContName"_s, u"合同名称"_s, FilterValueKind::Text},
@@ -156,15 +139,12 @@ std::vector<Shot> shots()
                         return new TFilterBuilder(columns, filter);
                     },
                     QSize(620, 300)});
-#endif
-#ifdef VESK_SHOT_TFSELECTCLASS
     list.push_back({u"tfselectclass.png"_s, [](Scene &s) -> QWidget * {
                         // A contract with links, so the picture shows ticked groups.
                         const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)
                                                .toString();
                         return new TFSelectClass(s.db, id);
                     }});
-#endif
     return list;
 }
 
@@ -198,9 +178,7 @@ int main(int argc, char **argv)
     } cleanup{folder};
     const QString dir = folder.path();
     AppEnv::setAppDir(dir + u"/"_s);
-#ifdef VESK_SHOT_TEXTS
     LocalizeComponentTexts();
-#endif
 
     Scene scene;
     scene.dir = dir;
@@ -229,6 +207,8 @@ int main(int argc, char **argv)
         if (shot.size.isValid())
             w->resize(shot.size);
         QApplication::processEvents();
+        if (shot.settle)
+            shot.settle(w.get());
         const QString path = out.filePath(shot.file);
         if (w->grab().save(path, "PNG")) {
             std::printf("%s\n", qPrintable(path));

@@ -308,24 +308,50 @@ void DataGrid::setFooterVisible(bool on)
 {
     m_footerVisible = on;
     m_footer->setVisible(on);
-    setContentsMargins(0, 0, 0, on ? m_footer->sizeHint().height() : 0);
-    placeFooter();
+    updateGeometries();
 }
 
 void DataGrid::placeFooter()
 {
     if (!m_footerVisible)
         return;
-    const QRect inner = contentsRect();
-    const int h = m_footer->sizeHint().height();
-    m_footer->setGeometry(inner.left(), inner.bottom() + 1, inner.width(), h);
+    const QRect vg = viewport()->geometry();
+    const int left = contentsRect().left();
+    m_footer->setGeometry(left, vg.bottom() + 1, vg.right() + 1 - left, m_footer->sizeHint().height());
     m_footer->update();
 }
 
 void DataGrid::updateGeometries()
 {
+    // The table lays out headers and scroll ranges for a viewport without a
+    // bottom margin; the footer then takes a strip off the viewport's foot,
+    // and the row header and the row scroll range are fitted to what is left.
+    if (m_inGeometry)
+        return;
+    m_inGeometry = true;
     QTableView::updateGeometries();
-    placeFooter();
+    if (m_footerVisible) {
+        const QMargins m = viewportMargins();
+        setViewportMargins(m.left(), m.top(), m.right(), m_footer->sizeHint().height());
+        const QRect vg = viewport()->geometry();
+        QHeaderView *rows = verticalHeader();
+        rows->setGeometry(rows->x(), vg.top(), rows->width(), vg.height());
+        if (verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+            const int rowHeight = std::max(rows->defaultSectionSize(), 1);
+            const int inView = std::max(vg.height() / rowHeight, 1);
+            const int count = rows->count();
+            verticalScrollBar()->setRange(0, std::max(count - inView, 0));
+            verticalScrollBar()->setPageStep(inView);
+        } else {
+            verticalScrollBar()->setPageStep(vg.height());
+            verticalScrollBar()->setRange(0, std::max(rows->length() - vg.height(), 0));
+        }
+        placeFooter();
+    } else if (viewportMargins().bottom() != 0) {
+        const QMargins m = viewportMargins();
+        setViewportMargins(m.left(), m.top(), m.right(), 0);
+    }
+    m_inGeometry = false;
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)

@@ -96,6 +96,7 @@ private:
     bool m_quickCustomization = false;
     bool m_fit = false;
     bool m_building = false;
+    bool m_inGeometry = false;
     bool m_headerPressed = false;
     bool m_userResized = false;
     int m_lastRow = -1;

@@ -78,6 +78,7 @@ private slots:
     void failedEditShowsStoredValue();
     void checkBoxToggles();
     void alwaysACurrentRow();
+    void lastRowScrollsAboveFooter();
 };
 
 void TestDataGrid::seedColumnsOnScreen()
@@ -155,8 +156,12 @@ void TestDataGrid::footerFollowsColumns()
     QCOMPARE(footer->cellText(total), u"￥1,500.50"_s);
     QCOMPARE(footer->cellText(money), u"￥3.00"_s);
     QCOMPARE(footer->cellText(f.col(u"ContNumber"_s)), QString());
-    // The footer sits below the rows, across the grid.
-    QVERIFY(footer->geometry().top() > f.grid.viewport()->geometry().bottom());
+    // The footer sits right below the rows, inside the grid, above the scroll bar.
+    QCOMPARE(footer->geometry().top(), f.grid.viewport()->geometry().bottom() + 1);
+    QVERIFY(f.grid.rect().contains(footer->geometry()));
+    QVERIFY(footer->height() > 10);
+    if (f.grid.horizontalScrollBar()->isVisible())
+        QVERIFY(footer->geometry().bottom() < f.grid.horizontalScrollBar()->mapTo(&f.grid, QPoint(0, 0)).y());
     QHeaderView *h = f.grid.horizontalHeader();
     auto footerX = [&](int c) { return footer->mapTo(&f.grid, footer->cellRect(c).topLeft()).x(); };
     auto headerX = [&](int c) { return h->mapTo(&f.grid, QPoint(h->sectionViewportPosition(c), 0)).x(); };
@@ -374,6 +379,27 @@ void TestDataGrid::alwaysACurrentRow()
     f.model()->setRowFilter({});
     QCOMPARE(f.grid.currentRow(), 0);
     QCOMPARE(f.grid.selectedRows(), QList<int>{0});
+}
+
+void TestDataGrid::lastRowScrollsAboveFooter()
+{
+    Fixture f;
+    f.book.db.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                   "INSERT INTO Contract(ID, ContName) SELECT 'R' || i, 'row ' || i FROM n"_s);
+    f.model()->open(f.book.db, kAll);
+    f.grid.setRowNumbers(true);
+    f.grid.setIndicatorWidth(35);
+    QCOMPARE(f.model()->rowCount(), 203);
+    f.grid.setCurrentRow(202);
+    const QRect last = f.grid.visualRect(f.model()->index(202, 0));
+    QVERIFY(last.isValid());
+    QVERIFY(f.grid.viewport()->rect().contains(last));
+    QCOMPARE(f.grid.verticalHeader()->height(), f.grid.viewport()->height());
+    f.grid.verticalScrollBar()->setValue(f.grid.verticalScrollBar()->maximum());
+    QVERIFY(f.grid.viewport()->rect().contains(f.grid.visualRect(f.model()->index(202, 0))));
+    f.grid.setFooterVisible(false);
+    QVERIFY(!f.grid.footer()->isVisible());
+    QCOMPARE(f.grid.viewport()->geometry().bottom(), f.grid.horizontalScrollBar()->isVisible() ? f.grid.horizontalScrollBar()->mapTo(&f.grid, QPoint(0, 0)).y() - 1 : f.grid.contentsRect().bottom());
 }
 
 QTEST_MAIN(TestDataGrid)

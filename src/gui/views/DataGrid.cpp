@@ -252,6 +252,10 @@ QMenu *DataGrid::createHeaderMenu(int column)
 void DataGrid::showHeaderMenu(const QPoint &pos)
 {
     QMenu *menu = createHeaderMenu(horizontalHeader()->logicalIndexAt(pos));
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(horizontalHeader()->viewport()->mapToGlobal(pos));
 }

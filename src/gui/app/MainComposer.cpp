@@ -115,13 +115,15 @@ void MainComposer::wire()
     // A selected group fills the contract list; its count goes back to the node.
     connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &) {
         const int rows = m_lists->RunContractQuery(m_groups->currentListQuery(), u"ContRegDate DESC"_s);
+        m_lists->AdjustIndicatorWidth(rows);
         m_groups->setFocusedNodeCount(rows);
         if (m_search)
             m_search->setCurrentStatement(m_groups->currentListQuery());
     });
     if (m_search)
         connect(m_search, &QuickSearchBar::listRequested, this, [this](const ListQuery &query) {
-            m_lists->RunContractQuery(query);
+            // Sized as after a group selection, so the row numbers stay readable.
+            m_lists->AdjustIndicatorWidth(m_lists->RunContractQuery(query));
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });

@@ -150,6 +150,7 @@ void TestMainComposer::groupSelectionFillsTheList()
     // The count goes back into the node's caption.
     const QModelIndex n = findNode(m_composer->groups()->tree()->model(), node);
     QVERIFY2(n.data().toString().endsWith(u"(%1)"_s.arg(rows)), qPrintable(n.data().toString()));
+    QCOMPARE(grid->indicatorWidth(), 12); // sized for up to ten rows
     // Newest entry first.
     if (rows > 1) {
         const ListQuery current = m_composer->groups()->currentListQuery();
@@ -163,14 +164,19 @@ void TestMainComposer::quickSearchReplacesTheList()
     TestBook book;
     makeBook(book);
     startWindow(book);
+    // Enough contracts for two-digit row numbers.
+    for (int i = 0; i < 20; ++i)
+        book.addContract({{u"ContName"_s, u"采购合同%1"_s.arg(i)}, {u"RangeEdit"_s, 0}});
     select(u"合同分类"_s);
     DataGrid *grid = m_composer->lists()->contractGrid();
-    QTRY_COMPARE(grid->model()->rowCount(), 5);
+    QTRY_COMPARE(grid->model()->rowCount(), 25);
+    QCOMPARE(grid->indicatorWidth(), 25);
     auto *box = m_window->findChild<QLineEdit *>(u"btnEdtCont"_s);
     auto *find = m_window->findChild<QAbstractButton *>(u"TBXButton2"_s);
     box->setText(u"采购"_s);
     find->click();
-    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    QTRY_COMPARE(grid->model()->rowCount(), 22);
+    QCOMPARE(grid->indicatorWidth(), 25);
     // The search becomes the current list statement of the tree too.
     QVERIFY(m_composer->groups()->currentListQuery().values.contains(u"%采购%"_s));
     box->setText(u"O'Brien"_s);

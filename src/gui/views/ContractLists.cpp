@@ -25,7 +25,9 @@ const QString kTrade = u"Trade"_s;
 const QString kAttachment = u"Attachment"_s;
 const QString kDragMime = u"application/x-veskcont-contract-ids"_s;
 const QString kTradeSql = u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s;
-const QString kAttachSql = u"Select * from Attachment where (ContID = ?)"_s;
+// The stored document bytes stay in the book until an attachment is opened.
+const QString kAttachSql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, AttName, "
+                           "AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
 
 void reportDbError(const DbError &e) { Prompts::current().error(e.message(), u"青杉合同管理"_s); }
 

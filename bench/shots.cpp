@@ -79,7 +79,8 @@ void showAllContracts(QWidget *w)
         if (i.data().toString().startsWith(u"合同分类"_s))
             composer->groups()->tree()->setCurrentIndex(i);
     }
-    QApplication::processEvents();
+    for (int k = 0; k < 5; ++k)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 std::vector<Shot> shots()

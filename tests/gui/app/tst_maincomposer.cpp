@@ -123,6 +123,15 @@ void TestMainComposer::placesAndWiresThePanels()
     // The columns were built from the book's VIEWCFG.
     QVERIFY(m_composer->lists()->contractGrid()->model()->columnCount() >= 28);
     QCOMPARE(user.shown.size(), 0);
+    // The footer strip is on screen under the contract rows.
+    m_window->show();
+    m_window->resize(1000, 700);
+    DataGrid *grid = m_composer->lists()->contractGrid();
+    auto *footer = grid->findChild<QWidget *>(u"footer"_s);
+    QVERIFY(footer);
+    QTRY_VERIFY(footer->isVisible());
+    QVERIFY(footer->height() > 0);
+    QVERIFY(grid->rect().contains(footer->geometry()));
 }
 
 void TestMainComposer::groupSelectionFillsTheList_data()

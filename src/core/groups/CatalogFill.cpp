@@ -1,19 +1,13 @@
 #include "groups/CatalogFill.h"
 
 #include "data/Db.h"
-
-#include <QHash>
-#include <algorithm>
+#include "groups/GroupHierarchy.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct GroupRow {
-    qint64 id = 0;
-    qint64 pid = 0;
-    qint64 sort = 0;
-    bool sortNull = false;
     int rcount = 0;
     QString caption;
 };
@@ -38,88 +32,40 @@ bool cancelled(const std::atomic_bool *cancel)
 }
 
 // Reads every group visible at the level in one pass, then hangs them under
-// the root depth first: siblings by ClassSort (NULL first, as the database
-// orders it), ties by ID. A group whose parent is not shown is not reached,
-// so hidden groups take their subtrees with them; orphans and groups that
-// name themselves as parent are never reached either.
+// the root in tree order. Hidden groups take their subtrees with them.
 int loadGroups(Db &db, int level, CatalogNode *root, const std::atomic_bool *cancel)
 {
+    std::vector<GroupHierarchy::Key> keys;
     std::vector<GroupRow> rows;
     {
         Stmt st(db, CatalogFill::groupsStatement());
         st.bind(1, level);
         while (st.step()) {
-            GroupRow r;
-            r.id = st.int64(0);
-            r.pid = st.isNull(1) ? -1 : st.int64(1);
-            r.sortNull = st.isNull(2);
-            r.sort = r.sortNull ? 0 : st.int64(2);
-            r.caption = st.text(3);
-            r.rcount = st.integer(4);
-            // ID 0 is "合同分类" itself; a parentless row hangs nowhere.
-            if (r.id == 0 || r.id == r.pid || st.isNull(1))
+            GroupHierarchy::Key key;
+            if (!GroupHierarchy::readKey(st, key))
                 continue;
-            rows.push_back(std::move(r));
+            keys.push_back(key);
+            rows.push_back({st.integer(4), st.text(3)});
             if ((rows.size() & 1023) == 0 && cancelled(cancel))
                 return 0;
         }
     }
 
-    std::vector<int> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::sort(order.begin(), order.end(), [&rows](int a, int b) {
-        const GroupRow &x = rows[size_t(a)];
-        const GroupRow &y = rows[size_t(b)];
-        if (x.pid != y.pid)
-            return x.pid < y.pid;
-        if (x.sortNull != y.sortNull)
-            return x.sortNull;
-        if (x.sort != y.sort)
-            return x.sort < y.sort;
-        return x.id < y.id;
-    });
-
-    // parent ID -> [first, end) in `order`
-    QHash<qint64, std::pair<int, int>> ranges;
-    ranges.reserve(qsizetype(rows.size()));
-    for (int i = 0; i < int(order.size());) {
-        const qint64 pid = rows[size_t(order[size_t(i)])].pid;
-        int j = i + 1;
-        while (j < int(order.size()) && rows[size_t(order[size_t(j)])].pid == pid)
-            ++j;
-        ranges.insert(pid, {i, j});
-        i = j;
-    }
-
-    struct Frame {
-        CatalogNode *node;
-        int pos;
-        int end;
-    };
+    // parents[d] is the node that groups of depth d + 1 hang under
+    std::vector<CatalogNode *> parents{root};
     int added = 0;
-    std::vector<Frame> stack;
-    const auto top = ranges.value(0, {0, 0});
-    stack.push_back({root, top.first, top.second});
-    while (!stack.empty()) {
-        Frame &f = stack.back();
-        if (f.pos >= f.end) {
-            stack.pop_back();
-            continue;
-        }
-        GroupRow &r = rows[size_t(order[size_t(f.pos++)])];
+    for (const GroupHierarchy::Visit &v : GroupHierarchy::depthFirst(keys)) {
+        GroupRow &r = rows[size_t(v.index)];
         rCatalogData d;
-        d.ID = int(r.id);
+        d.ID = int(keys[size_t(v.index)].id);
         d.Caption = std::move(r.caption);
         d.ImageIndex = tiUserGroup;
         d.Count = r.rcount;
         d.IsSystem = false;
         d.Kind = nkUserGroup;
-        CatalogNode *node = f.node->append(std::make_unique<CatalogNode>(std::move(d)));
+        parents.resize(size_t(v.depth));
+        parents.push_back(parents.back()->append(std::make_unique<CatalogNode>(std::move(d))));
         ++added;
-        const auto sub = ranges.value(r.id, {0, 0});
-        if (sub.first < sub.second)
-            stack.push_back({node, sub.first, sub.second});
     }
     return added;
 }

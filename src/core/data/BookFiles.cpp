@@ -124,6 +124,27 @@ void removeScratch(const QString &scratch)
     QFile::remove(scratch + u"-journal"_s);
 }
 
+// How a step of the start-up ends.
+enum class Start { Opened, Closed, ChooseAgain };
+
+// The new-book dialog at start-up. A refused password on an existing file
+// closes the program; a failure that was reported lets the user choose again.
+Start createAtStart(const QString &suggested, BookDialogs &dialogs)
+{
+    const NewBookChoice made = dialogs.TFCreateNew(suggested);
+    if (!made.accepted)
+        return Start::Closed;
+    appState().currentFile = made.path;
+    const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+    if (out.ok())
+        return Start::Opened;
+    if (out.status == CreateOutcome::Refused) {
+        prompts().inform(kStartRefused);
+        return Start::Closed;
+    }
+    return Start::ChooseAgain;
+}
+
 // The start dialog until a book is open or the user quits.
 bool startDialog(BookDialogs &dialogs)
 {
@@ -134,18 +155,10 @@ bool startDialog(BookDialogs &dialogs)
             return false;
         st.currentFile = choice.path;
         if (choice.kind == OpenChoice::CreateNew) {
-            const NewBookChoice made = dialogs.TFCreateNew(choice.path);
-            if (!made.accepted)
-                return false;
-            st.currentFile = made.path;
-            const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
-            if (out.ok())
-                return true;
-            if (out.status == CreateOutcome::Refused) {
-                prompts().inform(kStartRefused);
-                return false;
-            }
-            continue; // failure reported: choose again
+            const Start made = createAtStart(choice.path, dialogs);
+            if (made == Start::ChooseAgain)
+                continue;
+            return made == Start::Opened;
         }
         switch (openAtStart(choice.path, dialogs)) {
         case Switch::Opened: return true;
@@ -156,8 +169,6 @@ bool startDialog(BookDialogs &dialogs)
 }
 
 // First run, or a remembered file that exists.
-enum class Start { Opened, Closed, ChooseAgain };
-
 Start openRemembered(const QString &path, BookDialogs &dialogs)
 {
     switch (openAtStart(path, dialogs)) {
@@ -336,16 +347,10 @@ bool ChooseDataFile(BookDialogs &dialogs)
             }
         }
         st.currentFile = FirstTimeMarker();
-        const NewBookChoice made = dialogs.TFCreateNew(FirstTimeMarker());
-        if (!made.accepted)
-            return false;
-        st.currentFile = made.path;
-        const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
-        if (out.ok())
-            return true;
-        if (out.status == CreateOutcome::Refused) {
-            prompts().inform(kStartRefused);
-            return false;
+        switch (createAtStart(FirstTimeMarker(), dialogs)) {
+        case Start::Opened: return true;
+        case Start::Closed: return false;
+        case Start::ChooseAgain: break;
         }
         st.currentFile = FirstTimeMarker(); // nothing made: the next start is a first run again
         return startDialog(dialogs);

@@ -1,9 +1,9 @@
 #include "data/TFChangePword.h"
 
 #include "data/Db.h"
+#include "data/DialogWidgets.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -11,24 +11,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QLineEdit *makeEdit(const QString &name, bool secret, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-} // namespace
 
 TFChangePword::TFChangePword(Db &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
@@ -53,12 +35,7 @@ TFChangePword::TFChangePword(Db &db, QWidget *parent) : QDialog(parent), m_db(db
         m_old->setPalette(pal);
     }
 
-    auto *ok = new QPushButton(u"确定"_s, this);
-    ok->setObjectName(u"Button1"_s);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(u"取消"_s, this);
-    cancel->setObjectName(u"Button2"_s);
-    cancel->setAutoDefault(false);
+    const OkCancelRow buttons = makeOkCancelRow(this);
 
     auto *form = new QFormLayout;
     form->addRow(makeLabel(u"Label4"_s, u"原密码："_s, this), m_old);
@@ -66,19 +43,13 @@ TFChangePword::TFChangePword(Db &db, QWidget *parent) : QDialog(parent), m_db(db
     form->addRow(makeLabel(u"Label2"_s, u"确认密码："_s, this), m_new2);
     form->addRow(makeLabel(u"Label6"_s, u"密码提示："_s, this), m_hint);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeLabel(u"Label1"_s, u"请输入原来的密码"_s, this));
     layout->addLayout(form);
     layout->addWidget(makeLabel(u"Label3"_s, u"提示：如果要取消密码保护，\n请将新密码和确认密码框置空。"_s, this));
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
-    connect(ok, &QPushButton::clicked, this, &TFChangePword::okClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &TFChangePword::okClicked);
 }
 
 void TFChangePword::okClicked()

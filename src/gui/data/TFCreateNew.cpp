@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 #include "data/BookFiles.h"
+#include "data/DialogWidgets.h"
 #include "data/FilePassword.h"
 
 #include <QFileInfo>
@@ -14,37 +15,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QLineEdit *makeEdit(const QString &name, bool secret, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-} // namespace
-
 TFCreateNew::TFCreateNew(const QString &path, QWidget *parent) : QDialog(parent)
 {
     setObjectName(u"TFCreateNew"_s);
     setWindowTitle(u"设置新文件密码"_s);
     m_path = path == FirstTimeMarker() ? DefaultFirstFile() : path;
 
-    m_pathLabel = makeLabel(u"Label1"_s, m_path, this);
-    m_pathLabel->setFixedWidth(340);
-    m_pathLabel->setWordWrap(true);
-    m_pathLabel->setStyleSheet(u"color: #800000;"_s);
-    QFont small = m_pathLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    m_pathLabel->setFont(small);
+    m_pathLabel = makePathLabel(u"Label1"_s, m_path, this);
 
     auto *change = new QPushButton(u"更改..."_s, this);
     change->setObjectName(u"Button3"_s);
@@ -58,12 +35,7 @@ TFCreateNew::TFCreateNew(const QString &path, QWidget *parent) : QDialog(parent)
     m_pword2 = makeEdit(u"edtPword2"_s, true, this);
     m_phint = makeEdit(u"edtPhint"_s, false, this);
 
-    auto *ok = new QPushButton(u"确定"_s, this);
-    ok->setObjectName(u"Button1"_s);
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(u"取消"_s, this);
-    cancel->setObjectName(u"Button2"_s);
-    cancel->setAutoDefault(false);
+    const OkCancelRow buttons = makeOkCancelRow(this);
 
     auto *pathRow = new QHBoxLayout;
     pathRow->addWidget(m_pathLabel, 1);
@@ -74,22 +46,16 @@ TFCreateNew::TFCreateNew(const QString &path, QWidget *parent) : QDialog(parent)
     form->addRow(makeLabel(u"Label5"_s, u"确认密码："_s, this), m_pword2);
     form->addRow(makeLabel(u"Label6"_s, u"密码提示："_s, this), m_phint);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeLabel(u"Label7"_s, u"新建文件路径："_s, this));
     layout->addLayout(pathRow);
     layout->addWidget(advice);
     layout->addLayout(form);
     layout->addWidget(warning);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 
     connect(change, &QPushButton::clicked, this, &TFCreateNew::changeClicked);
-    connect(ok, &QPushButton::clicked, this, &TFCreateNew::okClicked);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, &TFCreateNew::okClicked);
 }
 
 QString TFCreateNew::password() const { return m_pword->text(); }

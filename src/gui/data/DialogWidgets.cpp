@@ -1,0 +1,54 @@
+#include "data/DialogWidgets.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLineEdit *makeEdit(const QString &name, bool secret, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (secret)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QLabel *makePathLabel(const QString &name, const QString &path, QWidget *parent)
+{
+    QLabel *label = makeLabel(name, path, parent);
+    label->setFixedWidth(340);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"color: #800000;"_s);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    label->setFont(small);
+    return label;
+}
+
+OkCancelRow makeOkCancelRow(QDialog *dialog)
+{
+    OkCancelRow row;
+    row.ok = new QPushButton(u"确定"_s, dialog);
+    row.ok->setObjectName(u"Button1"_s);
+    row.ok->setDefault(true);
+    row.cancel = new QPushButton(u"取消"_s, dialog);
+    row.cancel->setObjectName(u"Button2"_s);
+    row.cancel->setAutoDefault(false);
+    row.layout = new QHBoxLayout;
+    row.layout->addStretch(1);
+    row.layout->addWidget(row.ok);
+    row.layout->addWidget(row.cancel);
+    QObject::connect(row.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}

@@ -142,6 +142,18 @@ void GridModel::bindFields()
 
 // ---------------------------------------------------------------- binding
 
+// Binds the rows now in the store and ends the reset a load began.
+void GridModel::endReload()
+{
+    bindFields();
+    rebuildOrder();
+    rebuildView();
+    invalidateFooter();
+    endResetModel();
+    emit footerChanged();
+    emit reloaded();
+}
+
 int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
 {
     m_db = &db;
@@ -160,22 +172,10 @@ int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
         m_open = true;
     } catch (...) {
         m_store.clear();
-        bindFields();
-        rebuildOrder();
-        rebuildView();
-        invalidateFooter();
-        endResetModel();
-        emit footerChanged();
-        emit reloaded();
+        endReload();
         throw;
     }
-    bindFields();
-    rebuildOrder();
-    rebuildView();
-    invalidateFooter();
-    endResetModel();
-    emit footerChanged();
-    emit reloaded();
+    endReload();
     return rowCount();
 }
 
@@ -191,13 +191,7 @@ void GridModel::close()
     beginResetModel();
     m_open = false;
     m_store.clear();
-    bindFields();
-    rebuildOrder();
-    rebuildView();
-    invalidateFooter();
-    endResetModel();
-    emit footerChanged();
-    emit reloaded();
+    endReload();
 }
 
 void GridModel::setRows(RowStore &&rows, Db *db)
@@ -208,13 +202,7 @@ void GridModel::setRows(RowStore &&rows, Db *db)
     m_query = ListQuery();
     m_orderBy.clear();
     m_open = true;
-    bindFields();
-    rebuildOrder();
-    rebuildView();
-    invalidateFooter();
-    endResetModel();
-    emit footerChanged();
-    emit reloaded();
+    endReload();
 }
 
 // ---------------------------------------------------------------- rows

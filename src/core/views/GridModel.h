@@ -128,6 +128,7 @@ private:
     void bindFields();
     void rebuildOrder();
     void rebuildView();
+    void endReload();
     template <typename Fn> void changeLayout(Fn &&fn);
     QVariant computeFooter(int column) const;
     QVariant storedValueFor(int column, const QVariant &value, int role) const;

@@ -78,23 +78,8 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     // The contract toolbar's own commands; the main window places them.
     QAction *refresh = makeAction(u"actContRefresh"_s, u"刷新"_s);
     connect(refresh, &QAction::triggered, this, &ContractLists::refresh);
-    m_contSettings = new QMenu(u"设置"_s, m_cont);
-    m_contSettings->setObjectName(u"mnuContSet"_s);
-    QAction *contSetSearch = makeAction(u"actContSetSeach"_s, u"设置查询"_s);
-    QAction *contSetGrid = makeAction(u"actContSetGrid"_s, u"设置表格"_s);
-    m_contSettings->addAction(contSetSearch);
-    m_contSettings->addAction(contSetGrid);
-    connect(contSetSearch, &QAction::triggered, this, [this] { showSettings(kContract, 2); });
-    connect(contSetGrid, &QAction::triggered, this, [this] { showSettings(kContract, 1); });
-    m_contExport = new QMenu(u"导出"_s, m_cont);
-    m_contExport->setObjectName(u"mnuContExport"_s);
-    const char *formats[] = {"Excel", "Html", "Text"};
-    for (int f = 1; f <= 3; ++f) {
-        const QString suffix = QString::fromLatin1(formats[f - 1]);
-        QAction *a = makeAction(u"actContExport"_s + suffix, u"导出成"_s + suffix);
-        m_contExport->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { exportGrid(m_cont, f); });
-    }
+    m_contSettings = makeSettingsMenu(u"Cont"_s, kContract, m_cont);
+    m_contExport = makeExportMenu(u"Cont"_s, m_cont, m_cont);
 
     // Payment toolbar.
     m_tradeBar = new QToolBar(parentWidget);
@@ -108,25 +93,11 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_tradeBar->addAction(tradeRefresh);
     m_tradeBar->addAction(makeAction(u"actTrdAdvSeach"_s, u"高级查询"_s));
     m_tradeBar->addSeparator();
-    m_tradeSettings = new QMenu(u"设置"_s, m_tradeBar);
-    m_tradeSettings->setObjectName(u"mnuTrdSet"_s);
-    QAction *trdSetSearch = makeAction(u"actTrdSetSeach"_s, u"设置查询"_s);
-    QAction *trdSetGrid = makeAction(u"actTrdSetGrid"_s, u"设置表格"_s);
-    m_tradeSettings->addAction(trdSetSearch);
-    m_tradeSettings->addAction(trdSetGrid);
-    connect(trdSetSearch, &QAction::triggered, this, [this] { showSettings(kTrade, 2); });
-    connect(trdSetGrid, &QAction::triggered, this, [this] { showSettings(kTrade, 1); });
+    m_tradeSettings = makeSettingsMenu(u"Trd"_s, kTrade, m_tradeBar);
     addMenuButton(m_tradeBar, m_tradeSettings->menuAction());
-    m_tradeExport = new QMenu(u"导出"_s, m_tradeBar);
-    m_tradeExport->setObjectName(u"mnuTrdExport"_s);
     QAction *tradeExport = makeAction(u"actTrdExport"_s, u"导出"_s);
+    m_tradeExport = makeExportMenu(u"Trd"_s, m_trade, m_tradeBar);
     tradeExport->setMenu(m_tradeExport);
-    for (int f = 1; f <= 3; ++f) {
-        const QString suffix = QString::fromLatin1(formats[f - 1]);
-        QAction *a = makeAction(u"actTrdExport"_s + suffix, u"导出成"_s + suffix);
-        m_tradeExport->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { exportGrid(m_trade, f); });
-    }
     addMenuButton(m_tradeBar, tradeExport);
 
     // Attachment toolbar.
@@ -173,6 +144,34 @@ QAction *ContractLists::makeAction(const QString &name, const QString &text)
     a->setObjectName(name);
     a->setToolTip(text);
     return a;
+}
+
+QMenu *ContractLists::makeSettingsMenu(const QString &key, const QString &table, QWidget *parent)
+{
+    auto *menu = new QMenu(u"设置"_s, parent);
+    menu->setObjectName(u"mnu"_s + key + u"Set"_s);
+    QAction *search = makeAction(u"act"_s + key + u"SetSeach"_s, u"设置查询"_s);
+    QAction *grid = makeAction(u"act"_s + key + u"SetGrid"_s, u"设置表格"_s);
+    menu->addAction(search);
+    menu->addAction(grid);
+    connect(search, &QAction::triggered, this, [this, table] { showSettings(table, 2); });
+    connect(grid, &QAction::triggered, this, [this, table] { showSettings(table, 1); });
+    return menu;
+}
+
+QMenu *ContractLists::makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent)
+{
+    auto *menu = new QMenu(u"导出"_s, parent);
+    menu->setObjectName(u"mnu"_s + key + u"Export"_s);
+    const char *formats[] = {"Excel", "Html", "Text"};
+    for (int f = 1; f <= 3; ++f) {
+        const QString suffix = QString::fromLatin1(formats[f - 1]);
+        QAction *a = makeAction(u"act"_s + key + u"Export"_s + suffix, u"导出成"_s + suffix);
+        menu->addAction(a);
+        // The grid may be gone before the action is.
+        connect(a, &QAction::triggered, this, [this, grid = QPointer<DataGrid>(grid), f] { exportGrid(grid, f); });
+    }
+    return menu;
 }
 
 QAction *ContractLists::action(const QString &objectName) const

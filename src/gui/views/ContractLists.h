@@ -86,6 +86,10 @@ signals:
 
 private:
     QAction *makeAction(const QString &name, const QString &text);
+    // 设置 (mnu<key>Set): act<key>SetSeach and act<key>SetGrid for the table's settings.
+    QMenu *makeSettingsMenu(const QString &key, const QString &table, QWidget *parent);
+    // 导出 (mnu<key>Export): act<key>Export<format> for each export format of the grid.
+    QMenu *makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent);
     void onContractRowChanged(int row);
     void followContract(const QString &id);
     void loadLowerList(DataGrid *grid, const QString &sql);

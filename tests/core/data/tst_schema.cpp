@@ -22,21 +22,37 @@ private slots:
 void TestSchema::tablesMatchTheirStatements_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("fragment");
-    QTest::newRow("Attachment") << u"Attachment"_s << u"[ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[ContID] NVARCHAR(50)  NULL,"_s;
-    QTest::newRow("Contract BOLB") << u"Contract"_s << u",[ContFile] BOLB NULL ,"_s;
-    QTest::newRow("DBVer") << u"DBVer"_s << u"CREATE TABLE [DBVer] ([VerNumber] INTEGER  NOT NULL PRIMARY KEY)"_s;
-    QTest::newRow("VIEWCFG") << u"VIEWCFG"_s << u"[IsHideDisplay] BOOLEAN NULL ,[IsHide] BOOLEAN NULL )"_s;
-    QTest::newRow("DICT") << u"DICT"_s << u"[SortSmName] NVARCHAR (100)  NULL,[Content] NVARCHAR (100)  NULL)"_s;
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("Attachment") << u"Attachment"_s
+        << u"CREATE TABLE [Attachment] ([ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[ContID] NVARCHAR(50)  NULL,[AttCreateDate] DATE  NULL,[AttTitle] NVARCHAR(250)  NULL, [AttExName] NVARCHAR(250)  NULL,[AttRemark] NVARCHAR(250)  NULL,[AttFileSize] NVARCHAR(250)  NULL,[AttAttach] BLOB  NULL,[AttName] NVARCHAR(250)  NULL,[AttMode] INTEGER  NULL,[AttRangeRefer] INTEGER  NULL);"_s;
+    QTest::newRow("DBVer") << u"DBVer"_s
+        << u"CREATE TABLE [DBVer] ([VerNumber] INTEGER  NOT NULL PRIMARY KEY);"_s;
+    QTest::newRow("SysUser") << u"SysUser"_s
+        << u"CREATE TABLE [SysUser] ([ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[Name] NVARCHAR(100)  NULL,[Pword] NVARCHAR(100)  NULL,[Phint] NVARCHAR(100)  NULL);"_s;
+    QTest::newRow("Contract") << u"Contract"_s
+        << u"CREATE TABLE [Contract] ([ID] NVARCHAR (50) NOT NULL  primary key,[ContRegDate] DATE NULL ,[ContOperator] NVARCHAR (100)  NULL ,[ContName] NVARCHAR (200)  NULL ,[ContTotal] FLOAT NULL ,[ContGMoney] FLOAT NULL ,[ContNumber] NVARCHAR (100)  NULL ,[ContState] NVARCHAR (50)  NULL ,[ContProject] NVARCHAR (100)  NULL ,[ContSignDate] DATE NULL ,[ContType] NVARCHAR (100)  NULL ,[ContBegin] DATE NULL ,[ContEnd] DATE NULL ,[ContAName] NVARCHAR (100)  NULL ,[ContBName] NVARCHAR (100)  NULL ,[ContCName] NVARCHAR (100)  NULL ,[ContAUser] NVARCHAR (100)  NULL ,[ContBUser] NVARCHAR (100)  NULL ,[ContCUser] NVARCHAR (100)  NULL ,[ContCash] NVARCHAR (100)  NULL ,[ContContent] TEXT  NULL ,[ContMoneyType] NVARCHAR (100)  NULL ,[ContItem1] NVARCHAR (200)  NULL ,[ContItem2] NVARCHAR (200)  NULL ,[ContItem3] NVARCHAR (200)  NULL ,[ContItem4] NVARCHAR (200)  NULL ,[ContFile] BOLB NULL ,[ContFilePath] NVARCHAR (200) NULL ,[ContCheck] NVARCHAR (50) NULL ,[ContBorrow] NVARCHAR (100) NULL ,[ContRemark] NVARCHAR (250)  NULL ,[ContDept] NVARCHAR (100)  NULL ,[RangeEdit] INTEGER NULL ,[ContClassView] NVARCHAR (150)  NULL ,[ContEmployee] NVARCHAR (100)  NULL)"_s;
+    QTest::newRow("Trade") << u"Trade"_s
+        << u"CREATE TABLE [Trade] ([ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[ContID] NVARCHAR (50)  NULL ,[TrRegDate] DATE NULL ,[TrOperator] NVARCHAR (100)  NULL ,[TrInvoice] FLOAT NULL ,[TrFact] FLOAT NULL ,[TrRemark] NVARCHAR (250)  NULL ,[TrCash] NVARCHAR (100)  NULL ,[TrEmployee] NVARCHAR (50) NULL ,[TrOutDate] DATE NULL ,[TrDate] DATE NULL )"_s;
+    QTest::newRow("ClassRecord") << u"ClassRecord"_s
+        << u"CREATE TABLE [ClassRecord] ([AUTOID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[CLASSID] INTEGER NULL ,[CID] NVARCHAR (50)  NULL)"_s;
+    QTest::newRow("ClassView") << u"ClassView"_s
+        << u"CREATE TABLE [ClassView] ([ID] INTEGER NOT NULL  primary key,[PID] INTEGER NULL ,[ClassSort] INTEGER NULL ,[Caption] NVARCHAR (250)  NULL ,[RCount] INTEGER NULL ,[RangeRefer] INTEGER NULL ,[ImageIndex] INTEGER NULL )"_s;
+    QTest::newRow("VIEWCFG") << u"VIEWCFG"_s
+        << u"CREATE TABLE [VIEWCFG] ([ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[TableName] NVARCHAR (50)  NULL ,[OldFieldName] NVARCHAR (100)  NULL ,[DisplayName] NVARCHAR (100)  NULL ,[DefaultDisplayName] NVARCHAR (100) NULL ,[FFormat] NVARCHAR (100)  NULL ,[ValueType] INTEGER NULL ,[DisplayFormat] INTEGER NULL ,[ViewTaxis] INTEGER NULL ,[OrderTaxis] INTEGER NULL ,[IsSeach] BOOLEAN NULL ,[SeachTaxis] INTEGER NULL ,[IsSeachView] BOOLEAN NULL ,[IsDisplay] BOOLEAN NULL ,[DisplayMinWidth] INTEGER NULL ,[DisplayWidth] INTEGER NULL ,[DisplayTaxis] INTEGER NULL ,[IsModify] BOOLEAN NULL ,[IsFooter] BOOLEAN NULL ,[FKind] INTEGER NULL ,[IsHideDisplay] BOOLEAN NULL ,[IsHide] BOOLEAN NULL )"_s;
+    QTest::newRow("DICT") << u"DICT"_s
+        << u"CREATE TABLE [DICT] ([ID] INTEGER  PRIMARY KEY AUTOINCREMENT NULL,[Taxis] INTEGER NULL ,[SortName] NVARCHAR (100)  NULL,[SortSmName] NVARCHAR (100)  NULL,[Content] NVARCHAR (100)  NULL)"_s;
 }
 
 void TestSchema::tablesMatchTheirStatements()
 {
     QFETCH(QString, table);
-    QFETCH(QString, fragment);
+    QFETCH(QString, statement);
     TestBook book;
     const QString sql = book.db.scalar(u"SELECT sql FROM sqlite_master WHERE name=?"_s, {table}).toString();
-    QVERIFY2(sql.contains(fragment), qPrintable(sql));
+    // SQLite keeps the statement as written, without a closing semicolon.
+    if (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+    QCOMPARE(sql, statement);
 }
 
 void TestSchema::seedRows()

@@ -114,17 +114,39 @@ void GroupCommands::refresh()
 
 void GroupCommands::addGroup(const QModelIndex &focused)
 {
-    if (m_model.isFilling())
-        return;
-    CatalogNode *n = focusedNode(focused);
+    CatalogNode *n = commandTarget(focused);
     if (!n)
-        return refuse(kNoFocus);
+        return;
     if (n->data.IsSystem)
         return refuse(kSystemAdd);
-    const auto name = askName(u"添加新分组输入窗口"_s, u"请输入新的分组名称"_s, u"新分组"_s);
+    addNamedGroup(n->parent, n->row + 1, u"请输入新的分组名称"_s);
+}
+
+void GroupCommands::addSubGroup(const QModelIndex &focused)
+{
+    CatalogNode *n = commandTarget(focused);
+    if (!n)
+        return;
+    if (n->data.IsSystem && n->data.Kind != nkGroupRoot)
+        return refuse(kSystemAdd);
+    addNamedGroup(n, n->childCount(), u"请输入新的子分组名称"_s);
+}
+
+CatalogNode *GroupCommands::commandTarget(const QModelIndex &focused)
+{
+    if (m_model.isFilling())
+        return nullptr;
+    CatalogNode *n = focusedNode(focused);
+    if (!n)
+        refuse(kNoFocus);
+    return n;
+}
+
+void GroupCommands::addNamedGroup(CatalogNode *parent, int row, const QString &label)
+{
+    const auto name = askName(u"添加新分组输入窗口"_s, label, u"新分组"_s);
     if (!name)
         return;
-    CatalogNode *parent = n->parent;
     int id = 0;
     try {
         id = GroupStore::addGroup(m_db, parent->data.ID, *name);
@@ -134,40 +156,14 @@ void GroupCommands::addGroup(const QModelIndex &focused)
     rCatalogData d;
     d.ID = id;
     d.Caption = *name;
-    m_model.insertNode(parent, n->row + 1, d);
-}
-
-void GroupCommands::addSubGroup(const QModelIndex &focused)
-{
-    if (m_model.isFilling())
-        return;
-    CatalogNode *n = focusedNode(focused);
-    if (!n)
-        return refuse(kNoFocus);
-    if (n->data.IsSystem && n->data.Kind != nkGroupRoot)
-        return refuse(kSystemAdd);
-    const auto name = askName(u"添加新分组输入窗口"_s, u"请输入新的子分组名称"_s, u"新分组"_s);
-    if (!name)
-        return;
-    int id = 0;
-    try {
-        id = GroupStore::addGroup(m_db, n->data.ID, *name);
-    } catch (const DbError &e) {
-        return reportError(e.message());
-    }
-    rCatalogData d;
-    d.ID = id;
-    d.Caption = *name;
-    m_model.insertNode(n, n->childCount(), d);
+    m_model.insertNode(parent, row, d);
 }
 
 void GroupCommands::deleteGroup(const QModelIndex &focused)
 {
-    if (m_model.isFilling())
-        return;
-    CatalogNode *n = focusedNode(focused);
+    CatalogNode *n = commandTarget(focused);
     if (!n)
-        return refuse(kNoFocus);
+        return;
     if (n->childCount() > 0) {
         Prompts::current().message(u"当前分组下有子分组,请先删除子分组再进行删除操作."_s, QString(),
                                    PromptIcon::Warning);
@@ -187,11 +183,9 @@ void GroupCommands::deleteGroup(const QModelIndex &focused)
 
 void GroupCommands::editGroup(const QModelIndex &focused)
 {
-    if (m_model.isFilling())
-        return;
-    CatalogNode *n = focusedNode(focused);
+    CatalogNode *n = commandTarget(focused);
     if (!n)
-        return refuse(kNoFocus);
+        return;
     if (n->data.IsSystem)
         return refuse(kSystemEdit);
     const QString old = n->data.Caption;
@@ -212,11 +206,9 @@ void GroupCommands::moveDown(const QModelIndex &focused) { move(focused, +1); }
 
 void GroupCommands::move(const QModelIndex &focused, int step)
 {
-    if (m_model.isFilling())
-        return;
-    CatalogNode *n = focusedNode(focused);
+    CatalogNode *n = commandTarget(focused);
     if (!n)
-        return refuse(kNoFocus);
+        return;
     if (n->data.IsSystem)
         return refuse(kSystemMove);
     CatalogNode *parent = n->parent;

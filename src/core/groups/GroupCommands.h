@@ -75,6 +75,11 @@ private:
     void refuse(const QString &text);
     void reportError(const QString &message);
     CatalogNode *focusedNode(const QModelIndex &focused);
+    // The node a group command works on: none while a fill runs, none
+    // (after the refusal) when nothing is focused.
+    CatalogNode *commandTarget(const QModelIndex &focused);
+    // Asks for a name, stores the group under parent and shows it at row.
+    void addNamedGroup(CatalogNode *parent, int row, const QString &label);
     void move(const QModelIndex &focused, int step);
     std::optional<QString> askName(const QString &caption, const QString &label, const QString &initial);
     void updateCommandState();

@@ -1,5 +1,7 @@
 #include "BenchUtil.h"
 
+#include <QRegularExpression>
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -188,7 +190,12 @@ double shellSeconds(const QString &book, const QString &sql, const QStringList &
 {
     QStringList argv{QStringLiteral("sqlite3"), QStringLiteral("-batch")};
     argv += shellArgs;
-    argv << book << sql;
+    // The shell has no book_text(); on the generated UTF-8 books it is the
+    // identity, so the floor runs the bare column.
+    QString shellSql = sql;
+    static const QRegularExpression bookText(QStringLiteral("book_text\\(([^()]*)\\)"));
+    shellSql.replace(bookText, QStringLiteral("\\1"));
+    argv << book << shellSql;
     double best = std::numeric_limits<double>::max();
     for (int i = 0; i < 3; ++i)
         best = std::min(best, processSeconds(argv));

@@ -17,7 +17,7 @@
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "data/Db.h"
-#include "groups/CatalogFill.h"
+#include "groups/GroupTreeFill.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupFilter.h"
 #include "groups/GroupTreeModel.h"
@@ -41,7 +41,7 @@ void waitForFill(GroupTreePanel &panel)
     if (!panel.model()->isFilling())
         return;
     QEventLoop loop;
-    QObject::connect(panel.model(), &CatalogModel::fillFinished, &loop, &QEventLoop::quit);
+    QObject::connect(panel.model(), &GroupItemModel::fillFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, [] { bench::fail(u"tree_fill: the fill did not end"_s); });
     loop.exec();
 }
@@ -80,18 +80,18 @@ void treeFill(const QString &book)
     if (shown < 10000)
         bench::fail(u"tree_fill: only %1 groups shown"_s.arg(shown));
 
-    QString floorSql = CatalogFill::groupsStatement().replace(u"?"_s, QString::number(appState().currentLevel)) + u';';
+    QString floorSql = GroupTreeFill::groupsStatement().replace(u"?"_s, QString::number(appState().currentLevel)) + u';';
     for (const char16_t *category : {u"收付类型", u"执行情况", u"业务员", u"收付类型"})
-        floorSql += bench::inlineValues(CatalogFill::dictStatement(),
+        floorSql += bench::inlineValues(GroupTreeFill::dictStatement(),
                                         {u"合同页面"_s, QString::fromUtf16(category)}) + u';';
     bench::printTime(u"tree_fill"_s, fill, bench::shellSeconds(book, floorSql));
     bench::printTime(u"tree_handover"_s, handover, 0.016);
 }
 
-void listSelect(const QString &name, Db &db, const QString &book, const rCatalogData &node)
+void listSelect(const QString &name, Db &db, const QString &book, const GroupNodeData &node)
 {
     GridModel model;
-    model.setColumns(LoadGridColumns(db, u"Contract"_s, u"con"_s));
+    model.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
     model.setTableName(u"Contract"_s);
     ListQuery query;
     int rows = 0;
@@ -104,7 +104,7 @@ void listSelect(const QString &name, Db &db, const QString &book, const rCatalog
         [&] { model.close(); });
     if (rows <= 0)
         bench::fail(name + u": nothing listed"_s);
-    const double floor = bench::shellSeconds(book, bench::inlineValues(query.sql, query.values) + u';');
+    const double floor = bench::shellSeconds(book, bench::inlineValues(query.fullSql(), query.values) + u';');
     bench::printTime(name, best, floor);
 }
 
@@ -119,10 +119,10 @@ int main(int argc, char **argv)
         const QString book = bench::bookPath();
         Db db;
         db.open(book, Db::Mode::ReadWrite);
-        rCatalogData group;
+        GroupNodeData group;
         group.ID = int(bench::bigGroupId());
         listSelect(u"group_select"_s, db, book, group);
-        rCatalogData remind;
+        GroupNodeData remind;
         remind.IsSystem = true;
         remind.Kind = nkRemind;
         remind.Caption = u"合同提醒"_s;

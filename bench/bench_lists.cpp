@@ -1,6 +1,6 @@
 // The contract list over the 100,000-contract book:
 //
-// list_all     RunContractQuery of every contract until the list has painted
+// list_all     runContractQuery of every contract until the list has painted
 //              (the first row current, its payments and attachments loaded).
 //              Floor: the sqlite3 shell running the same SELECT.
 // list_memory  what the loaded list adds to the process. Floor: the book's
@@ -43,7 +43,7 @@ void paint(DataGrid *grid)
 void exportFigure(const QString &name, ExportFormat format, const GridExportSource &source, const QString &path,
                   double floor)
 {
-    const double best = bench::bestOf3([&] { ExportList(source, format, path); });
+    const double best = bench::bestOf3([&] { exportList(source, format, path); });
     bench::printTime(name, best, floor);
 }
 } // namespace
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     // list_memory first, on a process that has not loaded the list yet.
     bench::trimMemory();
     const double before = bench::rssMB();
-    int rows = lists.RunContractQuery(kAll);
+    int rows = lists.runContractQuery(kAll);
     paint(grid);
     bench::trimMemory();
     const double after = bench::rssMB();
@@ -88,8 +88,8 @@ int main(int argc, char **argv)
     const QString shellSelect = bench::inlineValues(kAll.sql, kAll.values) + u';';
     const double listBest = bench::bestOf3(
         [&] {
-            rows = lists.RunContractQuery(kAll);
-            lists.AdjustIndicatorWidth(rows);
+            rows = lists.runContractQuery(kAll);
+            lists.adjustIndicatorWidth(rows);
             paint(grid);
         },
         [&] {

@@ -35,13 +35,13 @@ void quickSearch(Db &db, const QString &book)
             {order++, field});
 
     GridModel model;
-    model.setColumns(LoadGridColumns(db, u"Contract"_s, u"con"_s));
+    model.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
     model.setTableName(u"Contract"_s);
     ListQuery query;
     int rows = 0;
     const double best = bench::bestOf3(
         [&] {
-            query = QuickSearchStatement(db, text, 100, {});
+            query = quickSearchStatement(db, text, 100, {});
             rows = model.open(db, query);
         },
         [&] { model.close(); });
@@ -54,7 +54,7 @@ void quickSearch(Db &db, const QString &book)
 void filterBuilder(Db &db, const QString &book)
 {
     GridModel model;
-    model.setColumns(LoadGridColumns(db, u"Contract"_s, u"con"_s));
+    model.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
     model.setTableName(u"Contract"_s);
     const int loaded = model.open(db, {u"SELECT * FROM Contract"_s, {}});
     FilterBinding *binding = FilterBinding::of(&model);

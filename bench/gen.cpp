@@ -104,7 +104,7 @@ const std::vector<QString> kGroupInner = {
     u"年度合同"_s, u"框架协议"_s, u"一期工程"_s, u"二期工程"_s, u"备件采购"_s, u"运维服务"_s,
     u"长期合作"_s, u"临时采购"_s, u"分包"_s, u"补充协议"_s, u"待归档"_s, u"已归档"_s};
 
-// Dictionary choices, as seeded by CreateSchema.
+// Dictionary choices, as seeded by createSchema.
 const std::vector<QString> kStates = {u"未开始"_s, u"执行中"_s, u"中止"_s, u"完成"_s};
 const std::vector<QString> kCash = {u"现金"_s, u"电汇"_s, u"网转"_s, u"汇票"_s, u"支票"_s, u"邮政汇款"_s};
 const std::vector<QString> kDepts = {u"总公司"_s, u"销售部"_s, u"营业部"_s, u"广告部"_s,
@@ -314,7 +314,7 @@ int run(const Options &o)
     Rng r(o.seed * 0x2545F4914F6CDD1DULL + 12345);
     Db db;
     db.open(o.out, Db::Mode::ReadWriteCreate);
-    CreateSchema(db);
+    createSchema(db);
 
     const std::vector<Group> groups = makeGroups(r, o);
     std::vector<size_t> plainGroups, bigTree;

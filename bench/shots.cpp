@@ -23,20 +23,20 @@
 #include <vector>
 
 #include "app/MainComposer.h"
-#include "app/Tfmain.h"
+#include "app/MainWindow.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
 #include "data/QtBookDialogs.h"
-#include "data/TFOpen.h"
-#include "data/TFCreateNew.h"
-#include "data/TFLogin.h"
-#include "data/TFChangePword.h"
+#include "data/OpenBookDialog.h"
+#include "data/NewBookDialog.h"
+#include "data/LoginDialog.h"
+#include "data/ChangePasswordDialog.h"
 #include "notify/Popup.h"
-#include "notify/TFMsg.h"
+#include "notify/NotificationPopup.h"
 
-#include "groups/TFSelectClass.h"
-#include "views/TFSetGrid.h"
-#include "views/TFilterBuilder.h"
+#include "groups/GroupAssignDialog.h"
+#include "views/ColumnSettingsDialog.h"
+#include "views/FilterBuilderDialog.h"
 #include "i18n/ComponentTexts.h"
 
 using namespace Qt::StringLiterals;
@@ -89,34 +89,34 @@ std::vector<Shot> shots()
     list.push_back({u"main-window.png"_s, [](Scene &s) -> QWidget * {
                         // Opens the scene's book from the command line, as the program does.
                         static QtBookDialogs dialogs;
-                        auto *w = new Tfmain({s.book}, &dialogs);
+                        auto *w = new MainWindow({s.book}, &dialogs);
                         new MainComposer(*w);
                         return w;
                     },
                     QSize(1100, 700), showAllContracts});
-    list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new TFOpen; }});
+    list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new OpenBookDialog; }});
     list.push_back({u"tfcreatenew.png"_s, [](Scene &s) -> QWidget * {
                         // A plain path reads better in the picture than the temporary folder.
                         (void)s;
-                        return new TFCreateNew(u"/home/user/文档/合同数据库.vsk"_s);
+                        return new NewBookDialog(u"/home/user/文档/合同数据库.vsk"_s);
                     }});
     list.push_back({u"tflogin.png"_s, [](Scene &s) -> QWidget * {
-                        return new TFLogin(u"公司成立日期"_s, s.book, QString());
+                        return new LoginDialog(u"公司成立日期"_s, s.book, QString());
                     }});
-    list.push_back({u"tfchangepword.png"_s, [](Scene &s) -> QWidget * { return new TFChangePword(s.db); }});
+    list.push_back({u"tfchangepword.png"_s, [](Scene &s) -> QWidget * { return new ChangePasswordDialog(s.db); }});
     list.push_back({u"tfmsg.png"_s, [](Scene &) -> QWidget * {
                         // Stop the slide timers: the picture is taken at rest.
-                        TFMsg *m = TFMsg::showPopup(u" 操作成功!"_s, PopupKind::Info);
+                        NotificationPopup *m = NotificationPopup::showPopup(u" 操作成功!"_s, PopupKind::Info);
                         m->blockSignals(true);
                         for (QObject *child : m->children())
                             child->blockSignals(true);
                         return m;
                     }});
-    // As ShowColumnSettings opens it: rows read before showing.
+    // As showColumnSettings opens it: rows read before showing.
     for (int mode : {1, 2}) {
         list.push_back({mode == 1 ? u"tfsetgrid.png"_s : u"tfsetgrid-search.png"_s,
                         [mode](Scene &s) -> QWidget * {
-                            auto *dlg = new TFSetGrid(s.db, u"Contract"_s, mode);
+                            auto *dlg = new ColumnSettingsDialog(s.db, u"Contract"_s, mode);
                             dlg->load();
                             return dlg;
                         }});
@@ -137,14 +137,14 @@ std::vector<Shot> shots()
                                                {FilterNode::condition(u"ContState"_s, FilterOperator::Equal,
                                                                       {u"执行中"_s}),
                                                 FilterNode::condition(u"ContEnd"_s, FilterOperator::ThisYear)})}));
-                        return new TFilterBuilder(columns, filter);
+                        return new FilterBuilderDialog(columns, filter);
                     },
                     QSize(620, 300)});
     list.push_back({u"tfselectclass.png"_s, [](Scene &s) -> QWidget * {
                         // A contract with links, so the picture shows ticked groups.
                         const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)
                                                .toString();
-                        return new TFSelectClass(s.db, id);
+                        return new GroupAssignDialog(s.db, id);
                     }});
     return list;
 }
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     } cleanup{folder};
     const QString dir = folder.path();
     AppEnv::setAppDir(dir + u"/"_s);
-    LocalizeComponentTexts();
+    localizeComponentTexts();
 
     Scene scene;
     scene.dir = dir;
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
             scene.db.open(scene.book);
         } else {
             scene.db.open(scene.book, Db::Mode::ReadWriteCreate);
-            CreateSchema(scene.db);
+            createSchema(scene.db);
         }
     } catch (const DbError &e) {
         std::fprintf(stderr, "vesk_shots: %s\n", qPrintable(e.message()));

@@ -2,8 +2,9 @@
 // main window, whose first showing runs the start-up.
 
 #include "app/AppEnv.h"
+#include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
-#include "app/Tfmain.h"
+#include "app/MainWindow.h"
 #include "data/QtBookDialogs.h"
 #include "notify/Notifier.h"
 #include "notify/QtNotifier.h"
@@ -16,7 +17,8 @@ using namespace Qt::StringLiterals;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"青杉合同管理"_s);
+    QApplication::setApplicationName(programTitle());
+    installQtTranslations();
     QGuiApplication::setDesktopFileName(u"veskcont"_s);
     QApplication::setWindowIcon(QIcon(u":/app/veskcont.png"_s));
     AppEnv::resolveAppDir(QCoreApplication::applicationDirPath());
@@ -26,7 +28,7 @@ int main(int argc, char *argv[])
     QtNotifier notifier;
     Notifier::install(&notifier);
 
-    Tfmain window(QCoreApplication::arguments().mid(1));
+    MainWindow window(QCoreApplication::arguments().mid(1));
     new MainComposer(window);
     QtBookDialogs dialogs(&window);
     window.setBookDialogs(&dialogs);
@@ -34,7 +36,7 @@ int main(int argc, char *argv[])
 
     // Benchmarks measure the way to a painted main window and stop there.
     if (qEnvironmentVariableIsSet("VESKCONT_EXIT_WHEN_SHOWN"))
-        QObject::connect(&window, &Tfmain::firstPainted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&window, &MainWindow::firstPainted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     window.show(); // runs the start-up sequence first
     const int rc = window.isRunning() ? app.exec() : 0;

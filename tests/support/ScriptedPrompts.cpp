@@ -1,6 +1,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QDebug>
+#include <QTest>
 
 namespace {
 struct Cancelled {};
@@ -13,7 +14,11 @@ ScriptedPrompts::ScriptedPrompts()
     Prompts::install(this);
 }
 
-ScriptedPrompts::~ScriptedPrompts() { Prompts::install(nullptr); }
+ScriptedPrompts::~ScriptedPrompts()
+{
+    // Back to whatever was installed before, unless that was the silent default.
+    Prompts::install(m_previous);
+}
 
 ScriptedPrompts &ScriptedPrompts::answer(const QVariant &value)
 {
@@ -32,7 +37,8 @@ QVariant ScriptedPrompts::take()
 {
     if (m_answers.isEmpty()) {
         ++m_unanswered;
-        qWarning("ScriptedPrompts: a question came with no answer queued");
+        // A question the test did not expect is a failure, not a silent Cancel.
+        QTest::qFail("ScriptedPrompts: a question came with no answer queued", __FILE__, __LINE__);
         return QVariant::fromValue(Cancelled{});
     }
     return m_answers.takeFirst();

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh contract book made by CreateSchema in a temporary folder, with
+// A fresh contract book made by createSchema in a temporary folder, with
 // AppDir pointed at that folder so no test touches the real home.
 
 #include "data/Db.h"
@@ -19,6 +19,10 @@ public:
     // Adds a contract with the given column values (ID made when missing);
     // returns its ID.
     QString addContract(const QVariantMap &columns);
+
+    // Rewrites every text of the book as GBK bytes, as earlier versions of
+    // the program stored them (an "older book").
+    void convertTextsToGbk();
 
 private:
     QTemporaryDir m_dir;

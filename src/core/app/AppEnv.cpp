@@ -1,5 +1,7 @@
 #include "app/AppEnv.h"
 
+#include <QDateTime>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@ namespace {
 QMutex g_lock;
 QString g_appDir;
 QDate g_today;
+QDateTime g_now;
 QString g_tempDir;
 QString g_updateServer = QStringLiteral("http://www.veskcont.com/");
 
@@ -71,7 +74,25 @@ void AppEnv::setAppDir(const QString &dir)
 QDate AppEnv::today()
 {
     QMutexLocker lock(&g_lock);
+    if (g_now.isValid())
+        return g_now.date();
     return g_today.isValid() ? g_today : QDate::currentDate();
+}
+
+QDateTime AppEnv::now()
+{
+    QMutexLocker lock(&g_lock);
+    if (g_now.isValid())
+        return g_now;
+    if (g_today.isValid())
+        return QDateTime(g_today, QTime::currentTime());
+    return QDateTime::currentDateTime();
+}
+
+void AppEnv::setNow(const QDateTime &now)
+{
+    QMutexLocker lock(&g_lock);
+    g_now = now;
 }
 
 void AppEnv::setToday(const QDate &date)

@@ -4,6 +4,7 @@
 // appDir() which may be read from any thread once set up.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class AppEnv {
@@ -18,6 +19,9 @@ public:
 
     static QDate today();
     static void setToday(const QDate &date); // invalid date: the real clock
+    // Date and time of day; setNow() fixes both (invalid: the real clock).
+    static QDateTime now();
+    static void setNow(const QDateTime &now);
 
     static QString tempDir();
     static void setTempDir(const QString &dir);

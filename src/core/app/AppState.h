@@ -21,6 +21,11 @@ struct AppState {
     QString currentUser = QStringLiteral("admin");
     int currentLevel = 100;
     bool askAttachMode = true;
+    // Edge the next pop-ups slide in from (0 left, 1 right, 2 top, 3 and any
+    // other value bottom) and the seconds they rest; callers set them right
+    // before a pop-up and leave them set.
+    int popupPlacement = 3;
+    int popupSeconds = 5;
     AppSettings settings;
 };
 

@@ -1,5 +1,7 @@
 #include "app/ConfigIni.h"
 
+#include "app/TextCodec.h"
+
 #include "app/AppEnv.h"
 
 #include <QFile>
@@ -19,18 +21,7 @@ struct ConfigIni::Data {
 namespace {
 std::string utf8(const QString &s) { return s.toStdString(); }
 
-QString decode(const char *raw)
-{
-    const QByteArray bytes(raw);
-    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = fromUtf8.decode(bytes);
-    if (!fromUtf8.hasError())
-        return text;
-    QStringDecoder gb18030("GB18030");
-    if (gb18030.isValid())
-        return gb18030.decode(bytes);
-    return QString::fromUtf8(bytes);
-}
+QString decode(const char *raw) { return decodeLegacyText(QByteArray(raw)); }
 } // namespace
 
 ConfigIni::ConfigIni() : ConfigIni(defaultPath()) { }

@@ -55,6 +55,17 @@ public:
         message(text, caption, PromptIcon::Error, timedSeconds);
     }
 
+    // An error the user reads: a Chinese sentence saying what failed, then
+    // the database's or system's own message as detail.
+    static QString failureText(const QString &whatFailed, const QString &detail)
+    {
+        return detail.isEmpty() ? whatFailed : whatFailed + QLatin1Char('\n') + detail;
+    }
+    void fail(const QString &whatFailed, const QString &detail, const QString &caption = QString())
+    {
+        error(failureText(whatFailed, detail), caption);
+    }
+
     // The installed implementation; the caller keeps ownership.
     static Prompts &current();
     static void install(Prompts *prompts);

@@ -20,7 +20,7 @@ const QString kFirstTime = u"firsttime"_s;
 int positiveOr(int value, int def) { return value > 0 ? value : def; }
 } // namespace
 
-WindowBounds LoadSettings()
+WindowBounds loadSettings()
 {
     ConfigIni ini;
     WindowBounds b;
@@ -43,7 +43,7 @@ WindowBounds LoadSettings()
     return b;
 }
 
-bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin)
+bool saveSettings(const WindowBounds &bounds, std::optional<int> skin)
 {
     ConfigIni ini;
     const AppSettings &s = appState().settings;
@@ -76,9 +76,9 @@ bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin)
     return ini.save();
 }
 
-int ReadSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, 10); }
+int readSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, 10); }
 
-QString ReadRememberedFile()
+QString readRememberedFile()
 {
     ConfigIni ini;
     if (!ini.exists())
@@ -86,14 +86,14 @@ QString ReadRememberedFile()
     return ini.readText(kSfile, u"localfile"_s);
 }
 
-bool SaveRememberedFile(const QString &file)
+bool saveRememberedFile(const QString &file)
 {
     ConfigIni ini;
     ini.writeText(kSfile, u"localfile"_s, file);
     return ini.save();
 }
 
-bool SaveBackupParams()
+bool saveBackupParams()
 {
     ConfigIni ini;
     const AppSettings &s = appState().settings;
@@ -103,7 +103,7 @@ bool SaveBackupParams()
     return ini.save();
 }
 
-bool SaveCheckUpdate(bool checkUpdate)
+bool saveCheckUpdate(bool checkUpdate)
 {
     appState().settings.checkUpdate = checkUpdate;
     ConfigIni ini;

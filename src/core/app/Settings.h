@@ -20,23 +20,23 @@ struct WindowBounds {
 // into appState().settings. Missing or unreadable values give the
 // defaults; BakDays, Remind/day and dlgCloseTime below 1 and an empty
 // BakPath are replaced by their defaults.
-WindowBounds LoadSettings();
+WindowBounds loadSettings();
 
 // Exit: writes the bounds, the skin (only when the user ticked a skin
 // item in this run: 0 to 4, or 10 for none), the backup day count and
 // every in-memory setting. Returns false when the file could not be
 // written; the old file then stays as it was.
-bool SaveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt);
+bool saveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt);
 
 // View/Skin, 10 (no skin) when missing.
-int ReadSkinSetting();
+int readSkinSetting();
 
 // The book to open at start: "firsttime" when Config.ini does not exist,
 // else sfile/localfile (empty when missing).
-QString ReadRememberedFile();
+QString readRememberedFile();
 // Stores the book to open at the next start in sfile/localfile.
-bool SaveRememberedFile(const QString &file);
+bool saveRememberedFile(const QString &file);
 
 // Single keys written at once by commands.
-bool SaveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory
-bool SaveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory
+bool saveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory
+bool saveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory

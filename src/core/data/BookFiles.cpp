@@ -19,7 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::function<QDateTime()> g_clock;
 std::function<void()> g_firstRunHook;
 
 const QString kStartRefused = u"当前输入的密码不正确，程序将关闭。"_s;
@@ -35,53 +34,55 @@ bool markedReadOnly(const QFileInfo &fi)
     return !fi.isWritable() || !(fi.permissions() & anyWrite);
 }
 
-// Makes the book on Unicon the current one.
+// Makes the book on the book connection the current one.
 void finishOpening(const QString &path)
 {
     appState().currentFile = path;
-    if (DataModule::instance().unicon().isReadOnly())
+    if (DataModule::instance().bookDb().isReadOnly())
         prompts().inform(u"文件“%1”是只读的，只能查看，不能保存修改。"_s.arg(path));
+    if (!DataModule::instance().bookLock().acquire(path))
+        prompts().inform(bookInUseMessage(path));
     DataModule::instance().announceOpened(path);
 }
 
 enum class Switch { Opened, Refused, Unusable };
 
-// Tests a book on UniconTemp and switches Unicon to it when its password
-// passes; the caption and Unicon stay as they were otherwise. An unusable
+// Tests a book on the spare connection and switches the book connection to it when its password
+// passes; the caption and the book connection stay as they were otherwise. An unusable
 // file has been reported.
 Switch testThenSwitch(const QString &path, BookDialogs &dialogs)
 {
     DataModule &dm = DataModule::instance();
     const QString oldCaption = dm.caption();
     BookProblem problem = BookProblem::None;
-    if (!ConnectDataFile(dm.uniconTemp(), path, &problem)) {
-        prompts().warn(BookProblemMessage(problem, path));
+    if (!connectDataFile(dm.spareDb(), path, &problem)) {
+        prompts().warn(bookProblemMessage(problem, path));
         return Switch::Unusable;
     }
-    if (CheckFilePassword(dm.uniconTemp(), dialogs)) {
+    if (loginToBook(dm.spareDb(), dialogs) == LoginResult::Refused) {
         dm.restoreCaption(oldCaption);
         return Switch::Refused;
     }
-    if (!ConnectDataFile(dm.unicon(), path, &problem)) {
+    if (!connectDataFile(dm.bookDb(), path, &problem)) {
         dm.restoreCaption(oldCaption);
-        prompts().warn(BookProblemMessage(problem, path));
+        prompts().warn(bookProblemMessage(problem, path));
         return Switch::Unusable;
     }
     finishOpening(path);
     return Switch::Opened;
 }
 
-// Start-up: Unicon is pointed straight at the file.
+// Start-up: the book connection is pointed straight at the file.
 Switch openAtStart(const QString &path, BookDialogs &dialogs)
 {
-    Db &unicon = DataModule::instance().unicon();
+    Db &bookDb = DataModule::instance().bookDb();
     BookProblem problem = BookProblem::None;
-    if (!ConnectDataFile(unicon, path, &problem)) {
-        prompts().warn(BookProblemMessage(problem, path));
+    if (!connectDataFile(bookDb, path, &problem)) {
+        prompts().warn(bookProblemMessage(problem, path));
         return Switch::Unusable;
     }
-    if (CheckFilePassword(unicon, dialogs)) {
-        unicon.close();
+    if (loginToBook(bookDb, dialogs) == LoginResult::Refused) {
+        bookDb.close();
         return Switch::Refused;
     }
     finishOpening(path);
@@ -131,11 +132,11 @@ enum class Start { Opened, Closed, ChooseAgain };
 // closes the program; a failure that was reported lets the user choose again.
 Start createAtStart(const QString &suggested, BookDialogs &dialogs)
 {
-    const NewBookChoice made = dialogs.TFCreateNew(suggested);
+    const NewBookChoice made = dialogs.newBook(suggested);
     if (!made.accepted)
         return Start::Closed;
     appState().currentFile = made.path;
-    const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+    const CreateOutcome out = createDataFile(made.path, made.password, made.hint, dialogs);
     if (out.ok())
         return Start::Opened;
     if (out.status == CreateOutcome::Refused) {
@@ -150,7 +151,7 @@ bool startDialog(BookDialogs &dialogs)
 {
     AppState &st = appState();
     for (;;) {
-        const OpenChoice choice = dialogs.TFOpen();
+        const OpenChoice choice = dialogs.chooseBook();
         if (choice.kind == OpenChoice::Quit)
             return false;
         st.currentFile = choice.path;
@@ -180,26 +181,25 @@ Start openRemembered(const QString &path, BookDialogs &dialogs)
 }
 } // namespace
 
-QString FirstTimeMarker() { return u"firsttime"_s; }
+QString firstTimeMarker() { return u"firsttime"_s; }
 
-QString DefaultFirstFile()
+QString defaultFirstFile()
 {
-    QString dir = DocumentsDir();
+    QString dir = documentsDir();
     if (dir.isEmpty())
         dir = QDir::cleanPath(AppEnv::appDir());
     return dir + u"/myCont.vsk"_s;
 }
 
-QString WithBookExtension(const QString &path)
+QString withBookExtension(const QString &path)
 {
     return path.contains(u".vsk"_s) ? path : path + u".vsk"_s;
 }
 
-QString BookFileFilter() { return u"*.vsk (*.vsk)"_s; }
+QString bookFileFilter() { return u"*.vsk (*.vsk)"_s; }
 
-void SetBookClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
 
-QString DatedBookName(const QString &path, const QDateTime &when)
+QString datedBookName(const QString &path, const QDateTime &when)
 {
     const QFileInfo fi(path);
     const QString name = fi.fileName();
@@ -214,7 +214,7 @@ QString DatedBookName(const QString &path, const QDateTime &when)
     return candidate;
 }
 
-bool ConnectDataFile(Db &conn, const QString &path, BookProblem *problem)
+bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
 {
     auto fail = [problem](BookProblem p) {
         if (problem)
@@ -245,7 +245,7 @@ bool ConnectDataFile(Db &conn, const QString &path, BookProblem *problem)
     return true;
 }
 
-QString BookProblemMessage(BookProblem problem, const QString &path)
+QString bookProblemMessage(BookProblem problem, const QString &path)
 {
     const QString p = QDir::toNativeSeparators(path);
     switch (problem) {
@@ -258,27 +258,32 @@ QString BookProblemMessage(BookProblem problem, const QString &path)
     return QString();
 }
 
-bool CheckFilePassword(Db &conn, BookDialogs &dialogs)
+QString bookInUseMessage(const QString &path)
+{
+    return u"文件“%1”已在另一个青杉合同管理窗口中打开。两处同时修改时，请先刷新再修改。"_s.arg(QDir::toNativeSeparators(path));
+}
+
+LoginResult loginToBook(Db &conn, BookDialogs &dialogs)
 {
     StoredPassword stored;
     try {
-        stored = ReadStoredPassword(conn);
+        stored = readStoredPassword(conn);
     } catch (const DbError &) {
-        return true;
+        return LoginResult::Refused;
     }
     if (!stored.isSet())
-        return false;
-    return !dialogs.TFLogin(stored.hint, conn.path(), stored.pword);
+        return LoginResult::Allowed;
+    return dialogs.login(stored.hint, conn.path(), stored.pword) ? LoginResult::Allowed : LoginResult::Refused;
 }
 
-CreateOutcome CreateDataFile(const QString &path, const QString &password, const QString &hint,
+CreateOutcome createDataFile(const QString &path, const QString &password, const QString &hint,
                              BookDialogs &dialogs)
 {
     CreateOutcome out;
     out.path = path;
     const QFileInfo fi(path);
     const QString folder = fi.absolutePath();
-    if (!DirExists(folder) && !QDir().mkpath(folder)) {
+    if (!dirExists(folder) && !QDir().mkpath(folder)) {
         reportCreateFailure(path, u"文件夹“%1”不能创建。"_s.arg(QDir::toNativeSeparators(folder)));
         return out;
     }
@@ -294,7 +299,7 @@ CreateOutcome CreateDataFile(const QString &path, const QString &password, const
             }
             return out;
         }
-        out.path = DatedBookName(path, g_clock ? g_clock() : QDateTime::currentDateTime());
+        out.path = datedBookName(path, AppEnv::now());
     }
     if (markedReadOnly(QFileInfo(folder))) {
         reportCreateFailure(out.path, u"文件夹不能写入。"_s);
@@ -307,8 +312,8 @@ CreateOutcome CreateDataFile(const QString &path, const QString &password, const
     try {
         Db db;
         db.open(scratch, Db::Mode::ReadWriteCreate);
-        CreateSchema(db);
-        StorePassword(db, password, hint);
+        createSchema(db);
+        storePassword(db, password, hint);
         db.close();
     } catch (const DbError &e) {
         removeScratch(scratch);
@@ -321,8 +326,8 @@ CreateOutcome CreateDataFile(const QString &path, const QString &password, const
         return out;
     }
     BookProblem problem = BookProblem::None;
-    if (!ConnectDataFile(DataModule::instance().unicon(), out.path, &problem)) {
-        reportCreateFailure(out.path, BookProblemMessage(problem, out.path));
+    if (!connectDataFile(DataModule::instance().bookDb(), out.path, &problem)) {
+        reportCreateFailure(out.path, bookProblemMessage(problem, out.path));
         return out;
     }
     finishOpening(out.path);
@@ -330,14 +335,14 @@ CreateOutcome CreateDataFile(const QString &path, const QString &password, const
     return out;
 }
 
-bool ChooseDataFile(BookDialogs &dialogs)
+bool chooseDataFile(BookDialogs &dialogs)
 {
     AppState &st = appState();
-    st.currentFile = ReadRememberedFile();
-    if (st.currentFile == FirstTimeMarker()) {
+    st.currentFile = readRememberedFile();
+    if (st.currentFile == firstTimeMarker()) {
         if (g_firstRunHook)
             g_firstRunHook();
-        const QString first = DefaultFirstFile();
+        const QString first = defaultFirstFile();
         if (QFileInfo::exists(first)) {
             st.currentFile = first;
             switch (openRemembered(first, dialogs)) {
@@ -346,13 +351,13 @@ bool ChooseDataFile(BookDialogs &dialogs)
             case Start::ChooseAgain: return startDialog(dialogs);
             }
         }
-        st.currentFile = FirstTimeMarker();
-        switch (createAtStart(FirstTimeMarker(), dialogs)) {
+        st.currentFile = firstTimeMarker();
+        switch (createAtStart(firstTimeMarker(), dialogs)) {
         case Start::Opened: return true;
         case Start::Closed: return false;
         case Start::ChooseAgain: break;
         }
-        st.currentFile = FirstTimeMarker(); // nothing made: the next start is a first run again
+        st.currentFile = firstTimeMarker(); // nothing made: the next start is a first run again
         return startDialog(dialogs);
     }
     if (!st.currentFile.isEmpty() && QFileInfo::exists(st.currentFile)) {
@@ -365,11 +370,11 @@ bool ChooseDataFile(BookDialogs &dialogs)
     return startDialog(dialogs);
 }
 
-bool OpenStartupFile(const QString &path, BookDialogs &dialogs)
+bool openStartupFile(const QString &path, BookDialogs &dialogs)
 {
     appState().currentFile = path;
     if (!QFileInfo::exists(path))
-        return ChooseDataFile(dialogs);
+        return chooseDataFile(dialogs);
     switch (openRemembered(path, dialogs)) {
     case Start::Opened: return true;
     case Start::Closed: return false;
@@ -378,9 +383,9 @@ bool OpenStartupFile(const QString &path, BookDialogs &dialogs)
     return startDialog(dialogs);
 }
 
-bool OpenBookCommand(BookDialogs &dialogs)
+bool openBookCommand(BookDialogs &dialogs)
 {
-    const QString path = prompts().openFile(u"打开合同数据库"_s, AppEnv::appDir(), BookFileFilter());
+    const QString path = prompts().openFile(u"打开合同数据库"_s, AppEnv::appDir(), bookFileFilter());
     if (path.isEmpty())
         return false;
     switch (testThenSwitch(path, dialogs)) {
@@ -391,33 +396,33 @@ bool OpenBookCommand(BookDialogs &dialogs)
     return false;
 }
 
-bool NewBookCommand(BookDialogs &dialogs)
+bool newBookCommand(BookDialogs &dialogs)
 {
-    const QString name = prompts().saveFile(u"新建合同数据库"_s, AppEnv::appDir(), BookFileFilter());
+    const QString name = prompts().saveFile(u"新建合同数据库"_s, AppEnv::appDir(), bookFileFilter());
     if (name.isEmpty())
         return false;
-    const NewBookChoice made = dialogs.TFCreateNew(WithBookExtension(name));
+    const NewBookChoice made = dialogs.newBook(withBookExtension(name));
     if (!made.accepted)
         return false;
-    const CreateOutcome out = CreateDataFile(made.path, made.password, made.hint, dialogs);
+    const CreateOutcome out = createDataFile(made.path, made.password, made.hint, dialogs);
     if (out.status == CreateOutcome::Refused)
         prompts().inform(kMenuRefused);
     return out.ok();
 }
 
-bool ChangePasswordCommand(BookDialogs &dialogs)
+bool changePasswordCommand(BookDialogs &dialogs)
 {
-    Db &db = DataModule::instance().unicon();
+    Db &db = DataModule::instance().bookDb();
     if (!db.isOpen())
         return false;
     if (db.isReadOnly()) {
         prompts().inform(u"文件“%1”是只读的，不能修改密码。"_s.arg(db.path()));
         return false;
     }
-    if (!dialogs.TFChangePword(db))
+    if (!dialogs.changePassword(db))
         return false;
     prompts().inform(u"密码修改成功。"_s);
     return true;
 }
 
-void SetFirstRunHook(std::function<void()> hook) { g_firstRunHook = std::move(hook); }
+void setFirstRunHook(std::function<void()> hook) { g_firstRunHook = std::move(hook); }

@@ -10,14 +10,14 @@
 
 class Db;
 
-// What the start dialog TFOpen returned.
+// What the start dialog OpenBookDialog returned.
 struct OpenChoice {
     enum Kind { Quit, OpenExisting, CreateNew };
     Kind kind = Quit;
     QString path; // with ".vsk" for CreateNew
 };
 
-// What TFCreateNew returned; accepted only after AcceptNewBookPasswords.
+// What NewBookDialog returned; accepted only after acceptNewBookPasswords.
 struct NewBookChoice {
     bool accepted = false;
     QString path;
@@ -31,54 +31,55 @@ class BookDialogs {
 public:
     virtual ~BookDialogs() = default;
     // Start dialog: open a file, name a new file, or quit.
-    virtual OpenChoice TFOpen() = 0;
+    virtual OpenChoice chooseBook() = 0;
     // New-book dialog for a path ("firsttime" shows the default first
-    // file). 确定 runs AcceptNewBookPasswords and stays open while it
+    // file). 确定 runs acceptNewBookPasswords and stays open while it
     // refuses.
-    virtual NewBookChoice TFCreateNew(const QString &path) = 0;
-    // Password prompt. 确定 closes only when LoginAccepts(storedPword,
+    virtual NewBookChoice newBook(const QString &path) = 0;
+    // Password prompt. 确定 closes only when loginAccepts(storedPword,
     // typed); returns true then, false when cancelled.
-    virtual bool TFLogin(const QString &hint, const QString &path, const QString &storedPword) = 0;
-    // Change-password dialog on a book. 确定 runs ApplyPasswordChange and
+    virtual bool login(const QString &hint, const QString &path, const QString &storedPword) = 0;
+    // Change-password dialog on a book. 确定 runs applyPasswordChange and
     // closes on Saved; returns true then, false when cancelled.
-    virtual bool TFChangePword(Db &db) = 0;
+    virtual bool changePassword(Db &db) = 0;
 };
 
 // Why a file could not be used as a book.
 enum class BookProblem { None, Missing, NotDatabase, NotBook, CannotOpen };
 
 // The marker of CurrentFile while no book was ever chosen.
-QString FirstTimeMarker();
-// DocumentsDir + "/myCont.vsk" (AppDir when there is no documents folder).
-QString DefaultFirstFile();
+QString firstTimeMarker();
+// documentsDir + "/myCont.vsk" (AppDir when there is no documents folder).
+QString defaultFirstFile();
 // ".vsk" appended unless the text ".vsk" occurs anywhere in the path.
-QString WithBookExtension(const QString &path);
+QString withBookExtension(const QString &path);
 // File dialog filter for books.
-QString BookFileFilter();
+QString bookFileFilter();
 // The name used instead of an existing path: "<name>_mmddss<ext>" of the
 // time given, and when that exists too, "_2", "_3", ... before the
 // extension. Never names an existing file.
-QString DatedBookName(const QString &path, const QDateTime &when);
-// The clock for DatedBookName (tests set it; an empty function: real time).
-void SetBookClock(std::function<QDateTime()> clock);
+QString datedBookName(const QString &path, const QDateTime &when);
 
-// Points a connection (Unicon or UniconTemp) at a book and announces its
+// Points a connection (the book connection or the spare connection) at a book and announces its
 // caption. A file whose folder or file is marked read-only opens
 // read-only. False when the file is missing, not an SQLite database or
 // has no Contract table; the connection then stays as it was. No message.
-bool ConnectDataFile(Db &conn, const QString &path, BookProblem *problem = nullptr);
-// The message for a file refused by ConnectDataFile.
-QString BookProblemMessage(BookProblem problem, const QString &path);
+bool connectDataFile(Db &conn, const QString &path, BookProblem *problem = nullptr);
+// Said once when a book is opened that another running copy has open.
+QString bookInUseMessage(const QString &path);
+// The message for a file refused by connectDataFile.
+QString bookProblemMessage(BookProblem problem, const QString &path);
 
-// Asks for the password of the book on conn when it has one.
-// Returns true when REFUSED (login cancelled), false when the book may
-// be used. A SysUser table that cannot be read refuses.
-bool CheckFilePassword(Db &conn, BookDialogs &dialogs);
+enum class LoginResult { Allowed, Refused };
+
+// Asks for the password of the book on conn when it has one. Refused when
+// the login is cancelled or the SysUser table cannot be read.
+LoginResult loginToBook(Db &conn, BookDialogs &dialogs);
 
 struct CreateOutcome {
     enum Status {
-        Created,        // a new book, on Unicon
-        OpenedExisting, // 是 on an existing file whose password passed, on Unicon
+        Created,        // a new book, on the book connection
+        OpenedExisting, // 是 on an existing file whose password passed, on the book connection
         Refused,        // 是 on an existing file whose password was refused
         Failed          // not created; the message naming the path was shown
     };
@@ -86,31 +87,31 @@ struct CreateOutcome {
     QString path; // the path actually used
     bool ok() const { return status == Created || status == OpenedExisting; }
 };
-// Creates a book (schema, seed rows, password) and points Unicon at it.
+// Creates a book (schema, seed rows, password) and points the book connection at it.
 // The book is built under a temporary name in the same folder and renamed,
-// so a failure leaves no file and Unicon as it was. An existing path asks
+// so a failure leaves no file and the book connection as it was. An existing path asks
 // whether to open it (是) or make a date-suffixed name (否).
-CreateOutcome CreateDataFile(const QString &path, const QString &password, const QString &hint,
+CreateOutcome createDataFile(const QString &path, const QString &password, const QString &hint,
                              BookDialogs &dialogs);
 
 // Start-up without a usable command-line path: remembered file, first
-// run, or the start dialog. True when a book is open on Unicon and
+// run, or the start dialog. True when a book is open on the book connection and
 // CurrentFile names it; false when the main window must close.
-bool ChooseDataFile(BookDialogs &dialogs);
+bool chooseDataFile(BookDialogs &dialogs);
 // Start-up with a command-line path: opens it when it exists (password
 // refused: message, false); otherwise, or when it is no book, as
-// ChooseDataFile.
-bool OpenStartupFile(const QString &path, BookDialogs &dialogs);
+// chooseDataFile.
+bool openStartupFile(const QString &path, BookDialogs &dialogs);
 
 // File menu "打开合同数据库...": true when another book is now open (the
-// caller then runs OpenLists).
-bool OpenBookCommand(BookDialogs &dialogs);
+// caller then runs openLists).
+bool openBookCommand(BookDialogs &dialogs);
 // File menu "新建合同数据库...": true when a new or existing book is now
-// open (the caller then runs OpenLists).
-bool NewBookCommand(BookDialogs &dialogs);
+// open (the caller then runs openLists).
+bool newBookCommand(BookDialogs &dialogs);
 // File menu "修改密码...": true when the password was changed.
-bool ChangePasswordCommand(BookDialogs &dialogs);
+bool changePasswordCommand(BookDialogs &dialogs);
 
 // Run once on the first start, before the default first file is used
 // (the desktop subsystem writes the file association there).
-void SetFirstRunHook(std::function<void()> hook);
+void setFirstRunHook(std::function<void()> hook);

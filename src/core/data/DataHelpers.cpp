@@ -1,5 +1,7 @@
 #include "data/DataHelpers.h"
 
+#include "app/AppState.h"
+
 #include "data/Db.h"
 
 #include <QDir>
@@ -7,7 +9,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-bool ExecStatement(Db &db, const QString &sql, const QVariantList &values)
+bool execStatement(Db &db, const QString &sql, const QVariantList &values)
 {
     bool blank = true;
     for (const QChar c : sql) {
@@ -26,17 +28,17 @@ bool ExecStatement(Db &db, const QString &sql, const QVariantList &values)
     }
 }
 
-QString NewRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-QString FileBaseName(const QString &fileName)
+QString fileBaseName(const QString &fileName)
 {
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-bool DirExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool dirExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-QString DocumentsDir()
+QString documentsDir()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty())
@@ -46,9 +48,17 @@ QString DocumentsDir()
     return QDir::cleanPath(dir);
 }
 
-QString RemoveDots(const QString &text)
+QString removeDots(const QString &text)
 {
     QString out = text;
     out.remove(QLatin1Char('.'));
     return out;
+}
+
+QString dialogFolder()
+{
+    const QFileInfo book(appState().currentFile);
+    if (book.isAbsolute() && book.absoluteDir().exists())
+        return book.absolutePath();
+    return documentsDir();
 }

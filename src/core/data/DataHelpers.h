@@ -11,22 +11,25 @@ class Db;
 // Runs one statement with bound values. A text that is empty after
 // trimming blanks and control characters is not run. False on any
 // failure; no message is shown.
-bool ExecStatement(Db &db, const QString &sql, const QVariantList &values = {});
+bool execStatement(Db &db, const QString &sql, const QVariantList &values = {});
 
 // A new GUID: 36 upper-case hexadecimal characters in groups 8-4-4-4-12,
 // without braces.
-QString NewRecordId();
+QString newRecordId();
 
 // The part of a file name before its first "."; the whole name when it
 // has none.
-QString FileBaseName(const QString &fileName);
+QString fileBaseName(const QString &fileName);
 
 // True when the path names an existing directory.
-bool DirExists(const QString &path);
+bool dirExists(const QString &path);
 
 // The user's documents folder (XDG), created when missing, without a
 // trailing separator; empty when it cannot be determined.
-QString DocumentsDir();
+QString documentsDir();
+
+// Where file dialogs start: the open book's folder, else the documents folder.
+QString dialogFolder();
 
 // The text with every "." removed.
-QString RemoveDots(const QString &text);
+QString removeDots(const QString &text);

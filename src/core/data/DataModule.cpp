@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "app/ProgramInfo.h"
 
 #include <QFileInfo>
 
@@ -12,7 +13,7 @@ DataModule &DataModule::instance()
 
 QString DataModule::captionFor(const QString &path)
 {
-    return QFileInfo(path).fileName() + u" - 青杉合同管理"_s;
+    return QFileInfo(path).fileName() + u" - "_s + programTitle();
 }
 
 void DataModule::announceBook(const QString &path)
@@ -25,7 +26,7 @@ void DataModule::restoreCaption(const QString &caption)
 {
     // Before any book was open the window shows the bare program title.
     m_caption = caption;
-    emit captionChanged(caption.isEmpty() ? u"青杉合同管理"_s : caption);
+    emit captionChanged(caption.isEmpty() ? programTitle() : caption);
 }
 
 void DataModule::announceOpened(const QString &path) { emit bookOpened(path); }

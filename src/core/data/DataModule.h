@@ -1,11 +1,12 @@
 #pragma once
 // The data module: owns the two book connections for the whole run.
-// Unicon is the open contract book every list and statement uses;
-// UniconTemp tests another file's password before switching to it.
+// The book connection is the open contract book every list and statement uses;
+// the spare connection tests another file's password before switching to it.
 //
 // Thread-safety: GUI thread only. A worker thread opens its own Db on the
 // same file instead of touching these connections.
 
+#include "data/BookLock.h"
 #include "data/Db.h"
 
 #include <QObject>
@@ -16,8 +17,10 @@ class DataModule : public QObject {
 public:
     static DataModule &instance();
 
-    Db &unicon() { return m_unicon; }
-    Db &uniconTemp() { return m_uniconTemp; }
+    Db &bookDb() { return m_bookDb; }
+    Db &spareDb() { return m_spareDb; }
+    // Held for the open book while this copy of the program has it open.
+    BookLock &bookLock() { return m_lock; }
 
     // The window caption last announced ("<file name> - 青杉合同管理").
     QString caption() const { return m_caption; }
@@ -27,7 +30,7 @@ public:
     void announceBook(const QString &path);
     // Puts back an earlier caption (after a refused switch).
     void restoreCaption(const QString &caption);
-    // Tells listeners that Unicon now holds a usable book.
+    // Tells listeners that the book connection now holds a usable book.
     void announceOpened(const QString &path);
 
 signals:
@@ -36,7 +39,8 @@ signals:
 
 private:
     DataModule() = default;
-    Db m_unicon;
-    Db m_uniconTemp;
+    Db m_bookDb;
+    Db m_spareDb;
+    BookLock m_lock;
     QString m_caption;
 };

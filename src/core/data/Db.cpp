@@ -1,5 +1,7 @@
 #include "data/Db.h"
 
+#include "app/TextCodec.h"
+
 #include <QStringDecoder>
 #include <sqlite3.h>
 
@@ -13,30 +15,27 @@ QString sqliteMessage(sqlite3 *db, int rc)
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-bool isAscii(const char *data, qsizetype len)
+// book_text(x): the UTF-8 form of a text, so comparisons and LIKE give the
+// same result on an older book whose texts are GBK bytes. Anything that is
+// not text, and text already in UTF-8, comes back unchanged.
+void bookTextFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    for (qsizetype i = 0; i < len; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    return true;
+    sqlite3_value *v = argv[0];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    if (isAsciiText(p, n) || isValidUtf8(p, n)) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const QByteArray utf8 = decodeLegacyText(p, n).toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 } // namespace
 
-QString decodeBookText(const char *data, qsizetype len)
-{
-    if (!data || len <= 0)
-        return QString();
-    if (isAscii(data, len))
-        return QString::fromLatin1(data, len);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = utf8(QByteArrayView(data, len));
-    if (!utf8.hasError())
-        return s;
-    QStringDecoder gb("GB18030");
-    if (gb.isValid())
-        return gb(QByteArrayView(data, len));
-    return QString::fromUtf8(data, len);
-}
 
 DbError::DbError(const QString &message, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
@@ -79,6 +78,8 @@ void Db::open(const QString &path, Mode mode)
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_create_function_v2(db, "book_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               bookTextFunction, nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
 }
@@ -270,7 +271,7 @@ QString Stmt::text(int col) const
 {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
     const int n = sqlite3_column_bytes(m_stmt, col);
-    return decodeBookText(p, n);
+    return decodeLegacyText(p, n);
 }
 
 QByteArray Stmt::rawBytes(int col) const

@@ -26,6 +26,13 @@ private:
     int m_code;
 };
 
+// A write refused because a row it depends on no longer exists (another
+// copy of the program deleted it); nothing was changed.
+class RowGoneError : public DbError {
+public:
+    explicit RowGoneError(const QString &message) : DbError(message, 0) {}
+};
+
 class Db {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
@@ -37,7 +44,8 @@ public:
     Db(Db &&other) noexcept;
     Db &operator=(Db &&other) noexcept;
 
-    // Opens the file; throws DbError. A busy timeout of a few seconds is set.
+    // Opens the file; throws DbError. A busy timeout of a few seconds is set
+    // and the SQL function book_text(x) (a text's UTF-8 form) registered.
     void open(const QString &path, Mode mode = Mode::ReadWrite);
     void close() noexcept;
     bool isOpen() const { return m_db != nullptr; }
@@ -123,5 +131,3 @@ private:
     bool m_done = false;
 };
 
-// Decodes bytes read from a book: UTF-8, or GB18030 when they are not valid UTF-8.
-QString decodeBookText(const char *data, qsizetype len);

@@ -52,28 +52,28 @@ std::optional<QByteArray> parseKey(const QString &text)
 bool isHashForm(const QString &stored) { return stored.startsWith(u"$argon2"_s); }
 } // namespace
 
-QByteArray DefaultScrambleKey() { return QByteArray::fromHex("5A3C96E10F7BC428"); }
+QByteArray defaultScrambleKey() { return QByteArray::fromHex("5A3C96E10F7BC428"); }
 
-QByteArray ScrambleKey()
+QByteArray scrambleKey()
 {
     if (g_keyOverride)
         return *g_keyOverride;
     const ConfigIni ini;
     if (auto key = parseKey(ini.readText(u"system"_s, u"ScrambleKey"_s)))
         return *key;
-    return DefaultScrambleKey();
+    return defaultScrambleKey();
 }
 
-void SetScrambleKey(const std::optional<QByteArray> &key)
+void setScrambleKey(const std::optional<QByteArray> &key)
 {
     g_keyOverride = key && key->size() == 8 ? key : std::nullopt;
 }
 
-QString ScramblePassword(const QString &password)
+QString scramblePassword(const QString &password)
 {
     if (password.isEmpty())
         return QString();
-    const QByteArray key = ScrambleKey();
+    const QByteArray key = scrambleKey();
     // Older versions scrambled the GBK bytes; GB18030 gives the same bytes.
     QStringEncoder gb("GB18030");
     const QByteArray bytes = gb(password);
@@ -86,9 +86,9 @@ QString ScramblePassword(const QString &password)
     return out;
 }
 
-std::optional<QString> UnscramblePassword(const QString &stored)
+std::optional<QString> unscramblePassword(const QString &stored)
 {
-    const QByteArray key = ScrambleKey();
+    const QByteArray key = scrambleKey();
     QByteArray bytes;
     for (qsizetype i = 0; i + 1 < stored.size(); i += 2) {
         const int hi = hexDigit(stored.at(i));
@@ -101,7 +101,7 @@ std::optional<QString> UnscramblePassword(const QString &stored)
     return QString(gb(bytes));
 }
 
-QString HashPassword(const QString &password)
+QString hashPassword(const QString &password)
 {
     ensureSodium();
     const QByteArray utf8 = password.toUtf8();
@@ -112,7 +112,7 @@ QString HashPassword(const QString &password)
     return QString::fromLatin1(out);
 }
 
-bool PasswordMatches(const QString &storedPword, const QString &typed)
+bool passwordMatches(const QString &storedPword, const QString &typed)
 {
     if (isHashForm(storedPword)) {
         ensureSodium();
@@ -121,11 +121,11 @@ bool PasswordMatches(const QString &storedPword, const QString &typed)
         return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
                                         static_cast<unsigned long long>(utf8.size())) == 0;
     }
-    const std::optional<QString> plain = UnscramblePassword(storedPword);
+    const std::optional<QString> plain = unscramblePassword(storedPword);
     return plain && *plain == typed;
 }
 
-StoredPassword ReadStoredPassword(Db &db)
+StoredPassword readStoredPassword(Db &db)
 {
     StoredPassword out;
     // A book without the table has no password rows.
@@ -139,9 +139,9 @@ StoredPassword ReadStoredPassword(Db &db)
     return out;
 }
 
-void StorePassword(Db &db, const QString &password, const QString &hint)
+void storePassword(Db &db, const QString &password, const QString &hint)
 {
-    const QString stored = password.isEmpty() ? QString() : HashPassword(password);
+    const QString stored = password.isEmpty() ? QString() : hashPassword(password);
     Transaction tx(db);
     db.exec(u"DELETE FROM SysUser"_s);
     if (!password.isEmpty())
@@ -149,15 +149,15 @@ void StorePassword(Db &db, const QString &password, const QString &hint)
     tx.commit();
 }
 
-bool LoginAccepts(const QString &storedPword, const QString &typed)
+bool loginAccepts(const QString &storedPword, const QString &typed)
 {
-    if (PasswordMatches(storedPword, typed))
+    if (passwordMatches(storedPword, typed))
         return true;
     Prompts::current().inform(u"当前输入的密码不正确，请重新输入。"_s);
     return false;
 }
 
-bool AcceptNewBookPasswords(const QString &password, const QString &confirm)
+bool acceptNewBookPasswords(const QString &password, const QString &confirm)
 {
     if (password != confirm) {
         Prompts::current().inform(u"两次输入的密码不相同，请重新输入。"_s);
@@ -168,19 +168,19 @@ bool AcceptNewBookPasswords(const QString &password, const QString &confirm)
     return true;
 }
 
-PasswordChange ApplyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
+PasswordChange applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
                                    const QString &newPassword, const QString &confirm, const QString &hint)
 {
     if (newPassword != confirm) {
         Prompts::current().inform(u"当前两次输入的密码不相同，请重新输入。"_s);
         return PasswordChange::Mismatch;
     }
-    if (kept.isSet() && !PasswordMatches(kept.pword, oldPassword)) {
+    if (kept.isSet() && !passwordMatches(kept.pword, oldPassword)) {
         Prompts::current().inform(u"当前输入的原密码不正确，请重新输入。"_s);
         return PasswordChange::WrongOld;
     }
     try {
-        StorePassword(db, newPassword, hint);
+        storePassword(db, newPassword, hint);
     } catch (const DbError &e) {
         Prompts::current().error(u"密码没有保存，文件“%1”不能写入：%2"_s.arg(db.path(), e.message()));
         return PasswordChange::Failed;

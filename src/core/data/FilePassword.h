@@ -4,7 +4,7 @@
 // New and changed passwords are stored as a libsodium crypto_pwhash_str
 // (Argon2id) string. Books written by older versions hold the password
 // scrambled: each byte (GB18030) XOR-ed with an 8-byte key and written as
-// two hexadecimal digits; the key is Config.ini system/ScrambleKey.
+// two hexadecimal digits; the key is Config.ini system/scrambleKey.
 // The hint is plain text. GUI thread only.
 
 #include <QByteArray>
@@ -13,24 +13,24 @@
 
 class Db;
 
-// The scrambling key: Config.ini section system, key ScrambleKey, 16
+// The scrambling key: Config.ini section system, key scrambleKey, 16
 // hexadecimal digits; the built-in default when missing or malformed.
-QByteArray ScrambleKey();
-QByteArray DefaultScrambleKey();
+QByteArray scrambleKey();
+QByteArray defaultScrambleKey();
 // Replaces the key for this run (nullopt: read Config.ini again).
-void SetScrambleKey(const std::optional<QByteArray> &key);
+void setScrambleKey(const std::optional<QByteArray> &key);
 
 // The old hexadecimal form; an empty password gives an empty text.
-QString ScramblePassword(const QString &password);
+QString scramblePassword(const QString &password);
 // Back from the hexadecimal form; a final odd character is ignored.
 // nullopt when a pair is not hexadecimal.
-std::optional<QString> UnscramblePassword(const QString &stored);
+std::optional<QString> unscramblePassword(const QString &stored);
 
 // The stored form of a new password (Argon2id string).
-QString HashPassword(const QString &password);
+QString hashPassword(const QString &password);
 // True when the typed text is the password of the stored Pword, in
 // either form. A stored text of neither form matches nothing.
-bool PasswordMatches(const QString &storedPword, const QString &typed);
+bool passwordMatches(const QString &storedPword, const QString &typed);
 
 struct StoredPassword {
     QString pword;
@@ -38,21 +38,21 @@ struct StoredPassword {
     bool isSet() const { return !pword.isEmpty(); }
 };
 // The first SysUser row (both empty when there is none). Throws DbError.
-StoredPassword ReadStoredPassword(Db &db);
+StoredPassword readStoredPassword(Db &db);
 
 // Replaces the SysUser rows in one transaction: none for an empty
 // password, else one with the hashed password and the hint. Throws DbError.
-void StorePassword(Db &db, const QString &password, const QString &hint);
+void storePassword(Db &db, const QString &password, const QString &hint);
 
-// The check of TFLogin's 确定: true when the typed password is right;
+// The check of LoginDialog's 确定: true when the typed password is right;
 // otherwise says "当前输入的密码不正确，请重新输入。".
-bool LoginAccepts(const QString &storedPword, const QString &typed);
+bool loginAccepts(const QString &storedPword, const QString &typed);
 
-// The check of TFCreateNew's 确定: false (with the message) when the two
+// The check of NewBookDialog's 确定: false (with the message) when the two
 // boxes differ; says that an empty password opens the file directly.
-bool AcceptNewBookPasswords(const QString &password, const QString &confirm);
+bool acceptNewBookPasswords(const QString &password, const QString &confirm);
 
-// What TFChangePword's 确定 did.
+// What ChangePasswordDialog's 确定 did.
 enum class PasswordChange {
     Saved,
     Mismatch,  // new and confirmation differ; focus the new password box
@@ -61,5 +61,5 @@ enum class PasswordChange {
 };
 // Checks in the dialog's order, then saves. oldPassword is ignored when
 // the kept password is empty (the old password box is disabled then).
-PasswordChange ApplyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
+PasswordChange applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
                                    const QString &newPassword, const QString &confirm, const QString &hint);

@@ -97,7 +97,7 @@ const ViewSeed kView[] = {
 };
 } // namespace
 
-void CreateSchema(Db &db)
+void createSchema(Db &db)
 {
     Transaction tx(db);
     for (const QString &sql : kTables)

@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "groups/GroupHierarchy.h"
+#include "groups/GroupStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +43,7 @@ QList<int> GroupAssignment::linkedGroups(Db &db, const QString &contractId)
 void GroupAssignment::replaceLinks(Db &db, const QString &contractId, const QList<int> &groupIds)
 {
     Transaction tx(db);
+    GroupStore::requireGroups(db, groupIds);
     db.exec(u"Delete from ClassRecord WHERE (ClassRecord.CID = ?)"_s, {contractId});
     Stmt ins(db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
     for (int id : groupIds) {

@@ -25,12 +25,12 @@ int timedSeconds()
 }
 } // namespace
 
-GroupCommands::GroupCommands(CatalogModel &model, Db &db, QObject *parent)
+GroupCommands::GroupCommands(GroupItemModel &model, Db &db, QObject *parent)
     : QObject(parent), m_model(model), m_db(db)
 {
     m_model.setDropHandler(this);
     m_lastState = commandState();
-    connect(&m_model, &CatalogModel::fillingChanged, this, &GroupCommands::updateCommandState);
+    connect(&m_model, &GroupItemModel::fillingChanged, this, &GroupCommands::updateCommandState);
 }
 
 GroupCommands::~GroupCommands()
@@ -45,12 +45,15 @@ void GroupCommands::refuse(const QString &text)
     Prompts::current().message(text, kCaption, PromptIcon::Warning, timedSeconds());
 }
 
-void GroupCommands::reportError(const QString &message)
+void GroupCommands::reportError(const QString &whatFailed, const DbError &e)
 {
-    Prompts::current().error(message);
+    Prompts::current().fail(whatFailed, e.message());
+    // Another copy of the program changed the book: show what is there now.
+    if (dynamic_cast<const RowGoneError *>(&e))
+        emit refreshRequested();
 }
 
-CatalogNode *GroupCommands::focusedNode(const QModelIndex &focused)
+GroupNode *GroupCommands::focusedNode(const QModelIndex &focused)
 {
     return m_model.node(focused);
 }
@@ -67,6 +70,8 @@ GroupCommands::CommandState GroupCommands::commandState() const
 {
     if (m_model.isFilling())
         return {false, false, false, false, false, false, false};
+    if (m_db.isReadOnly()) // a read-only book is listed, never changed
+        return {false, false, false, false, false, false, m_kindState.refresh};
     return m_kindState;
 }
 
@@ -81,7 +86,7 @@ void GroupCommands::updateCommandState()
 
 void GroupCommands::selectNode(const QModelIndex &index)
 {
-    CatalogNode *n = m_model.node(index);
+    GroupNode *n = m_model.node(index);
     if (!n)
         return;
     m_model.setFocusedIndex(index);
@@ -114,7 +119,7 @@ void GroupCommands::refresh()
 
 void GroupCommands::addGroup(const QModelIndex &focused)
 {
-    CatalogNode *n = commandTarget(focused);
+    GroupNode *n = commandTarget(focused);
     if (!n)
         return;
     if (n->data.IsSystem)
@@ -124,7 +129,7 @@ void GroupCommands::addGroup(const QModelIndex &focused)
 
 void GroupCommands::addSubGroup(const QModelIndex &focused)
 {
-    CatalogNode *n = commandTarget(focused);
+    GroupNode *n = commandTarget(focused);
     if (!n)
         return;
     if (n->data.IsSystem && n->data.Kind != nkGroupRoot)
@@ -132,17 +137,17 @@ void GroupCommands::addSubGroup(const QModelIndex &focused)
     addNamedGroup(n, n->childCount(), u"请输入新的子分组名称"_s);
 }
 
-CatalogNode *GroupCommands::commandTarget(const QModelIndex &focused)
+GroupNode *GroupCommands::commandTarget(const QModelIndex &focused)
 {
     if (m_model.isFilling())
         return nullptr;
-    CatalogNode *n = focusedNode(focused);
+    GroupNode *n = focusedNode(focused);
     if (!n)
         refuse(kNoFocus);
     return n;
 }
 
-void GroupCommands::addNamedGroup(CatalogNode *parent, int row, const QString &label)
+void GroupCommands::addNamedGroup(GroupNode *parent, int row, const QString &label)
 {
     const auto name = askName(u"添加新分组输入窗口"_s, label, u"新分组"_s);
     if (!name)
@@ -151,9 +156,9 @@ void GroupCommands::addNamedGroup(CatalogNode *parent, int row, const QString &l
     try {
         id = GroupStore::addGroup(m_db, parent->data.ID, *name);
     } catch (const DbError &e) {
-        return reportError(e.message());
+        return reportError(u"分组没有添加。"_s, e);
     }
-    rCatalogData d;
+    GroupNodeData d;
     d.ID = id;
     d.Caption = *name;
     m_model.insertNode(parent, row, d);
@@ -161,7 +166,7 @@ void GroupCommands::addNamedGroup(CatalogNode *parent, int row, const QString &l
 
 void GroupCommands::deleteGroup(const QModelIndex &focused)
 {
-    CatalogNode *n = commandTarget(focused);
+    GroupNode *n = commandTarget(focused);
     if (!n)
         return;
     if (n->childCount() > 0) {
@@ -176,14 +181,14 @@ void GroupCommands::deleteGroup(const QModelIndex &focused)
     try {
         GroupStore::deleteGroupTree(m_db, n->data.ID);
     } catch (const DbError &e) {
-        return reportError(e.message());
+        return reportError(u"分组没有删除。"_s, e);
     }
     m_model.removeNode(n);
 }
 
 void GroupCommands::editGroup(const QModelIndex &focused)
 {
-    CatalogNode *n = commandTarget(focused);
+    GroupNode *n = commandTarget(focused);
     if (!n)
         return;
     if (n->data.IsSystem)
@@ -195,7 +200,7 @@ void GroupCommands::editGroup(const QModelIndex &focused)
     try {
         GroupStore::renameGroup(m_db, n->data.ID, old, *name);
     } catch (const DbError &e) {
-        return reportError(e.message());
+        return reportError(u"分组名称没有修改。"_s, e);
     }
     m_model.setCaption(n, *name);
 }
@@ -206,20 +211,20 @@ void GroupCommands::moveDown(const QModelIndex &focused) { move(focused, +1); }
 
 void GroupCommands::move(const QModelIndex &focused, int step)
 {
-    CatalogNode *n = commandTarget(focused);
+    GroupNode *n = commandTarget(focused);
     if (!n)
         return;
     if (n->data.IsSystem)
         return refuse(kSystemMove);
-    CatalogNode *parent = n->parent;
+    GroupNode *parent = n->parent;
     const int siblingRow = n->row + step;
     if (siblingRow < 0 || siblingRow >= parent->childCount())
         return;
-    CatalogNode *sibling = parent->child(siblingRow);
+    GroupNode *sibling = parent->child(siblingRow);
     try {
         GroupStore::swapSort(m_db, n->data.ID, sibling->data.ID);
     } catch (const DbError &e) {
-        return reportError(e.message());
+        return reportError(u"分组没有移动。"_s, e);
     }
     m_model.moveNode(n, parent, step < 0 ? siblingRow : siblingRow + 1);
 }
@@ -230,7 +235,7 @@ void GroupCommands::setRange(const QModelIndex &)
     Prompts::current().inform(u"只有管理员可以进行此操作。"_s);
 }
 
-bool GroupCommands::dropGroup(CatalogNode *dragged, CatalogNode *target)
+bool GroupCommands::dropGroup(GroupNode *dragged, GroupNode *target)
 {
     if (m_model.isFilling() || !dragged || !target || dragged == target)
         return false;
@@ -254,7 +259,7 @@ bool GroupCommands::dropGroup(CatalogNode *dragged, CatalogNode *target)
     try {
         moved = GroupStore::reparentGroup(m_db, dragged->data.ID, target->data.ID);
     } catch (const DbError &e) {
-        reportError(e.message());
+        reportError(u"分组没有移动。"_s, e);
         return false;
     }
     if (!moved) {
@@ -267,7 +272,7 @@ bool GroupCommands::dropGroup(CatalogNode *dragged, CatalogNode *target)
     return true;
 }
 
-bool GroupCommands::dropContracts(const QStringList &contractIds, CatalogNode *target)
+bool GroupCommands::dropContracts(const QStringList &contractIds, GroupNode *target)
 {
     if (m_model.isFilling() || !target || contractIds.isEmpty())
         return false;
@@ -281,7 +286,7 @@ bool GroupCommands::dropContracts(const QStringList &contractIds, CatalogNode *t
     try {
         GroupStore::moveContractsToGroup(m_db, contractIds, target->data.ID, target->data.Caption);
     } catch (const DbError &e) {
-        reportError(e.message());
+        reportError(u"合同没有移动到分组。"_s, e);
         return false;
     }
     emit contractsMoved(contractIds, target->data.ID);

@@ -7,13 +7,14 @@
 // Thread-safety: GUI thread only.
 
 #include "data/ListQuery.h"
-#include "groups/CatalogModel.h"
+#include "groups/GroupItemModel.h"
 
 #include <QObject>
 
 class Db;
+class DbError;
 
-class GroupCommands : public QObject, public CatalogDropHandler {
+class GroupCommands : public QObject, public GroupDropHandler {
     Q_OBJECT
 public:
     // Enabled state of the commands that the node selection and a fill decide.
@@ -29,16 +30,16 @@ public:
     };
 
     // `db` is the connection of the open book (the GUI thread's).
-    GroupCommands(CatalogModel &model, Db &db, QObject *parent = nullptr);
+    GroupCommands(GroupItemModel &model, Db &db, QObject *parent = nullptr);
     ~GroupCommands() override;
 
-    CatalogModel &model() const { return m_model; }
+    GroupItemModel &model() const { return m_model; }
     Db &db() const { return m_db; }
 
     // Selection handler: run when the focused node changes to another node.
     void selectNode(const QModelIndex &index);
     // The record of the node selected last (ID, Caption, IsSystem are what others read).
-    const rCatalogData &currentGroup() const { return m_currentGroup; }
+    const GroupNodeData &currentGroup() const { return m_currentGroup; }
     // The statement that last filled the contract list, without ORDER BY.
     ListQuery currentListQuery() const { return m_currentList; }
     void setCurrentListQuery(const ListQuery &query) { m_currentList = query; }
@@ -57,9 +58,9 @@ public:
     void moveDown(const QModelIndex &focused);
     void setRange(const QModelIndex &focused);
 
-    // CatalogDropHandler
-    bool dropGroup(CatalogNode *dragged, CatalogNode *target) override;
-    bool dropContracts(const QStringList &contractIds, CatalogNode *target) override;
+    // GroupDropHandler
+    bool dropGroup(GroupNode *dragged, GroupNode *target) override;
+    bool dropContracts(const QStringList &contractIds, GroupNode *target) override;
 
     // Message texts that are ours rather than the book's.
     static QString ownDescendantRefusal();
@@ -69,24 +70,26 @@ signals:
     void listRequested(const ListQuery &query);
     void commandStateChanged();
     // Contracts dropped on a group now belong to it alone.
-    void contractsMoved(const QStringList &contractIds, int classId);
+    void contractsMoved(const QStringList &contractIds, int groupId);
+    // The tree no longer matches the book (a group it shows was deleted elsewhere).
+    void refreshRequested();
 
 private:
     void refuse(const QString &text);
-    void reportError(const QString &message);
-    CatalogNode *focusedNode(const QModelIndex &focused);
+    void reportError(const QString &whatFailed, const DbError &e);
+    GroupNode *focusedNode(const QModelIndex &focused);
     // The node a group command works on: none while a fill runs, none
     // (after the refusal) when nothing is focused.
-    CatalogNode *commandTarget(const QModelIndex &focused);
+    GroupNode *commandTarget(const QModelIndex &focused);
     // Asks for a name, stores the group under parent and shows it at row.
-    void addNamedGroup(CatalogNode *parent, int row, const QString &label);
+    void addNamedGroup(GroupNode *parent, int row, const QString &label);
     void move(const QModelIndex &focused, int step);
     std::optional<QString> askName(const QString &caption, const QString &label, const QString &initial);
     void updateCommandState();
 
-    CatalogModel &m_model;
+    GroupItemModel &m_model;
     Db &m_db;
-    rCatalogData m_currentGroup;
+    GroupNodeData m_currentGroup;
     ListQuery m_currentList;
     QPersistentModelIndex m_listedNode;
     CommandState m_kindState;

@@ -9,13 +9,13 @@ ListQuery systemStatement(const QString &condition, const QVariantList &values)
 }
 } // namespace
 
-QString GroupFilter::listOrder() { return u" order by ContRegDate DESC"_s; }
+QString GroupFilter::listOrder() { return u"ContRegDate DESC"_s; }
 
 ListQuery GroupFilter::ordered(const ListQuery &query)
 {
     if (query.isEmpty())
         return query;
-    return {query.sql + listOrder(), query.values};
+    return query.orderedBy(listOrder());
 }
 
 QString GroupFilter::itemText(const QString &caption)
@@ -35,9 +35,9 @@ ListQuery GroupFilter::dueCondition(int level, int days, const QDate &today, con
     const QString shift = u"-%1 day"_s.arg(days);
     const QString date = today.toString(u"yyyy-MM-dd"_s);
     if (!type)
-        return {u"(CI.RangeEdit < ?) and (ContState <> ?) and (date(ContEnd,?)<date(?))"_s,
+        return {u"(CI.RangeEdit < ?) and (book_text(ContState) <> ?) and (date(ContEnd,?)<date(?))"_s,
                 {level, u"完成"_s, shift, date}};
-    return {u"(CI.RangeEdit < ?) and (ContState <> ?)  and (ContType = ?) and (date(ContEnd,?)<date(?))"_s,
+    return {u"(CI.RangeEdit < ?) and (book_text(ContState) <> ?)  and (book_text(ContType) = ?) and (date(ContEnd,?)<date(?))"_s,
             {level, u"完成"_s, *type, shift, date}};
 }
 
@@ -47,7 +47,7 @@ ListQuery GroupFilter::dueContracts(int level, int days, const QDate &today)
     return systemStatement(due.sql, due.values);
 }
 
-ListQuery GroupFilter::forNode(const rCatalogData &d, int level, int remindDays, const QDate &today)
+ListQuery GroupFilter::forNode(const GroupNodeData &d, int level, int remindDays, const QDate &today)
 {
     if (!d.IsSystem) {
         // One statement for the group and every visible group below it, however
@@ -74,7 +74,7 @@ ListQuery GroupFilter::forNode(const rCatalogData &d, int level, int remindDays,
         const QString column = d.Kind == nkCashType ? u"ContType"_s
                              : d.Kind == nkState    ? u"ContState"_s
                                                     : u"ContEmployee"_s;
-        return systemStatement(u"(CI.RangeEdit < ?) and (%1 = ?)"_s.arg(column), {level, value});
+        return systemStatement(u"(CI.RangeEdit < ?) and (book_text(%1) = ?)"_s.arg(column), {level, value});
     }
     case nkRemind: {
         const ListQuery due = item ? dueCondition(level, remindDays, today, value)

@@ -7,21 +7,21 @@
 // Thread-safety: pure functions, any thread.
 
 #include "data/ListQuery.h"
-#include "groups/rCatalogData.h"
+#include "groups/GroupNodeData.h"
 
 #include <QDate>
 #include <optional>
 
 class GroupFilter {
 public:
-    // Appended when the list is loaded: newest registration first.
+    // The order of a group's list: newest registration first.
     static QString listOrder();
-    // The statement with the list order appended.
+    // The statement listed in that order.
     static ListQuery ordered(const ListQuery &query);
 
     // The statement that node `d` lists, without ORDER BY; empty for an unknown kind.
     // `remindDays` 0 or less means 30.
-    static ListQuery forNode(const rCatalogData &d, int level, int remindDays, const QDate &today);
+    static ListQuery forNode(const GroupNodeData &d, int level, int remindDays, const QDate &today);
 
     // The due condition: not "完成", and the end date less than `days` days after today
     // (end dates already passed included). `type`, when given, also requires that ContType.

@@ -12,9 +12,25 @@ int GroupStore::allocateId(Db &db)
     return db.scalar(u"SELECT max(coalesce(max(ID), 0), 0) + 1 FROM ClassView"_s).toInt();
 }
 
+void GroupStore::requireGroups(Db &db, const QList<int> &ids)
+{
+    Stmt st(db, u"SELECT 1 FROM ClassView WHERE ID = ?"_s);
+    for (int id : ids) {
+        if (id == 0) // "合同分类" has no row
+            continue;
+        st.reset();
+        st.bind(1, id);
+        if (!st.step())
+            throw RowGoneError(groupGoneMessage());
+    }
+}
+
+QString GroupStore::groupGoneMessage() { return u"分组已不存在（可能已在另一个窗口中删除）。"_s; }
+
 int GroupStore::addGroup(Db &db, int pid, const QString &caption)
 {
     Transaction tx(db);
+    requireGroups(db, {pid});
     const int id = allocateId(db);
     db.exec(u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s, {id, id, pid, caption});
     tx.commit();
@@ -108,6 +124,7 @@ bool GroupStore::isWithin(Db &db, int id, int ancestor)
 bool GroupStore::reparentGroup(Db &db, int id, int pid)
 {
     Transaction tx(db);
+    requireGroups(db, {id, pid});
     if (pid != 0 && isWithin(db, pid, id))
         return false;
     db.exec(u"UPDATE ClassView SET PID = ? WHERE ID = ?"_s, {pid, id});
@@ -115,9 +132,10 @@ bool GroupStore::reparentGroup(Db &db, int id, int pid)
     return true;
 }
 
-void GroupStore::moveContractsToGroup(Db &db, const QStringList &contractIds, int classId, const QString &caption)
+void GroupStore::moveContractsToGroup(Db &db, const QStringList &contractIds, int groupId, const QString &caption)
 {
     Transaction tx(db);
+    requireGroups(db, {groupId});
     Stmt del(db, u" DELETE FROM ClassRecord WHERE (ClassRecord.CID = ?) "_s);
     Stmt ins(db, u" INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?) "_s);
     Stmt upd(db, u" UPDATE Contract SET ContClassView = ? WHERE (Contract.ID = ?)"_s);
@@ -126,7 +144,7 @@ void GroupStore::moveContractsToGroup(Db &db, const QStringList &contractIds, in
         del.bind(1, cid);
         del.exec();
         ins.reset();
-        ins.bind(1, classId);
+        ins.bind(1, groupId);
         ins.bind(2, cid);
         ins.exec();
         upd.reset();

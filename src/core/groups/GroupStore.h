@@ -15,6 +15,10 @@ public:
     static int allocateId(Db &db);
     // Inserts a group with ClassSort = ID and level 0 below `pid`; returns its ID.
     static int addGroup(Db &db, int pid, const QString &caption);
+    // Throws RowGoneError when one of the groups has no row (0, "合同分类", always exists).
+    // Writes that depend on a group call this inside their transaction.
+    static void requireGroups(Db &db, const QList<int> &ids);
+    static QString groupGoneMessage();
     // Deletes the group and its whole subtree, hidden groups included.
     // Links in ClassRecord and the contracts are left as they are.
     static void deleteGroupTree(Db &db, int id);
@@ -30,6 +34,6 @@ public:
     // Makes `id` a child of `pid`; refuses (false, nothing written) when `pid` lies in
     // the subtree of `id`, which would cut both off from the root.
     static bool reparentGroup(Db &db, int id, int pid);
-    // Each contract afterwards belongs to group `classId` alone, with `caption` as its group text.
-    static void moveContractsToGroup(Db &db, const QStringList &contractIds, int classId, const QString &caption);
+    // Each contract afterwards belongs to group `groupId` alone, with `caption` as its group text.
+    static void moveContractsToGroup(Db &db, const QStringList &contractIds, int groupId, const QString &caption);
 };

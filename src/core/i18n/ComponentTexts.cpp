@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Order matters only for LocalizeComponentTexts (set in this order).
+// Order matters only for localizeComponentTexts (set in this order).
 const std::array<ComponentTextEntry, 141> kTexts = {{
     // column header menu of the grid
     {"cxSGridNone", u"无"},
@@ -186,16 +186,16 @@ Store &store()
 
 } // namespace
 
-std::span<const ComponentTextEntry> ComponentTextTable() { return {kTexts.data(), kTexts.size()}; }
+std::span<const ComponentTextEntry> componentTextTable() { return {kTexts.data(), kTexts.size()}; }
 
-void LocalizeComponentTexts()
+void localizeComponentTexts()
 {
     Store &s = store();
     QWriteLocker locker(&s.lock);
     s.fill();
 }
 
-QString ComponentText(const QString &id)
+QString componentText(const QString &id)
 {
     Store &s = store();
     QReadLocker locker(&s.lock);
@@ -203,25 +203,25 @@ QString ComponentText(const QString &id)
     return it == s.texts.cend() ? id : it.value();
 }
 
-QString ComponentText(const char *id) { return ComponentText(QString::fromLatin1(id)); }
+QString componentText(const char *id) { return componentText(QString::fromLatin1(id)); }
 
-bool HasComponentText(const QString &id)
+bool hasComponentText(const QString &id)
 {
     Store &s = store();
     QReadLocker locker(&s.lock);
     return s.texts.contains(id);
 }
 
-void SetComponentText(const QString &id, const QString &text)
+void setComponentText(const QString &id, const QString &text)
 {
     Store &s = store();
     QWriteLocker locker(&s.lock);
     s.texts.insert(id, text);
 }
 
-QString DialogFilterFromComponentText(const QString &vclFilter)
+QString dialogFilterFromComponentText(const QString &filterText)
 {
-    const QStringList parts = vclFilter.split(u'|');
+    const QStringList parts = filterText.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString description = parts.at(i).trimmed();
@@ -232,6 +232,6 @@ QString DialogFilterFromComponentText(const QString &vclFilter)
             filters << description + u" ("_s + patterns + u')';
     }
     if (filters.isEmpty())
-        return vclFilter;
+        return filterText;
     return filters.join(u";;"_s);
 }

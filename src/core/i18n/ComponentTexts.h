@@ -1,11 +1,11 @@
 #pragma once
 // Chinese interface texts of the list grids, the filter builder, the cell
-// editors and the navigator, keyed by the grid platform's text identifiers
+// editors and the navigator, keyed by fixed text identifiers
 // (cxSFilterOperatorEqual, scxGridNoDataInfoText, ...). Every such text shown
-// by our grid layer is read through ComponentText().
+// by our grid layer is read through componentText().
 //
-// Thread-safety: the table is built once; LocalizeComponentTexts() and
-// SetComponentText() belong to the GUI thread, ComponentText() may be read
+// Thread-safety: the table is built once; localizeComponentTexts() and
+// setComponentText() belong to the GUI thread, componentText() may be read
 // from any thread when no one is writing.
 
 #include <QString>
@@ -19,21 +19,21 @@ struct ComponentTextEntry {
 };
 
 // The fixed table of 141 pairs, in the order in which they are set.
-std::span<const ComponentTextEntry> ComponentTextTable();
+std::span<const ComponentTextEntry> componentTextTable();
 
 // Sets all texts from the table (again): called once at start-up, before any
-// list is built. Texts replaced through SetComponentText() are reset.
-void LocalizeComponentTexts();
+// list is built. Texts replaced through setComponentText() are reset.
+void localizeComponentTexts();
 
 // The text of one identifier; an unknown identifier yields itself so a typo
 // shows on screen instead of an empty label.
-QString ComponentText(const QString &id);
-QString ComponentText(const char *id);
-bool HasComponentText(const QString &id);
+QString componentText(const QString &id);
+QString componentText(const char *id);
+bool hasComponentText(const QString &id);
 
 // Replaces one text (for a single list or a test).
-void SetComponentText(const QString &id, const QString &text);
+void setComponentText(const QString &id, const QString &text);
 
 // "Filters (*.flt)|*.flt" style filter texts as a Qt file dialog filter:
 // "Filters (*.flt)".
-QString DialogFilterFromComponentText(const QString &vclFilter);
+QString dialogFilterFromComponentText(const QString &filterText);

@@ -2,9 +2,7 @@
 
 #include "notify/Notifier.h"
 
-int PopupPlacement = DefaultPopupPlacement;
-int PopupSeconds = DefaultPopupSeconds;
 
-void ShowPopup(const QString &text, int kind) { Notifier::current().showPopup(text, kind); }
+void showPopup(const QString &text, int kind) { Notifier::current().showPopup(text, kind); }
 
-void ShowLinkPopup(const QString &text, const QString &target) { Notifier::current().showLinkPopup(text, target); }
+void showLinkPopup(const QString &text, const QString &target) { Notifier::current().showLinkPopup(text, target); }

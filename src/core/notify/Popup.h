@@ -13,15 +13,11 @@ constexpr int Warning = 2;
 constexpr int SystemTip = 3;
 } // namespace PopupKind
 
-// Edge the next pop-ups slide in from: 0 left, 1 right, 2 top, 3 (and any
-// other value) bottom.
-extern int PopupPlacement;
-// Seconds a pop-up rests before it slides out.
-extern int PopupSeconds;
-
+// The placement and resting time in force are appState().popupPlacement
+// and appState().popupSeconds.
 constexpr int DefaultPopupPlacement = 3;
 constexpr int DefaultPopupSeconds = 5;
 
-void ShowPopup(const QString &text, int kind);
+void showPopup(const QString &text, int kind);
 // Kind "information"; a click on the text opens target (file or address).
-void ShowLinkPopup(const QString &text, const QString &target);
+void showLinkPopup(const QString &text, const QString &target);

@@ -83,7 +83,7 @@ void ColumnSettings::setFlag(int row, bool on)
 void ColumnSettings::selectAll()
 {
     m_pending = -1;
-    SetViewFlagForAll(m_db, m_table, flagColumn(), true);
+    setViewFlagForAll(m_db, m_table, flagColumn(), true);
     if (m_mode == GridMode)
         Prompts::current().message(u"请至少保留一项显示内容。不然会没有显示内容!"_s, u"提示"_s,
                                    PromptIcon::Information);
@@ -93,7 +93,7 @@ void ColumnSettings::selectAll()
 void ColumnSettings::clearAll()
 {
     m_pending = -1;
-    SetViewFlagForAll(m_db, m_table, flagColumn(), false);
+    setViewFlagForAll(m_db, m_table, flagColumn(), false);
     if (m_mode == SearchMode)
         Prompts::current().message(u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s, u"提示"_s,
                                    PromptIcon::Information);

@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the column settings dialog (TFSetGrid): the VIEWCFG rows of
+// The rows of the column settings dialog (ColumnSettingsDialog): the VIEWCFG rows of
 // one table with their caption and one flag, IsDisplay ("是否隐藏", grid
 // settings) or IsSeach ("是否查找", search settings). A ticked or cleared
 // box is written to its row when the user moves to another row or saves;

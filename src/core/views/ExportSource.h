@@ -9,9 +9,11 @@
 
 class ExportSource {
 public:
-    enum class Kind { Text, Number, Money };
+    enum class Kind { Text, Number, Money, Date };
 
     virtual ~ExportSource() = default;
+    // The list's name: the workbook's sheet name.
+    virtual QString title() const { return QString(); }
     virtual int columnCount() const = 0;
     virtual QString caption(int column) const = 0;
     virtual Kind kind(int column) const = 0;

@@ -3,6 +3,7 @@
 #include "app/AppEnv.h"
 #include "data/Db.h"
 #include "i18n/ComponentTexts.h"
+#include "views/CompiledFilter.h"
 #include "views/GridModel.h"
 
 #include <memory>
@@ -103,7 +104,7 @@ QHash<QString, FilterValueKind> FilterBinding::declaredKinds() const
         Stmt st(*db, u"SELECT name, type FROM pragma_table_info(?)"_s);
         st.bind(1, m_model->tableName());
         while (st.step())
-            kinds.insert(st.text(0).toLower(), FilterKindForDeclaredType(st.text(1)));
+            kinds.insert(st.text(0).toLower(), filterKindForDeclaredType(st.text(1)));
     } catch (const DbError &) {
         // without declared types every column compares as text
     }
@@ -154,7 +155,7 @@ void FilterBinding::clear()
 QString FilterBinding::displayText() const
 {
     if (!isActive())
-        return ComponentText("scxGridFilterIsEmpty");
+        return componentText("scxGridFilterIsEmpty");
     return m_condition.displayText(columns());
 }
 

@@ -19,8 +19,8 @@ enum class EditorKind {
 // Footer summary kind (VIEWCFG.FKind). Codes not listed are None.
 enum class FooterKind { None = 0, Sum = 1, Min = 2, Max = 3, Count = 4, Avg = 5 };
 
-EditorKind EditorKindFromCode(int displayFormat);
-FooterKind FooterKindFromCode(int fkind);
+EditorKind editorKindFromCode(int displayFormat);
+FooterKind footerKindFromCode(int fkind);
 
 struct GridColumn {
     QString id;      // table name + field without "." + suffix

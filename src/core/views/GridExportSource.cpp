@@ -2,12 +2,14 @@
 
 #include "views/GridModel.h"
 
-GridExportSource::GridExportSource(const GridModel &model, const QList<Column> &columns)
-    : m_model(model), m_columns(columns)
+GridExportSource::GridExportSource(const GridModel &model, const QList<Column> &columns, const QString &title)
+    : m_model(model), m_columns(columns), m_title(title)
 {
     for (const Column &c : m_columns) {
         if (m_model.column(c.column).editor == EditorKind::Currency)
             m_kinds << Kind::Money;
+        else if (m_model.column(c.column).editor == EditorKind::Date)
+            m_kinds << Kind::Date;
         else if (m_model.isNumericColumn(c.column))
             m_kinds << Kind::Number;
         else

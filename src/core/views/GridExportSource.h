@@ -16,7 +16,9 @@ public:
         int column = 0; // model column
         int width = 60; // pixels
     };
-    GridExportSource(const GridModel &model, const QList<Column> &columns);
+    GridExportSource(const GridModel &model, const QList<Column> &columns, const QString &title = QString());
+
+    QString title() const override { return m_title; }
 
     int columnCount() const override { return int(m_columns.size()); }
     QString caption(int column) const override;
@@ -30,4 +32,5 @@ private:
     const GridModel &m_model;
     QList<Column> m_columns;
     QList<Kind> m_kinds;
+    QString m_title;
 };

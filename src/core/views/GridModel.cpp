@@ -1,5 +1,9 @@
 #include "views/GridModel.h"
 
+#include "data/RecordStore.h"
+
+#include "app/TextCodec.h"
+
 #include "app/Prompts.h"
 #include "data/Db.h"
 #include "views/NumberFormat.h"
@@ -16,59 +20,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kErrorCaption = u"青杉合同管理"_s;
 const QString kDefaultFloat = u"0.00;-0.00"_s;
-
-bool isAscii(const char *p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-// Strict UTF-8 check (no overlongs, no surrogates).
-bool isValidUtf8(const char *s, qsizetype n)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(s);
-    const auto *end = p + n;
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int len;
-        unsigned min;
-        unsigned cp;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            min = 0x80;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            min = 0x800;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            min = 0x10000;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < len)
-            return false;
-        for (int i = 1; i < len; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += len;
-    }
-    return true;
-}
 
 QString dateText(const QString &s)
 {
@@ -154,18 +106,14 @@ void GridModel::endReload()
     emit reloaded();
 }
 
-int GridModel::open(Db &db, const ListQuery &query, const QString &orderBy)
+int GridModel::open(Db &db, const ListQuery &query)
 {
     m_db = &db;
     m_query = query;
-    m_orderBy = orderBy;
     beginResetModel();
     m_open = false;
     try {
-        QString sql = query.sql;
-        if (!orderBy.isEmpty())
-            sql += u" ORDER BY "_s + orderBy;
-        Stmt st(db, sql);
+        Stmt st(db, query.fullSql());
         st.bindAll(query.values);
         // Straight into the store: the view reads nothing until the reset ends.
         m_store.load(st);
@@ -183,7 +131,7 @@ int GridModel::reopen()
 {
     if (!m_open || !m_db || m_query.isEmpty())
         return rowCount();
-    return open(*m_db, ListQuery(m_query), QString(m_orderBy));
+    return open(*m_db, ListQuery(m_query));
 }
 
 void GridModel::close()
@@ -200,7 +148,6 @@ void GridModel::setRows(RowStore &&rows, Db *db)
     m_store = std::move(rows);
     m_db = db;
     m_query = ListQuery();
-    m_orderBy.clear();
     m_open = true;
     endReload();
 }
@@ -442,11 +389,11 @@ QVariant GridModel::computeFooter(int column) const
     case FooterKind::Min:
         if (numbers)
             return number(lo);
-        return anyText ? QVariant(decodeBookText(textLo.data(), textLo.size())) : QVariant();
+        return anyText ? QVariant(decodeLegacyText(textLo.data(), textLo.size())) : QVariant();
     case FooterKind::Max:
         if (numbers)
             return number(hi);
-        return anyText ? QVariant(decodeBookText(textHi.data(), textHi.size())) : QVariant();
+        return anyText ? QVariant(decodeLegacyText(textHi.data(), textHi.size())) : QVariant();
     default:
         return QVariant();
     }
@@ -473,10 +420,10 @@ QString GridModel::footerText(int column) const
     if (v.typeId() == QMetaType::QString)
         return prefix + v.toString();
     if (!fmt.isEmpty())
-        return FormatNumber(v.toDouble(), fmt);
+        return formatNumber(v.toDouble(), fmt);
     if (v.typeId() == QMetaType::LongLong)
         return prefix + QString::number(v.toLongLong());
-    return prefix + FormatNumber(v.toDouble(), kDefaultFloat);
+    return prefix + formatNumber(v.toDouble(), kDefaultFloat);
 }
 
 // ---------------------------------------------------------------- display
@@ -512,7 +459,7 @@ QString GridModel::displayText(int viewRow, int column) const
     switch (m_columns.at(column).editor) {
     case EditorKind::Currency:
         if (c.isNumber())
-            return FormatNumber(c.toDouble(), MoneyPattern());
+            return formatNumber(c.toDouble(), moneyPattern());
         return c.toString();
     case EditorKind::Date:
         return c.type == RowStore::Text ? dateText(c.toString()) : c.toString();
@@ -533,7 +480,7 @@ void GridModel::appendDisplayUtf8(int viewRow, int column, QByteArray &out) cons
     const EditorKind e = m_columns.at(column).editor;
     if (e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) {
         const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
-        if (c.type == RowStore::Text && (isAscii(c.data, c.size) || isValidUtf8(c.data, c.size))) {
+        if (c.type == RowStore::Text && (isAsciiText(c.data, c.size) || isValidUtf8(c.data, c.size))) {
             out.append(c.data, c.size);
             return;
         }
@@ -635,7 +582,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     if (!m_dragMime.isEmpty())
         f |= Qt::ItemIsDragEnabled;
     const GridColumn &c = m_columns.at(index.column());
-    if (c.editable && !c.alwaysHidden && m_db && !m_table.isEmpty() && boundField(index.column()) >= 0
+    if (c.editable && !c.alwaysHidden && m_db && !m_db->isReadOnly() && !m_table.isEmpty() && boundField(index.column()) >= 0
         && m_store.fieldIndex(keyField()) >= 0 && c.editor != EditorKind::Picture) {
         if (c.editor == EditorKind::Check)
             f |= Qt::ItemIsUserCheckable;
@@ -696,19 +643,11 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         return true;
 
     try {
-        const QString table = RealTableName(*m_db, m_table);
-        const QString name = RealColumnName(*m_db, table, m_columns.at(column).field);
-        if (table.isEmpty() || name.isEmpty())
-            throw DbError(u"没有字段 %1"_s.arg(m_columns.at(column).field), 1);
-        Stmt st(*m_db, u"UPDATE %1 SET %2 = ? WHERE (ID = ?)"_s.arg(QuoteIdentifier(table), QuoteIdentifier(name)));
-        st.bind(1, stored);
-        st.bind(2, m_store.value(src, m_store.fieldIndex(keyField())));
-        st.exec();
-        if (m_db->changes() == 0)
-            throw DbError(u"这条记录已不存在，修改没有保存。"_s, 0);
+        RecordStore(*m_db).updateColumn(m_table, m_columns.at(column).field, m_store.value(src, m_store.fieldIndex(keyField())),
+                                        stored);
     } catch (const DbError &e) {
-        Prompts::current().error(e.message(), kErrorCaption);
         emit dataChanged(index, index);
+        emit writeFailed(Prompts::failureText(u"修改没有保存。"_s, e.message()));
         return false;
     }
     m_store.setValue(src, field, stored);

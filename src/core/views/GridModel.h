@@ -49,13 +49,13 @@ public:
     QString tableName() const { return m_table; }
     // Runs the statement (plus " ORDER BY " and orderBy, a fixed fragment,
     // when given) and shows its rows. Throws DbError; the list is then closed.
-    int open(Db &db, const ListQuery &query, const QString &orderBy = QString());
+    int open(Db &db, const ListQuery &query);
     // Runs the same statement again. Does nothing when closed. Throws DbError.
     int reopen();
     void close();
     bool isOpen() const { return m_open; }
     const ListQuery &query() const { return m_query; }
-    QString orderBy() const { return m_orderBy; }
+    QString orderBy() const { return m_query.orderBy; }
     Db *database() const { return m_db; }
     // Shows rows from elsewhere (no statement; reopen() does nothing).
     void setRows(RowStore &&rows, Db *db = nullptr);
@@ -112,7 +112,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Writes an in-place edit to the book first; the row changes only when
-    // the write succeeded. A failed write is reported through Prompts.
+    // the write succeeded. A failed write is announced with writeFailed().
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
@@ -123,6 +123,8 @@ signals:
     void footerChanged();
     // After every open, reopen, close and setRows.
     void reloaded();
+    // An edit was not written; the text says why, for the user.
+    void writeFailed(const QString &text);
 
 private:
     void bindFields();
@@ -141,7 +143,6 @@ private:
     Db *m_db = nullptr;
     QString m_table;
     ListQuery m_query;
-    QString m_orderBy;
     bool m_open = false;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QDate>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +22,7 @@ constexpr qsizetype kMaxXlsxString = 32767; // bytes we hand over; the sheet's o
 
 [[noreturn]] void cannotCreate()
 {
-    throw ExportError(ComponentText("scxCantCreateExportOutputFile"));
+    throw ExportError(componentText("scxCantCreateExportOutputFile"));
 }
 
 void report(const ExportProgress &progress, int done, int total)
@@ -175,6 +176,29 @@ void cutUtf8(QByteArray &s, qsizetype n)
     s.truncate(n);
 }
 
+// "YYYY-MM-DD" (a time of day after it is dropped) as a spreadsheet date.
+bool parseDate(const QByteArray &text, lxw_datetime *out)
+{
+    const QDate d = QDate::fromString(QString::fromLatin1(text.left(10)), u"yyyy-MM-dd"_s);
+    if (!d.isValid())
+        return false;
+    *out = lxw_datetime{d.year(), d.month(), d.day(), 0, 0, 0.0};
+    return true;
+}
+
+// The list's name as a sheet name: at most 31 characters, none of []:*?/\.
+QByteArray sheetName(const QString &title)
+{
+    QString name;
+    for (QChar c : title)
+        if (!QStringView(u"[]:*?/\\").contains(c))
+            name += c;
+    name = name.left(31).trimmed();
+    if (name.isEmpty())
+        name = u"Sheet1"_s;
+    return name.toUtf8();
+}
+
 void writeXlsx(const ExportSource &src, const QString &path, const ExportProgress &progress)
 {
     // The library only opens the file when the workbook is closed; find out
@@ -194,12 +218,14 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
     lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
     if (!wb)
         cannotCreate();
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, sheetName(src.title()).constData());
     lxw_format *header = workbook_add_format(wb);
     format_set_bold(header);
     format_set_align(header, LXW_ALIGN_CENTER);
     lxw_format *money = workbook_add_format(wb);
     format_set_num_format(money, "\"\xEF\xBF\xA5\"#,##0.00;\"\xEF\xBF\xA5\"-#,##0.00");
+    lxw_format *dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
 
     const int cols = src.columnCount();
     const int rows = src.rowCount();
@@ -208,6 +234,10 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
         kinds[size_t(c)] = src.kind(c);
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(2.0, src.widthPixels(c) / 7.0), nullptr);
     }
+    // A header that stays in view and filters, as a spreadsheet user expects.
+    worksheet_freeze_panes(ws, 1, 0);
+    if (cols > 0)
+        worksheet_autofilter(ws, 0, 0, lxw_row_t(rows), lxw_col_t(cols - 1));
     QByteArray text;
     for (int c = 0; c < cols; ++c) {
         text = src.caption(c).toUtf8();
@@ -219,7 +249,7 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
         for (int c = 0; c < cols; ++c) {
             const ExportSource::Kind k = kinds[size_t(c)];
             double d;
-            if (k != ExportSource::Kind::Text && src.number(r, c, &d)) {
+            if ((k == ExportSource::Kind::Number || k == ExportSource::Kind::Money) && src.number(r, c, &d)) {
                 worksheet_write_number(ws, row, lxw_col_t(c), d, k == ExportSource::Kind::Money ? money : nullptr);
                 continue;
             }
@@ -227,6 +257,11 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
             src.appendText(r, c, text);
             if (text.isEmpty())
                 continue;
+            lxw_datetime date;
+            if (k == ExportSource::Kind::Date && parseDate(text, &date)) {
+                worksheet_write_datetime(ws, row, lxw_col_t(c), &date, dateFormat);
+                continue;
+            }
             cutUtf8(text, kMaxXlsxString);
             worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), nullptr);
         }
@@ -241,7 +276,7 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
 }
 } // namespace
 
-void ExportList(const ExportSource &source, ExportFormat format, const QString &path, const ExportProgress &progress)
+void exportList(const ExportSource &source, ExportFormat format, const QString &path, const ExportProgress &progress)
 {
     switch (format) {
     case ExportFormat::Excel: writeXlsx(source, path, progress); break;
@@ -250,7 +285,7 @@ void ExportList(const ExportSource &source, ExportFormat format, const QString &
     }
 }
 
-QString ExportExtension(ExportFormat format)
+QString exportExtension(ExportFormat format)
 {
     switch (format) {
     case ExportFormat::Excel: return u"xlsx"_s;
@@ -260,13 +295,13 @@ QString ExportExtension(ExportFormat format)
     return u"txt"_s;
 }
 
-QString ExportDialogFilter(ExportFormat format)
+QString exportDialogFilter(ExportFormat format)
 {
-    const QString pattern = u"*."_s + ExportExtension(format);
+    const QString pattern = u"*."_s + exportExtension(format);
     return pattern + u" ("_s + pattern + u')';
 }
 
-QString ExportFileName(const QString &chosen, ExportFormat format)
+QString exportFileName(const QString &chosen, ExportFormat format)
 {
     const QFileInfo info(chosen);
     QString name = info.fileName();
@@ -275,7 +310,7 @@ QString ExportFileName(const QString &chosen, ExportFormat format)
         name.truncate(dot);
     else if (dot == 0 && name.size() == 1)
         name.clear();
-    name += u'.' + ExportExtension(format);
+    name += u'.' + exportExtension(format);
     const QString dir = chosen.left(chosen.size() - info.fileName().size());
     return dir + name;
 }

@@ -30,13 +30,13 @@ using ExportProgress = std::function<void(int rowsDone, int rowsTotal)>;
 
 // Writes the file, replacing one that exists. Throws ExportError with the
 // text "不能创建导出输出文件" when the file cannot be created or written.
-void ExportList(const ExportSource &source, ExportFormat format, const QString &path,
+void exportList(const ExportSource &source, ExportFormat format, const QString &path,
                 const ExportProgress &progress = {});
 
 // "xlsx", "html" or "txt".
-QString ExportExtension(ExportFormat format);
+QString exportExtension(ExportFormat format);
 // The save dialog's filter: "*.xlsx (*.xlsx)" and so on.
-QString ExportDialogFilter(ExportFormat format);
+QString exportDialogFilter(ExportFormat format);
 // The chosen name with its extension replaced by (or, without one, given)
 // the format's: report.txt -> report.xlsx.
-QString ExportFileName(const QString &chosen, ExportFormat format);
+QString exportFileName(const QString &chosen, ExportFormat format);

@@ -83,12 +83,12 @@ bool roundsToZero(double absValue, int decimals)
 }
 } // namespace
 
-QString FormatNumber(double value, const QString &pattern)
+QString formatNumber(double value, const QString &pattern)
 {
     if (pattern.isEmpty())
-        return PlainNumberText(value);
+        return plainNumberText(value);
     if (!std::isfinite(value))
-        return PlainNumberText(value);
+        return plainNumberText(value);
     const qsizetype semi = pattern.indexOf(u';');
     const QStringView positive = semi < 0 ? QStringView(pattern) : QStringView(pattern).left(semi);
     QStringView negative;
@@ -111,7 +111,7 @@ QString FormatNumber(double value, const QString &pattern)
     return u'-' + formatSection(absValue, positive);
 }
 
-QString PlainNumberText(double value)
+QString plainNumberText(double value)
 {
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));

@@ -13,11 +13,11 @@
 
 #include <QString>
 
-QString FormatNumber(double value, const QString &pattern);
+QString formatNumber(double value, const QString &pattern);
 
 // The money format of the seed rows and of currency cells.
-inline QString MoneyPattern() { return QStringLiteral("￥,0.00;￥-,0.00"); }
+inline QString moneyPattern() { return QStringLiteral("￥,0.00;￥-,0.00"); }
 
 // A number as the grid shows a plain numeric cell: integers without a
 // decimal point, others in the shortest exact form.
-QString PlainNumberText(double value);
+QString plainNumberText(double value);

@@ -1,43 +1,16 @@
 #include "views/QuickSearch.h"
 
+#include "data/BookSchema.h"
 #include "data/Db.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
-namespace {
 
-// Column names of a table as the table spells them, keyed case-insensitively
-// (SQLite matches identifiers without regard to ASCII case).
-QHash<QString, QString> RealColumns(Db &db, const QString &table)
+QStringList searchFields(Db &db, const QString &table)
 {
-    QHash<QString, QString> columns;
-    Stmt st(db, u"SELECT name FROM pragma_table_info(?)"_s);
-    st.bind(1, table);
-    while (st.step()) {
-        const QString name = st.text(0);
-        columns.insert(name.toLower(), name);
-    }
-    return columns;
-}
-
-// A real column name as an identifier: bare when it is a plain word, else
-// quoted so an odd name from a book made elsewhere cannot change the statement.
-QString Identifier(const QString &name)
-{
-    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
-    if (plain.match(name).hasMatch())
-        return name;
-    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
-}
-
-} // namespace
-
-QStringList SearchFields(Db &db, const QString &table)
-{
-    const QHash<QString, QString> real = RealColumns(db, table);
+    const QHash<QString, QString> real = tableColumnLookup(db, table);
     QStringList fields;
     Stmt st(db,
         u"SELECT OldFieldName FROM VIEWCFG WHERE ((TableName = ?) AND (IsSeach <> 0) AND (ValueType =1)) "
@@ -51,25 +24,25 @@ QStringList SearchFields(Db &db, const QString &table)
     return fields;
 }
 
-ListQuery BuildSearchCondition(Db &db, const QString &table, const QString &text)
+ListQuery buildSearchCondition(Db &db, const QString &table, const QString &text)
 {
     if (text.isEmpty())
         return {};
-    const QStringList fields = SearchFields(db, table);
+    const QStringList fields = searchFields(db, table);
     if (fields.isEmpty())
         return {u"0 = 1"_s, {}};
     const QString pattern = u'%' + text + u'%';
     ListQuery condition;
     QStringList tests;
     for (const QString &field : fields) {
-        tests << u"("_s + Identifier(field) + u" LIKE ?)"_s;
+        tests << u"(book_text("_s + quoteIdentifier(field) + u") LIKE ?)"_s;
         condition.values << pattern;
     }
     condition.sql = u"("_s + tests.join(u" OR "_s) + u" )"_s;
     return condition;
 }
 
-QString TrimSearchText(const QString &text)
+QString trimSearchText(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -80,12 +53,12 @@ QString TrimSearchText(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-ListQuery QuickSearchStatement(Db &db, const QString &boxText, int level, const ListQuery &current)
+ListQuery quickSearchStatement(Db &db, const QString &boxText, int level, const ListQuery &current)
 {
-    const QString text = TrimSearchText(boxText);
+    const QString text = trimSearchText(boxText);
     if (text.isEmpty())
         return current;
-    const ListQuery condition = BuildSearchCondition(db, u"Contract"_s, text);
+    const ListQuery condition = buildSearchCondition(db, u"Contract"_s, text);
     ListQuery query;
     query.sql = u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND ("_s + condition.sql + u"))"_s;
     query.values << level;

@@ -16,19 +16,19 @@ class Db;
 // IsSeach with ValueType 1, in SeachTaxis order, each checked against the
 // table's real columns (a name that is no column of the table is left out)
 // and spelled as the table spells it. Throws DbError.
-QStringList SearchFields(Db &db, const QString &table);
+QStringList searchFields(Db &db, const QString &table);
 
 // The OR of one "<field> LIKE ?" test per search field, with the value
 // "%<text>%" once per field: "((A LIKE ?) OR (B LIKE ?) )". An empty text
 // gives an empty condition; no search field gives "0 = 1". Throws DbError.
-ListQuery BuildSearchCondition(Db &db, const QString &table, const QString &text);
+ListQuery buildSearchCondition(Db &db, const QString &table, const QString &text);
 
 // The search box text without leading and trailing blanks (and control
 // characters).
-QString TrimSearchText(const QString &text);
+QString trimSearchText(const QString &text);
 
 // The statement a click of "查询" gives the contract list: with an empty
 // (or blank) box the current list statement unchanged, else every contract
 // below `level` that the search condition finds. The result becomes the
 // current list statement. Throws DbError.
-ListQuery QuickSearchStatement(Db &db, const QString &boxText, int level, const ListQuery &current);
+ListQuery quickSearchStatement(Db &db, const QString &boxText, int level, const ListQuery &current);

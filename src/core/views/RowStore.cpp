@@ -1,4 +1,5 @@
 #include "views/RowStore.h"
+#include "app/TextCodec.h"
 
 #include "data/Db.h"
 #include "views/NumberFormat.h"
@@ -94,8 +95,8 @@ QString RowStore::Cell::toString() const
 {
     switch (type) {
     case Integer: return QString::number(toInt64());
-    case Real: return PlainNumberText(toDouble());
-    case Text: return decodeBookText(data, size);
+    case Real: return plainNumberText(toDouble());
+    case Text: return decodeLegacyText(data, size);
     default: return QString();
     }
 }
@@ -105,7 +106,7 @@ QVariant RowStore::Cell::toVariant() const
     switch (type) {
     case Integer: return QVariant(toInt64());
     case Real: return QVariant(toDouble());
-    case Text: return QVariant(decodeBookText(data, size));
+    case Text: return QVariant(decodeLegacyText(data, size));
     case Blob: return QVariant(QByteArray(data, size));
     default: return QVariant();
     }

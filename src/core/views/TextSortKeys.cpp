@@ -1,4 +1,5 @@
 #include "views/TextSortKeys.h"
+#include "app/TextCodec.h"
 
 #include "data/Db.h"
 
@@ -12,7 +13,7 @@ void TextSortKeys::add(int row, const char *data, qsizetype size)
 {
     if (size_t(row) >= m_keys.size())
         m_keys.resize(size_t(row) + 1);
-    m_keys[size_t(row)].emplace(m_collator.sortKey(decodeBookText(data, size)));
+    m_keys[size_t(row)].emplace(m_collator.sortKey(decodeLegacyText(data, size)));
 }
 
 void TextSortKeys::addEmpty(int row)

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-EditorKind EditorKindFromCode(int code)
+EditorKind editorKindFromCode(int code)
 {
     switch (code) {
     case 2: return EditorKind::Combo;
@@ -19,7 +19,7 @@ EditorKind EditorKindFromCode(int code)
     }
 }
 
-FooterKind FooterKindFromCode(int code)
+FooterKind footerKindFromCode(int code)
 {
     if (code >= 1 && code <= 5)
         return FooterKind(code);
@@ -32,7 +32,7 @@ const QString kKeyField = u"ID"_s;
 QString withoutDots(QString s) { return s.remove(u'.'); }
 } // namespace
 
-QList<GridColumn> LoadGridColumns(Db &db, const QString &table, const QString &suffix)
+QList<GridColumn> loadGridColumns(Db &db, const QString &table, const QString &suffix)
 {
     Stmt st(db, u"SELECT OldFieldName, DisplayName, DisplayWidth, IsModify, DisplayFormat, IsHideDisplay, "
                 "IsFooter, FKind, FFormat, ValueType FROM VIEWCFG "
@@ -47,7 +47,7 @@ QList<GridColumn> LoadGridColumns(Db &db, const QString &table, const QString &s
         c.width = std::max(st.isNull(2) ? 0 : st.integer(2), kMinColumnWidth);
         c.caption = st.text(1);
         c.editable = !st.isNull(3) && st.int64(3) != 0;
-        c.editor = EditorKindFromCode(st.isNull(4) ? 1 : st.integer(4));
+        c.editor = editorKindFromCode(st.isNull(4) ? 1 : st.integer(4));
         c.visible = st.isNull(5) || st.int64(5) == 0;
         if (c.field == kKeyField) {
             c.isKey = true;
@@ -59,7 +59,7 @@ QList<GridColumn> LoadGridColumns(Db &db, const QString &table, const QString &s
         }
         c.hasFooter = !st.isNull(6) && st.int64(6) != 0;
         if (c.hasFooter) {
-            c.footerKind = FooterKindFromCode(st.isNull(7) ? 0 : st.integer(7));
+            c.footerKind = footerKindFromCode(st.isNull(7) ? 0 : st.integer(7));
             c.footerFormat = st.text(8);
         }
         c.valueType = st.isNull(9) ? 0 : st.integer(9);
@@ -78,7 +78,7 @@ QList<GridColumn> LoadGridColumns(Db &db, const QString &table, const QString &s
     return out;
 }
 
-bool SaveColumnWidths(Db &db, const QString &table, const QList<ColumnWidth> &columns)
+bool saveColumnWidths(Db &db, const QString &table, const QList<ColumnWidth> &columns)
 {
     try {
         Transaction tx(db);
@@ -95,7 +95,7 @@ bool SaveColumnWidths(Db &db, const QString &table, const QList<ColumnWidth> &co
     }
 }
 
-bool SaveColumnOrder(Db &db, const QString &table, const QStringList &fieldsInViewOrder)
+bool saveColumnOrder(Db &db, const QString &table, const QStringList &fieldsInViewOrder)
 {
     try {
         Transaction tx(db);
@@ -112,61 +112,26 @@ bool SaveColumnOrder(Db &db, const QString &table, const QStringList &fieldsInVi
     }
 }
 
-void SetViewFlagForAll(Db &db, const QString &table, const QString &flagColumn, bool value)
+void setViewFlagForAll(Db &db, const QString &table, const QString &flagColumn, bool value)
 {
-    const QString column = RealColumnName(db, u"VIEWCFG"_s, flagColumn);
+    const QString column = realColumnName(db, u"VIEWCFG"_s, flagColumn);
     if (column.isEmpty())
         throw DbError(u"VIEWCFG 没有字段 %1"_s.arg(flagColumn), 1);
-    db.exec(u"UPDATE VIEWCFG SET %1 = ? WHERE ((TableName = ?) and (IsHideDisplay = 0))"_s.arg(QuoteIdentifier(column)),
+    db.exec(u"UPDATE VIEWCFG SET %1 = ? WHERE ((TableName = ?) and (IsHideDisplay = 0))"_s.arg(quoteIdentifier(column)),
             {value ? 1 : 0, table});
 }
 
-int IndicatorWidthForRows(int n)
+int indicatorWidthForRows(int n)
 {
-    if (n <= 10)
+    // By the digits of the largest row number, so 10, 100, ... are not cut.
+    if (n < 10)
         return 12;
-    if (n <= 100)
+    if (n < 100)
         return 25;
-    if (n <= 1000)
+    if (n < 1000)
         return 35;
-    if (n <= 10000)
+    if (n < 10000)
         return 45;
     return 55;
 }
 
-QString RealTableName(Db &db, const QString &table)
-{
-    return db.scalar(u"SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"_s, {table})
-        .toString();
-}
-
-QStringList TableColumnNames(Db &db, const QString &table)
-{
-    QStringList names;
-    const QString real = RealTableName(db, table);
-    if (real.isEmpty())
-        return names;
-    // The name comes from sqlite_master itself; pragma_table_info takes it bound.
-    Stmt st(db, u"SELECT name FROM pragma_table_info(?)"_s);
-    st.bind(1, real);
-    while (st.step())
-        names << st.text(0);
-    return names;
-}
-
-QString RealColumnName(Db &db, const QString &table, const QString &name)
-{
-    if (name.isEmpty())
-        return QString();
-    for (const QString &c : TableColumnNames(db, table))
-        if (c.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return QString();
-}
-
-QString QuoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', u"\"\""_s);
-    return u'"' + q + u'"';
-}

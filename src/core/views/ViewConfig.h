@@ -5,6 +5,7 @@
 // Thread-safety: call on the thread that owns the Db (the GUI thread).
 
 #include "views/GridColumn.h"
+#include "data/BookSchema.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@ class Db;
 // The columns of one list, in ViewTaxis order, followed by the invisible key
 // column "编号" when no row names the key field. `suffix` keeps the column
 // identifiers of the grids apart ("con", "trd", "att", ...). Throws DbError.
-QList<GridColumn> LoadGridColumns(Db &db, const QString &table, const QString &suffix);
+QList<GridColumn> loadGridColumns(Db &db, const QString &table, const QString &suffix);
 
 struct ColumnWidth {
     QString field;
@@ -24,31 +25,17 @@ struct ColumnWidth {
 
 // Stores every column's width on its VIEWCFG row, in one transaction. A
 // failed statement rolls the whole batch back; the result says which.
-bool SaveColumnWidths(Db &db, const QString &table, const QList<ColumnWidth> &columns);
+bool saveColumnWidths(Db &db, const QString &table, const QList<ColumnWidth> &columns);
 
 // Stores each column's position (the index in `fieldsInViewOrder`) as its
 // ViewTaxis, in one transaction.
-bool SaveColumnOrder(Db &db, const QString &table, const QStringList &fieldsInViewOrder);
+bool saveColumnOrder(Db &db, const QString &table, const QStringList &fieldsInViewOrder);
 
 // Sets a flag column (IsDisplay, IsSeach, ...) to 1 or 0 on every row of the
 // table that is not IsHideDisplay. The column name must be a real VIEWCFG
 // column; anything else throws DbError.
-void SetViewFlagForAll(Db &db, const QString &table, const QString &flagColumn, bool value);
+void setViewFlagForAll(Db &db, const QString &table, const QString &flagColumn, bool value);
 
 // Width of the contract list's row indicator for n loaded rows.
-int IndicatorWidthForRows(int rows);
+int indicatorWidthForRows(int rows);
 
-// Column names of a table as the book declares them (PRAGMA table_info);
-// empty when there is no such table. Throws DbError.
-QStringList TableColumnNames(Db &db, const QString &table);
-
-// The name as the table spells it when `name` is one of its columns
-// (compared without regard to ASCII case), else an empty string. Use this
-// before putting a configured name into SQL text.
-QString RealColumnName(Db &db, const QString &table, const QString &name);
-
-// The table's own spelling when it exists, else empty.
-QString RealTableName(Db &db, const QString &table);
-
-// A checked name as an SQL identifier: in double quotes, inner quotes doubled.
-QString QuoteIdentifier(const QString &name);

@@ -1,13 +1,14 @@
 #include "app/MainComposer.h"
+#include "app/ObjectNames.h"
 
-#include "app/Tfmain.h"
+#include "app/MainWindow.h"
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
 #include "i18n/ComponentTexts.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
-#include "views/TFilterBuilder.h"
+#include "views/FilterBuilderDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,17 +37,14 @@ QWidget *pageOf(QToolBar *bar, QWidget *grid, QWidget *extra = nullptr)
 }
 } // namespace
 
-MainComposer::MainComposer(Tfmain &window) : QObject(&window), m_window(window)
+MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(window)
 {
     setObjectName(u"MainComposer"_s);
-    m_lists = new ContractLists(DataModule::instance().unicon(), &window);
+    m_lists = new ContractLists(DataModule::instance().bookDb(), &window);
     // Owned here, so it goes before the window's widgets it points at.
     m_lists->setParent(this);
     m_groups = new GroupTreePanel(&window);
-    auto *box = window.findChild<QLineEdit *>(u"btnEdtCont"_s);
-    auto *button = window.findChild<QAbstractButton *>(u"TBXButton2"_s);
-    if (box && button)
-        m_search = new QuickSearchBar(box, button, this);
+    m_search = new QuickSearchBar(window.searchBox(), window.searchButton(), this);
     placeWidgets();
     buildContractToolBar();
     wire();
@@ -65,13 +63,13 @@ void MainComposer::buildContractToolBar()
 {
     QToolBar *bar = m_window.contractToolBar();
     QAction *before = m_window.contractToolBarExitSeparator();
-    if (QAction *refresh = m_lists->action(u"actContRefresh"_s))
+    if (QAction *refresh = m_lists->contractRefreshAction())
         bar->insertAction(before, refresh);
 
     auto *adv = new QAction(u"高级查询"_s, bar);
-    adv->setObjectName(u"actContAdvSeach"_s);
+    adv->setObjectName(ObjectNames::actContAdvSeach);
     connect(adv, &QAction::triggered, this,
-            [this] { ShowFilterBuilder(m_lists->contractGrid()->gridModel(), &m_window); });
+            [this] { showFilterBuilder(m_lists->contractGrid()->gridModel(), &m_window); });
     bar->insertAction(before, adv);
 
     // "设置" and "导出" open their submenus from the toolbar.
@@ -86,36 +84,42 @@ void MainComposer::buildContractToolBar()
         if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
             tb->setPopupMode(QToolButton::InstantPopup);
     };
-    addMenu(m_lists->contractSettingsMenu(), u"SpTBXSubmenuSet"_s);
+    addMenu(m_lists->contractSettingsMenu(), ObjectNames::SpTBXSubmenuSet);
     if (QMenu *exp = m_lists->contractExportMenu()) {
         QAction *a = exp->menuAction();
-        a->setObjectName(u"SpTBXSubmenuExport"_s);
+        a->setObjectName(ObjectNames::SpTBXSubmenuExport);
         bar->insertAction(before, a);
         if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
             tb->setPopupMode(QToolButton::InstantPopup);
     }
 
-    if (QAction *trdAdv = m_lists->action(u"actTrdAdvSeach"_s))
+    if (QAction *trdAdv = m_lists->paymentAdvancedSearchAction())
         connect(trdAdv, &QAction::triggered, this,
-                [this] { ShowFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
+                [this] { showFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
 }
 
 void MainComposer::wire()
 {
-    connect(&m_window, &Tfmain::localizeRequested, this, [] { LocalizeComponentTexts(); });
-    connect(&m_window, &Tfmain::openListsRequested, this, [this] {
+    connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
+    connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();
         m_groups->refresh();
+        if (m_search)
+            m_search->updatePlaceholder();
     });
-    connect(&m_window, &Tfmain::updateListActionsRequested, this, [this] {
-        m_lists->UpdateAttachmentActions();
-        m_lists->UpdatePaymentActions();
+    // After "设置查询" the ticked fields may have changed.
+    if (m_search && m_lists->contractSettingsMenu())
+        for (QAction *a : m_lists->contractSettingsMenu()->actions())
+            connect(a, &QAction::triggered, m_search, &QuickSearchBar::updatePlaceholder);
+    connect(&m_window, &MainWindow::updateListActionsRequested, this, [this] {
+        m_lists->updateAttachmentActions();
+        m_lists->updatePaymentActions();
     });
 
     // A selected group fills the contract list; its count goes back to the node.
-    connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &) {
-        const int rows = m_lists->RunContractQuery(m_groups->currentListQuery(), u"ContRegDate DESC"_s);
-        m_lists->AdjustIndicatorWidth(rows);
+    connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &query) {
+        const int rows = m_lists->runContractQuery(query);
+        m_lists->adjustIndicatorWidth(rows);
         m_groups->setFocusedNodeCount(rows);
         if (m_search)
             m_search->setCurrentStatement(m_groups->currentListQuery());
@@ -123,7 +127,7 @@ void MainComposer::wire()
     if (m_search)
         connect(m_search, &QuickSearchBar::listRequested, this, [this](const ListQuery &query) {
             // Sized as after a group selection, so the row numbers stay readable.
-            m_lists->AdjustIndicatorWidth(m_lists->RunContractQuery(query));
+            m_lists->adjustIndicatorWidth(m_lists->runContractQuery(query));
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });

@@ -9,12 +9,12 @@
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
-class Tfmain;
+class MainWindow;
 
 class MainComposer : public QObject {
     Q_OBJECT
 public:
-    explicit MainComposer(Tfmain &window);
+    explicit MainComposer(MainWindow &window);
 
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
@@ -25,7 +25,7 @@ private:
     void buildContractToolBar();
     void wire();
 
-    Tfmain &m_window;
+    MainWindow &m_window;
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;

@@ -15,7 +15,7 @@
 // (returning when it closes); otherwise the window is shown non-modally.
 // The result may be null afterwards when the window deleted itself on close.
 template <class Form>
-QPointer<Form> ShowSingleForm(
+QPointer<Form> showSingleForm(
     bool modal, const std::optional<QString> &caption = std::nullopt, QWidget *parent = nullptr)
 {
     static_assert(std::is_base_of_v<QWidget, Form>);

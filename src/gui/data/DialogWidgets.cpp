@@ -1,4 +1,5 @@
 #include "data/DialogWidgets.h"
+#include "app/ObjectNames.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -40,10 +41,10 @@ OkCancelRow makeOkCancelRow(QDialog *dialog)
 {
     OkCancelRow row;
     row.ok = new QPushButton(u"确定"_s, dialog);
-    row.ok->setObjectName(u"Button1"_s);
+    row.ok->setObjectName(ObjectNames::Button1);
     row.ok->setDefault(true);
     row.cancel = new QPushButton(u"取消"_s, dialog);
-    row.cancel->setObjectName(u"Button2"_s);
+    row.cancel->setObjectName(ObjectNames::Button2);
     row.cancel->setAutoDefault(false);
     row.layout = new QHBoxLayout;
     row.layout->addStretch(1);

@@ -1,16 +1,16 @@
 #include "data/QtBookDialogs.h"
 
-#include "data/TFChangePword.h"
-#include "data/TFCreateNew.h"
-#include "data/TFLogin.h"
-#include "data/TFOpen.h"
+#include "data/ChangePasswordDialog.h"
+#include "data/NewBookDialog.h"
+#include "data/LoginDialog.h"
+#include "data/OpenBookDialog.h"
 
 QtBookDialogs::QtBookDialogs(QWidget *parent) : m_parent(parent) {}
 
-OpenChoice QtBookDialogs::TFOpen()
+OpenChoice QtBookDialogs::chooseBook()
 {
     // Centred on the desktop: no parent window.
-    ::TFOpen dlg;
+    ::OpenBookDialog dlg;
     OpenChoice choice;
     if (dlg.exec() != QDialog::Accepted)
         return choice;
@@ -19,9 +19,9 @@ OpenChoice QtBookDialogs::TFOpen()
     return choice;
 }
 
-NewBookChoice QtBookDialogs::TFCreateNew(const QString &path)
+NewBookChoice QtBookDialogs::newBook(const QString &path)
 {
-    ::TFCreateNew dlg(path, m_parent);
+    ::NewBookDialog dlg(path, m_parent);
     NewBookChoice choice;
     choice.accepted = dlg.exec() == QDialog::Accepted;
     choice.path = dlg.path();
@@ -30,14 +30,14 @@ NewBookChoice QtBookDialogs::TFCreateNew(const QString &path)
     return choice;
 }
 
-bool QtBookDialogs::TFLogin(const QString &hint, const QString &path, const QString &storedPword)
+bool QtBookDialogs::login(const QString &hint, const QString &path, const QString &storedPword)
 {
-    ::TFLogin dlg(hint, path, storedPword);
+    ::LoginDialog dlg(hint, path, storedPword);
     return dlg.exec() == QDialog::Accepted;
 }
 
-bool QtBookDialogs::TFChangePword(Db &db)
+bool QtBookDialogs::changePassword(Db &db)
 {
-    ::TFChangePword dlg(db, m_parent);
+    ::ChangePasswordDialog dlg(db, m_parent);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -11,10 +11,10 @@ public:
     // parent: the main window (dialogs centred on it), may be null.
     explicit QtBookDialogs(QWidget *parent = nullptr);
 
-    OpenChoice TFOpen() override;
-    NewBookChoice TFCreateNew(const QString &path) override;
-    bool TFLogin(const QString &hint, const QString &path, const QString &storedPword) override;
-    bool TFChangePword(Db &db) override;
+    OpenChoice chooseBook() override;
+    NewBookChoice newBook(const QString &path) override;
+    bool login(const QString &hint, const QString &path, const QString &storedPword) override;
+    bool changePassword(Db &db) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -15,13 +15,13 @@ QIcon cachedIcon(const QString &path)
 }
 } // namespace
 
-GroupTreeModel::GroupTreeModel(QObject *parent) : CatalogModel(parent) {}
+GroupTreeModel::GroupTreeModel(QObject *parent) : GroupItemModel(parent) {}
 
 QVariant GroupTreeModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::DecorationRole && index.isValid())
-        return treeImage(CatalogModel::data(index, ImageIndexRole).toInt());
-    return CatalogModel::data(index, role);
+        return treeImage(GroupItemModel::data(index, ImageIndexRole).toInt());
+    return GroupItemModel::data(index, role);
 }
 
 QIcon GroupTreeModel::treeImage(int imageIndex)

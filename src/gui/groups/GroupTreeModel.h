@@ -3,11 +3,11 @@
 //
 // Thread-safety: GUI thread only.
 
-#include "groups/CatalogModel.h"
+#include "groups/GroupItemModel.h"
 
 #include <QIcon>
 
-class GroupTreeModel : public CatalogModel {
+class GroupTreeModel : public GroupItemModel {
     Q_OBJECT
 public:
     explicit GroupTreeModel(QObject *parent = nullptr);

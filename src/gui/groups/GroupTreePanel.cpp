@@ -1,4 +1,5 @@
 #include "groups/GroupTreePanel.h"
+#include "app/ObjectNames.h"
 
 #include "data/DataModule.h"
 #include "groups/GroupCommands.h"
@@ -12,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-GroupTreePanel::GroupTreePanel(QWidget *parent) : GroupTreePanel(DataModule::instance().unicon(), parent) {}
+GroupTreePanel::GroupTreePanel(QWidget *parent) : GroupTreePanel(DataModule::instance().bookDb(), parent) {}
 
 GroupTreePanel::GroupTreePanel(Db &db, QWidget *parent) : QWidget(parent), m_db(db)
 {
@@ -30,10 +31,10 @@ GroupTreePanel::~GroupTreePanel()
     m_model.reset();
 }
 
-QAction *GroupTreePanel::makeAction(const char *name, const QString &caption, int image)
+QAction *GroupTreePanel::makeAction(const QString &name, const QString &caption, int image)
 {
     auto *a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
+    a->setObjectName(name);
     a->setToolTip(caption);
     a->setStatusTip(caption);
     if (image >= 0)
@@ -43,18 +44,21 @@ QAction *GroupTreePanel::makeAction(const char *name, const QString &caption, in
 
 void GroupTreePanel::build()
 {
-    QAction *add = makeAction("actStAdd", u"添加分组"_s, 0);
-    QAction *addSub = makeAction("actStAddSub", u"添加子分组"_s, 1);
-    QAction *del = makeAction("actStDel", u"删除分组"_s, 2);
-    QAction *edit = makeAction("actStEdit", u"编辑分组"_s, 3);
-    QAction *down = makeAction("actStDown", u"向下移动"_s, 4);
-    QAction *up = makeAction("actStUp", u"向上移动"_s, 5);
-    QAction *refreshAct = makeAction("actStRefresh", u"刷新分组"_s, 6);
-    QAction *collapse = makeAction("actStCollapse", u"全部收起"_s, -1);
-    QAction *range = makeAction("actStRange", u"设置权限"_s, -1);
+    m_add = makeAction(ObjectNames::actStAdd, u"添加分组"_s, 0);
+    m_addSub = makeAction(ObjectNames::actStAddSub, u"添加子分组"_s, 1);
+    m_del = makeAction(ObjectNames::actStDel, u"删除分组"_s, 2);
+    m_edit = makeAction(ObjectNames::actStEdit, u"编辑分组"_s, 3);
+    m_down = makeAction(ObjectNames::actStDown, u"向下移动"_s, 4);
+    m_up = makeAction(ObjectNames::actStUp, u"向上移动"_s, 5);
+    m_refresh = makeAction(ObjectNames::actStRefresh, u"刷新分组"_s, 6);
+    QAction *collapse = m_collapse = makeAction(ObjectNames::actStCollapse, u"全部收起"_s, -1);
+    QAction *range = m_range = makeAction(ObjectNames::actStRange, u"设置权限"_s, -1);
+
+    QAction *add = m_add, *addSub = m_addSub, *del = m_del, *edit = m_edit;
+    QAction *down = m_down, *up = m_up, *refreshAct = m_refresh;
 
     m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(u"bxbarSort"_s);
+    m_toolBar->setObjectName(ObjectNames::bxbarSort);
     m_toolBar->setFloatable(false);
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -65,7 +69,7 @@ void GroupTreePanel::build()
     m_tree->setModel(m_model.get());
 
     m_menu = new QMenu(this);
-    m_menu->setObjectName(u"pmSort"_s);
+    m_menu->setObjectName(ObjectNames::pmSort);
     m_menu->addAction(refreshAct);
     m_menu->addSeparator();
     m_menu->addActions({addSub, add, edit});
@@ -102,32 +106,36 @@ void GroupTreePanel::build()
             [this](const QPoint &pos) { m_menu->popup(m_tree->viewport()->mapToGlobal(pos)); });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { m_model->setFocusedIndex(current); });
-    connect(m_model.get(), &CatalogModel::expandRequested, m_tree, &QTreeView::expand);
+    connect(m_model.get(), &GroupItemModel::expandRequested, m_tree, &QTreeView::expand);
 
     connect(cmd, &GroupCommands::listRequested, this, &GroupTreePanel::listRequested);
     connect(cmd, &GroupCommands::contractsMoved, this, &GroupTreePanel::contractsMoved);
+    connect(cmd, &GroupCommands::refreshRequested, this, &GroupTreePanel::refresh);
     connect(cmd, &GroupCommands::commandStateChanged, this, &GroupTreePanel::applyCommandState);
     applyCommandState();
 }
 
 QAction *GroupTreePanel::action(const QString &name) const
 {
-    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+    for (QAction *a : {m_add, m_addSub, m_del, m_edit, m_up, m_down, m_refresh, m_collapse, m_range})
+        if (a && a->objectName() == name)
+            return a;
+    return nullptr;
 }
 
 void GroupTreePanel::applyCommandState()
 {
     const GroupCommands::CommandState s = m_commands->commandState();
-    action(u"actStAdd"_s)->setEnabled(s.add);
-    action(u"actStAddSub"_s)->setEnabled(s.addSub);
-    action(u"actStDel"_s)->setEnabled(s.del);
-    action(u"actStEdit"_s)->setEnabled(s.edit);
-    action(u"actStUp"_s)->setEnabled(s.up);
-    action(u"actStDown"_s)->setEnabled(s.down);
-    action(u"actStRefresh"_s)->setEnabled(s.refresh);
+    m_add->setEnabled(s.add);
+    m_addSub->setEnabled(s.addSub);
+    m_del->setEnabled(s.del);
+    m_edit->setEnabled(s.edit);
+    m_up->setEnabled(s.up);
+    m_down->setEnabled(s.down);
+    m_refresh->setEnabled(s.refresh);
 }
 
-rCatalogData GroupTreePanel::currentGroup() const { return m_commands->currentGroup(); }
+GroupNodeData GroupTreePanel::currentGroup() const { return m_commands->currentGroup(); }
 
 ListQuery GroupTreePanel::currentListQuery() const { return m_commands->currentListQuery(); }
 

@@ -11,7 +11,7 @@
 // Thread-safety: GUI thread only.
 
 #include "data/ListQuery.h"
-#include "groups/rCatalogData.h"
+#include "groups/GroupNodeData.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -28,7 +28,7 @@ class QToolBar;
 class GroupTreePanel : public QWidget {
     Q_OBJECT
 public:
-    // On the open book of the data module (DataModule::unicon()).
+    // On the open book of the data module (DataModule::bookDb()).
     explicit GroupTreePanel(QWidget *parent = nullptr);
     // On another connection (tests).
     explicit GroupTreePanel(Db &db, QWidget *parent = nullptr);
@@ -44,7 +44,7 @@ public:
     QAction *action(const QString &name) const;
 
     // The node selected last: ID, Caption and IsSystem (a new contract's preset group).
-    rCatalogData currentGroup() const;
+    GroupNodeData currentGroup() const;
     // The statement that last filled the contract list, without ORDER BY;
     // the quick search and the reminder list replace it.
     ListQuery currentListQuery() const;
@@ -59,12 +59,21 @@ public slots:
 signals:
     void listRequested(const ListQuery &query);
     // Contracts dropped on a group now belong to it alone.
-    void contractsMoved(const QStringList &contractIds, int classId);
+    void contractsMoved(const QStringList &contractIds, int groupId);
 
 private:
     void build();
     void applyCommandState();
-    QAction *makeAction(const char *name, const QString &caption, int image);
+    QAction *makeAction(const QString &name, const QString &caption, int image);
+    QAction *m_add = nullptr;
+    QAction *m_addSub = nullptr;
+    QAction *m_del = nullptr;
+    QAction *m_edit = nullptr;
+    QAction *m_up = nullptr;
+    QAction *m_down = nullptr;
+    QAction *m_refresh = nullptr;
+    QAction *m_collapse = nullptr;
+    QAction *m_range = nullptr;
 
     Db &m_db;
     std::unique_ptr<GroupTreeModel> m_model;

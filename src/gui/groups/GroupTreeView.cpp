@@ -1,6 +1,7 @@
 #include "groups/GroupTreeView.h"
+#include "app/ObjectNames.h"
 
-#include "groups/CatalogModel.h"
+#include "groups/GroupItemModel.h"
 
 #include <QDrag>
 #include <QDropEvent>
@@ -11,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 GroupTreeView::GroupTreeView(QWidget *parent) : QTreeView(parent)
 {
-    setObjectName(u"VSTreeSort"_s);
+    setObjectName(ObjectNames::VSTreeSort);
     setHeaderHidden(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -104,7 +105,7 @@ void GroupTreeView::dropEvent(QDropEvent *event)
     }
     // Contracts dropped from the list stay in the list: offer a copy to their source.
     Qt::DropAction action = event->proposedAction();
-    if (!event->mimeData()->hasFormat(QString::fromLatin1(kCatalogNodeMime)) &&
+    if (!event->mimeData()->hasFormat(QString::fromLatin1(kGroupNodeMime)) &&
         (event->possibleActions() & Qt::CopyAction))
         action = Qt::CopyAction;
     model()->dropMimeData(event->mimeData(), action, -1, 0, target);

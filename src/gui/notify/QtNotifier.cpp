@@ -1,7 +1,7 @@
 #include "notify/QtNotifier.h"
 
-#include "notify/TFMsg.h"
+#include "notify/NotificationPopup.h"
 
-void QtNotifier::showPopup(const QString &text, int kind) { TFMsg::showPopup(text, kind); }
+void QtNotifier::showPopup(const QString &text, int kind) { NotificationPopup::showPopup(text, kind); }
 
-void QtNotifier::showLinkPopup(const QString &text, const QString &target) { TFMsg::showLinkPopup(text, target); }
+void QtNotifier::showLinkPopup(const QString &text, const QString &target) { NotificationPopup::showLinkPopup(text, target); }

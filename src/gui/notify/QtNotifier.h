@@ -1,5 +1,5 @@
 #pragma once
-// Shows the pop-ups core code asks for as TFMsg windows. GUI thread only.
+// Shows the pop-ups core code asks for as NotificationPopup windows. GUI thread only.
 
 #include "notify/Notifier.h"
 

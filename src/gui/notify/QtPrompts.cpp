@@ -87,11 +87,11 @@ void QtPrompts::message(const QString &text, const QString &caption, PromptIcon 
     // new since arming. Disarmed after it, so a box closed at once does
     // not leave the watcher waiting for whatever window comes up next.
     if (timedSeconds > 0)
-        ArmTimedMessage(timedSeconds);
+        armTimedMessage(timedSeconds);
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, dialogParent());
     runBox(box);
     if (timedSeconds > 0)
-        DisarmTimedDialog();
+        disarmTimedDialog();
 }
 
 bool QtPrompts::askYesNo(const QString &text, const QString &caption, PromptIcon icon, bool defaultYes)
@@ -123,12 +123,12 @@ PromptAnswer QtPrompts::askYesNoCancel(
 bool QtPrompts::confirm(const QString &text, const QString &caption, PromptIcon icon, int timedSeconds)
 {
     if (timedSeconds > 0)
-        ArmTimedMessage(timedSeconds);
+        armTimedMessage(timedSeconds);
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, dialogParent());
     box.setDefaultButton(QMessageBox::Ok);
     const bool ok = runBox(box) == QMessageBox::Ok;
     if (timedSeconds > 0)
-        DisarmTimedDialog();
+        disarmTimedDialog();
     return ok;
 }
 

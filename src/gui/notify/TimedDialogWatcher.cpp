@@ -117,16 +117,16 @@ void TimedDialogWatcher::tick()
     }
 }
 
-void ArmTimedMessage(int seconds)
+void armTimedMessage(int seconds)
 {
     if (seconds == 0)
         seconds = 10;
-    ArmTimedDialog(seconds * 1000, true, false);
+    armTimedDialog(seconds * 1000, true, false);
 }
 
-void ArmTimedDialog(int durationMs, bool countdown, bool pressEnter)
+void armTimedDialog(int durationMs, bool countdown, bool pressEnter)
 {
     TimedDialogWatcher::instance().arm(durationMs, countdown, pressEnter);
 }
 
-void DisarmTimedDialog() { TimedDialogWatcher::instance().disarm(); }
+void disarmTimedDialog() { TimedDialogWatcher::instance().disarm(); }

@@ -49,6 +49,6 @@ private:
 
 // Arms the watcher for the next message box: seconds x 1000 ms with the
 // countdown shown, closed (not Enter) at the end. 0 means 10 seconds.
-void ArmTimedMessage(int seconds);
-void ArmTimedDialog(int durationMs, bool countdown, bool pressEnter);
-void DisarmTimedDialog();
+void armTimedMessage(int seconds);
+void armTimedDialog(int durationMs, bool countdown, bool pressEnter);
+void disarmTimedDialog();

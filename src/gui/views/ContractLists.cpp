@@ -1,9 +1,11 @@
 #include "views/ContractLists.h"
+#include "app/ProgramInfo.h"
+#include "app/ObjectNames.h"
 
 #include "views/DataGrid.h"
 #include "views/GridColumns.h"
 #include "views/GridExport.h"
-#include "views/TFSetGrid.h"
+#include "views/ColumnSettingsDialog.h"
 #include "app/Prompts.h"
 #include "data/Db.h"
 #include "views/GridModel.h"
@@ -23,13 +25,12 @@ namespace {
 const QString kContract = u"Contract"_s;
 const QString kTrade = u"Trade"_s;
 const QString kAttachment = u"Attachment"_s;
-const QString kDragMime = u"application/x-veskcont-contract-ids"_s;
 const QString kTradeSql = u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s;
 // The stored document bytes stay in the book until an attachment is opened.
 const QString kAttachSql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, AttName, "
                            "AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
 
-void reportDbError(const DbError &e) { Prompts::current().error(e.message(), u"青杉合同管理"_s); }
+void reportDbError(const DbError &e) { Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle()); }
 
 class WaitCursor {
 public:
@@ -53,61 +54,66 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     setObjectName(u"ContractLists"_s);
 
     m_cont = new DataGrid(parentWidget);
-    m_cont->setObjectName(u"grdContdb"_s);
+    m_cont->setObjectName(ObjectNames::grdContdb);
     m_cont->setRowNumbers(true);
     m_cont->setFooterVisible(true);
     m_cont->setQuickCustomization(true);
     m_cont->setDragEnabled(true);
     m_cont->setDragDropMode(QAbstractItemView::DragOnly);
-    m_cont->gridModel()->setDragMimeType(kDragMime);
+    m_cont->gridModel()->setDragMimeType(QString::fromLatin1(kContractIdsMime));
 
     m_trade = new DataGrid(parentWidget);
-    m_trade->setObjectName(u"grdTradedb"_s);
+    m_trade->setObjectName(ObjectNames::grdTradedb);
     m_trade->setFooterVisible(true);
     m_trade->setQuickCustomization(true);
 
     m_attach = new DataGrid(parentWidget);
-    m_attach->setObjectName(u"grdAttachDB"_s);
+    m_attach->setObjectName(ObjectNames::grdAttachDB);
     m_attach->setFitColumnsToWidth(true);
 
     m_contId = new QLineEdit(parentWidget);
-    m_contId->setObjectName(u"EdtContID"_s);
+    m_contId->setObjectName(ObjectNames::EdtContID);
     m_contId->setReadOnly(true);
     m_contId->hide();
 
     // The contract toolbar's own commands; the main window places them.
-    QAction *refresh = makeAction(u"actContRefresh"_s, u"刷新"_s);
+    m_contRefresh = makeAction(ObjectNames::actContRefresh, u"刷新"_s);
+    QAction *refresh = m_contRefresh;
     connect(refresh, &QAction::triggered, this, &ContractLists::refresh);
     m_contSettings = makeSettingsMenu(u"Cont"_s, kContract, m_cont);
     m_contExport = makeExportMenu(u"Cont"_s, m_cont, m_cont);
 
     // Payment toolbar.
     m_tradeBar = new QToolBar(parentWidget);
-    m_tradeBar->setObjectName(u"SpTBXToolbar3"_s);
+    m_tradeBar->setObjectName(ObjectNames::SpTBXToolbar3);
     m_tradeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_tradeBar->addAction(makeAction(u"actTrdInset"_s, u"增加"_s));
-    m_tradeBar->addAction(makeAction(u"actTrdEdit"_s, u"编辑"_s));
-    m_tradeBar->addAction(makeAction(u"actTrdDelete"_s, u"删除"_s));
-    QAction *tradeRefresh = makeAction(u"actTrdRefresh"_s, u"刷新"_s);
+    m_trdInsert = makeAction(ObjectNames::actTrdInset, u"增加"_s);
+    m_trdEdit = makeAction(ObjectNames::actTrdEdit, u"编辑"_s);
+    m_trdDelete = makeAction(ObjectNames::actTrdDelete, u"删除"_s);
+    m_tradeBar->addActions({m_trdInsert, m_trdEdit, m_trdDelete});
+    QAction *tradeRefresh = makeAction(ObjectNames::actTrdRefresh, u"刷新"_s);
     connect(tradeRefresh, &QAction::triggered, this, &ContractLists::refreshPayments);
     m_tradeBar->addAction(tradeRefresh);
-    m_tradeBar->addAction(makeAction(u"actTrdAdvSeach"_s, u"高级查询"_s));
+    m_trdAdvSearch = makeAction(ObjectNames::actTrdAdvSeach, u"高级查询"_s);
+    m_tradeBar->addAction(m_trdAdvSearch);
     m_tradeBar->addSeparator();
     m_tradeSettings = makeSettingsMenu(u"Trd"_s, kTrade, m_tradeBar);
     addMenuButton(m_tradeBar, m_tradeSettings->menuAction());
-    QAction *tradeExport = makeAction(u"actTrdExport"_s, u"导出"_s);
+    QAction *tradeExport = makeAction(ObjectNames::actTrdExport, u"导出"_s);
+    m_trdExport = tradeExport;
     m_tradeExport = makeExportMenu(u"Trd"_s, m_trade, m_tradeBar);
     tradeExport->setMenu(m_tradeExport);
     addMenuButton(m_tradeBar, tradeExport);
 
     // Attachment toolbar.
     m_attachBar = new QToolBar(parentWidget);
-    m_attachBar->setObjectName(u"bxbarAtt"_s);
+    m_attachBar->setObjectName(ObjectNames::bxbarAtt);
     m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_attachBar->addAction(makeAction(u"actAttAdd"_s, u"添加"_s));
-    m_attachBar->addAction(makeAction(u"actAttRemove"_s, u"删除"_s));
-    m_attachBar->addAction(makeAction(u"actAttOpen"_s, u"打开"_s));
-    m_attachBar->addAction(makeAction(u"actAttSaveAs"_s, u"另存为"_s));
+    m_attAdd = makeAction(ObjectNames::actAttAdd, u"添加"_s);
+    m_attRemove = makeAction(ObjectNames::actAttRemove, u"删除"_s);
+    m_attOpen = makeAction(ObjectNames::actAttOpen, u"打开"_s);
+    m_attSaveAs = makeAction(ObjectNames::actAttSaveAs, u"另存为"_s);
+    m_attachBar->addActions({m_attAdd, m_attRemove, m_attOpen, m_attSaveAs});
 
     connect(m_cont, &DataGrid::currentRowChanged, this, &ContractLists::onContractRowChanged);
     connect(m_contId, &QLineEdit::textChanged, this, &ContractLists::followContract);
@@ -119,13 +125,13 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     for (const auto &l : lists) {
         DataGrid *grid = l.grid;
         const QString table = l.table;
-        connect(grid, &DataGrid::columnSizeChanged, this, [this, grid, table] { SaveColumnWidths(m_db, table, grid); });
+        connect(grid, &DataGrid::columnSizeChanged, this, [this, grid, table] { saveColumnWidths(m_db, table, grid); });
         connect(grid, &DataGrid::columnPositionChanged, this,
-                [this, grid, table] { SaveColumnOrder(m_db, table, grid); });
+                [this, grid, table] { saveColumnOrder(m_db, table, grid); });
     }
 
-    UpdatePaymentActions();
-    UpdateAttachmentActions();
+    updatePaymentActions();
+    updateAttachmentActions();
 }
 
 ContractLists::~ContractLists()
@@ -143,6 +149,7 @@ QAction *ContractLists::makeAction(const QString &name, const QString &text)
     auto *a = new QAction(text, this);
     a->setObjectName(name);
     a->setToolTip(text);
+    m_actions.insert(name, a);
     return a;
 }
 
@@ -176,7 +183,7 @@ QMenu *ContractLists::makeExportMenu(const QString &key, DataGrid *grid, QWidget
 
 QAction *ContractLists::action(const QString &objectName) const
 {
-    return findChild<QAction *>(objectName, Qt::FindDirectChildrenOnly);
+    return m_actions.value(objectName);
 }
 
 QWidget *ContractLists::dialogParent() const { return m_cont->window(); }
@@ -192,29 +199,29 @@ void ContractLists::buildColumns()
     } lists[] = {{m_cont, kContract, u"con"_s}, {m_trade, kTrade, u"trd"_s}, {m_attach, kAttachment, u"att"_s}};
     for (const auto &l : lists) {
         try {
-            BuildGridColumns(m_db, l.table, l.grid, l.suffix);
+            buildGridColumns(m_db, l.table, l.grid, l.suffix);
         } catch (const DbError &e) {
             reportDbError(e);
         }
     }
-    UpdateAttachmentActions();
-    UpdatePaymentActions();
+    updateAttachmentActions();
+    updatePaymentActions();
 }
 
 // ---------------------------------------------------------------- contract list
 
-int ContractLists::RunContractQuery(const ListQuery &query, const QString &orderBy)
+int ContractLists::runContractQuery(const ListQuery &query)
 {
     WaitCursor wait;
     m_listQuery = query;
     try {
-        return m_cont->gridModel()->open(m_db, query, orderBy);
+        return m_cont->gridModel()->open(m_db, query);
     } catch (const DbError &) {
         return 0;
     }
 }
 
-void ContractLists::AdjustIndicatorWidth(int rows) { m_cont->setIndicatorWidth(IndicatorWidthForRows(rows)); }
+void ContractLists::adjustIndicatorWidth(int rows) { m_cont->setIndicatorWidth(indicatorWidthForRows(rows)); }
 
 QString ContractLists::currentContractId() const { return m_contId->text(); }
 
@@ -236,9 +243,9 @@ void ContractLists::onContractRowChanged(int row)
 void ContractLists::followContract(const QString &id)
 {
     loadLowerList(m_trade, kTradeSql);
-    UpdatePaymentActions();
+    updatePaymentActions();
     loadLowerList(m_attach, kAttachSql);
-    UpdateAttachmentActions();
+    updateAttachmentActions();
     emit currentContractChanged(id);
 }
 
@@ -258,13 +265,13 @@ void ContractLists::refresh() { refreshGrid(m_cont, true); }
 void ContractLists::refreshPayments()
 {
     refreshGrid(m_trade, false);
-    UpdatePaymentActions();
+    updatePaymentActions();
 }
 
 void ContractLists::refreshAttachments()
 {
     refreshGrid(m_attach, false);
-    UpdateAttachmentActions();
+    updateAttachmentActions();
 }
 
 void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
@@ -291,28 +298,33 @@ void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
 
 // ---------------------------------------------------------------- commands
 
-void ContractLists::UpdatePaymentActions()
+void ContractLists::updatePaymentActions()
 {
     const bool hasContract = !m_contId->text().isEmpty();
     const bool hasRows = m_trade->model()->rowCount() > 0;
-    action(u"actTrdInset"_s)->setEnabled(hasContract);
-    action(u"actTrdDelete"_s)->setEnabled(hasRows);
-    action(u"actTrdEdit"_s)->setEnabled(hasRows);
-    action(u"actTrdExport"_s)->setEnabled(hasRows);
-    for (const char *f : {"actTrdExportExcel", "actTrdExportHtml", "actTrdExportText"})
-        action(QString::fromLatin1(f))->setEnabled(hasRows);
+    m_trdInsert->setEnabled(hasContract);
+    m_trdDelete->setEnabled(hasRows);
+    m_trdEdit->setEnabled(hasRows);
+    m_trdExport->setEnabled(hasRows);
+    for (QAction *a : m_tradeExport->actions())
+        a->setEnabled(hasRows);
 }
 
-void ContractLists::UpdateAttachmentActions()
+void ContractLists::updateAttachmentActions()
 {
     const bool hasContract = !m_contId->text().isEmpty();
     const bool hasRows = m_attach->model()->rowCount() > 0;
-    action(u"actAttAdd"_s)->setEnabled(hasContract);
-    action(u"actAttRemove"_s)->setEnabled(hasRows);
-    action(u"actAttOpen"_s)->setEnabled(hasRows);
-    action(u"actAttSaveAs"_s)->setEnabled(hasRows);
+    m_attAdd->setEnabled(hasContract);
+    m_attRemove->setEnabled(hasRows);
+    m_attOpen->setEnabled(hasRows);
+    m_attSaveAs->setEnabled(hasRows);
 }
 
-void ContractLists::exportGrid(DataGrid *grid, int format) { ExportGrid(grid, format, dialogParent()); }
+void ContractLists::exportGrid(DataGrid *grid, int format)
+{
+    // The list's caption as the main window's tabs show it.
+    const QString title = grid == m_cont ? u"合同信息"_s : grid == m_trade ? u"收付款记录"_s : u"附件"_s;
+    exportGridToFile(grid, format, dialogParent(), title);
+}
 
-void ContractLists::showSettings(const QString &table, int mode) { ShowColumnSettings(m_db, table, mode, dialogParent()); }
+void ContractLists::showSettings(const QString &table, int mode) { showColumnSettings(m_db, table, mode, dialogParent()); }

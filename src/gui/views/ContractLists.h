@@ -14,6 +14,7 @@
 #include "data/ListQuery.h"
 #include "views/DataGrid.h"
 
+#include <QHash>
 #include <QObject>
 #include <QLineEdit>
 #include <QPointer>
@@ -47,12 +48,22 @@ public:
     // actTrdDelete, actTrdRefresh, actTrdAdvSeach, actTrdSetSeach,
     // actTrdSetGrid, actTrdExport, actTrdExportExcel/Html/Text, actAttAdd,
     // actAttRemove, actAttOpen, actAttSaveAs.
+    // The list's own action of that object name, or nullptr.
     QAction *action(const QString &objectName) const;
+    QAction *contractRefreshAction() const { return m_contRefresh; }   // actContRefresh
+    QAction *paymentInsertAction() const { return m_trdInsert; }       // actTrdInset
+    QAction *paymentEditAction() const { return m_trdEdit; }           // actTrdEdit
+    QAction *paymentDeleteAction() const { return m_trdDelete; }       // actTrdDelete
+    QAction *paymentAdvancedSearchAction() const { return m_trdAdvSearch; } // actTrdAdvSeach
+    QAction *attachmentAddAction() const { return m_attAdd; }          // actAttAdd
+    QAction *attachmentRemoveAction() const { return m_attRemove; }    // actAttRemove
+    QAction *attachmentOpenAction() const { return m_attOpen; }        // actAttOpen
+    QAction *attachmentSaveAsAction() const { return m_attSaveAs; }    // actAttSaveAs
     // The contract toolbar's "设置" and "导出" submenus.
     QMenu *contractSettingsMenu() const { return m_contSettings; }
     QMenu *contractExportMenu() const { return m_contExport; }
 
-    // OpenLists: builds the columns of the three lists from the book's
+    // openLists: builds the columns of the three lists from the book's
     // VIEWCFG (errors are reported). The lists stay empty until filled.
     void buildColumns();
 
@@ -61,11 +72,11 @@ public:
     // Shows the hourglass while it runs. Returns the row count; 0 when the
     // statement failed (the list is then empty). The statement becomes the
     // current list statement either way.
-    int RunContractQuery(const ListQuery &query, const QString &orderBy = QString());
+    int runContractQuery(const ListQuery &query);
     // The statement that last filled the contract list, without ORDER BY.
     const ListQuery &currentListQuery() const { return m_listQuery; }
     // Sizes the contract list's row indicator for the rows just loaded.
-    void AdjustIndicatorWidth(int rows);
+    void adjustIndicatorWidth(int rows);
 
     QString currentContractId() const;
     // IDs of the selected contracts (at least the current one), in shown order.
@@ -78,8 +89,8 @@ public:
     void refreshPayments();   // payment list
     void refreshAttachments(); // attachment list
 
-    void UpdatePaymentActions();
-    void UpdateAttachmentActions();
+    void updatePaymentActions();
+    void updateAttachmentActions();
 
 signals:
     void currentContractChanged(const QString &id);
@@ -113,4 +124,15 @@ private:
     QMenu *m_tradeExport;
     ListQuery m_listQuery;
     bool m_holdCurrent = false;
+    QHash<QString, QAction *> m_actions;
+    QAction *m_contRefresh = nullptr;
+    QAction *m_trdInsert = nullptr;
+    QAction *m_trdEdit = nullptr;
+    QAction *m_trdDelete = nullptr;
+    QAction *m_trdExport = nullptr;
+    QAction *m_trdAdvSearch = nullptr;
+    QAction *m_attAdd = nullptr;
+    QAction *m_attRemove = nullptr;
+    QAction *m_attOpen = nullptr;
+    QAction *m_attSaveAs = nullptr;
 };

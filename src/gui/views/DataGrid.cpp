@@ -1,4 +1,6 @@
 #include "views/DataGrid.h"
+#include "app/ProgramInfo.h"
+#include "app/Prompts.h"
 
 #include "views/GridCellDelegate.h"
 #include "views/GridFooter.h"
@@ -67,8 +69,12 @@ void DataGrid::setModel(QAbstractItemModel *model)
                            << connect(model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update))
                            << connect(model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
     }
-    if (auto *gm = gridModel())
+    if (auto *gm = gridModel()) {
         m_modelConnections << connect(gm, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+        // The model writes; the grid says why a write failed.
+        m_modelConnections << connect(gm, &GridModel::writeFailed, this,
+                                      [](const QString &text) { Prompts::current().error(text, programTitle()); });
+    }
 }
 
 // ---------------------------------------------------------------- columns
@@ -202,21 +208,21 @@ QMenu *DataGrid::createHeaderMenu(int column)
     auto *menu = new QMenu(this);
     GridModel *m = gridModel();
     if (m && column >= 0) {
-        QAction *asc = menu->addAction(ComponentText("cxSGridSortColumnAsc"));
+        QAction *asc = menu->addAction(componentText("cxSGridSortColumnAsc"));
         asc->setObjectName(QStringLiteral("sortAscending"));
         connect(asc, &QAction::triggered, this, [this, column] {
             gridModel()->sort(column, Qt::AscendingOrder);
             horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
             horizontalHeader()->setSortIndicatorShown(true);
         });
-        QAction *desc = menu->addAction(ComponentText("cxSGridSortColumnDesc"));
+        QAction *desc = menu->addAction(componentText("cxSGridSortColumnDesc"));
         desc->setObjectName(QStringLiteral("sortDescending"));
         connect(desc, &QAction::triggered, this, [this, column] {
             gridModel()->sort(column, Qt::DescendingOrder);
             horizontalHeader()->setSortIndicator(column, Qt::DescendingOrder);
             horizontalHeader()->setSortIndicatorShown(true);
         });
-        QAction *clear = menu->addAction(ComponentText("cxSGridClearSorting"));
+        QAction *clear = menu->addAction(componentText("cxSGridClearSorting"));
         clear->setObjectName(QStringLiteral("clearSorting"));
         clear->setEnabled(m->sortColumn() >= 0);
         connect(clear, &QAction::triggered, this, [this] {
@@ -226,7 +232,7 @@ QMenu *DataGrid::createHeaderMenu(int column)
     }
     if (m && m_quickCustomization) {
         menu->addSeparator();
-        QMenu *chooser = menu->addMenu(ComponentText("cxSGridFieldChooser"));
+        QMenu *chooser = menu->addMenu(componentText("cxSGridFieldChooser"));
         chooser->setObjectName(QStringLiteral("fieldChooser"));
         for (int c = 0; c < m->columnCount(); ++c) {
             const GridColumn &col = m->column(c);
@@ -373,7 +379,7 @@ void DataGrid::paintEvent(QPaintEvent *event)
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::PlaceholderText));
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   ComponentText("scxGridNoDataInfoText"));
+                   componentText("scxGridNoDataInfoText"));
     }
 }
 

@@ -47,10 +47,10 @@ protected:
         QMenu menu(viewportOwner);
         const bool readOnly = line ? line->isReadOnly() : plain->isReadOnly();
         const bool hasSel = line ? line->hasSelectedText() : plain->textCursor().hasSelection();
-        QAction *cut = menu.addAction(ComponentText("cxSMenuItemCaptionCut"));
-        QAction *copy = menu.addAction(ComponentText("cxSMenuItemCaptionCopy"));
-        QAction *paste = menu.addAction(ComponentText("cxSMenuItemCaptionPaste"));
-        QAction *del = menu.addAction(ComponentText("cxSMenuItemCaptionDelete"));
+        QAction *cut = menu.addAction(componentText("cxSMenuItemCaptionCut"));
+        QAction *copy = menu.addAction(componentText("cxSMenuItemCaptionCopy"));
+        QAction *paste = menu.addAction(componentText("cxSMenuItemCaptionPaste"));
+        QAction *del = menu.addAction(componentText("cxSMenuItemCaptionDelete"));
         cut->setEnabled(hasSel && !readOnly);
         copy->setEnabled(hasSel);
         paste->setEnabled(!readOnly);

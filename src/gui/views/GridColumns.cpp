@@ -5,11 +5,11 @@
 #include "views/GridModel.h"
 #include "views/ViewConfig.h"
 
-void BuildGridColumns(Db &db, const QString &table, DataGrid *grid, const QString &suffix)
+void buildGridColumns(Db &db, const QString &table, DataGrid *grid, const QString &suffix)
 {
     QList<GridColumn> columns;
     try {
-        columns = LoadGridColumns(db, table, suffix);
+        columns = loadGridColumns(db, table, suffix);
     } catch (...) {
         grid->setColumns({});
         throw;
@@ -19,12 +19,12 @@ void BuildGridColumns(Db &db, const QString &table, DataGrid *grid, const QStrin
     grid->setColumns(columns);
 }
 
-bool SaveColumnWidths(Db &db, const QString &table, const DataGrid *grid)
+bool saveColumnWidths(Db &db, const QString &table, const DataGrid *grid)
 {
-    return SaveColumnWidths(db, table, grid->columnWidths());
+    return saveColumnWidths(db, table, grid->columnWidths());
 }
 
-bool SaveColumnOrder(Db &db, const QString &table, const DataGrid *grid)
+bool saveColumnOrder(Db &db, const QString &table, const DataGrid *grid)
 {
-    return SaveColumnOrder(db, table, grid->fieldsInViewOrder());
+    return saveColumnOrder(db, table, grid->fieldsInViewOrder());
 }

@@ -12,12 +12,12 @@ class Db;
 // Rebuilds every column of the grid from the VIEWCFG rows of the table
 // (dropping the grid's sort and filter) and binds it to the table for
 // in-place edits. Throws DbError; the grid then has no columns.
-void BuildGridColumns(Db &db, const QString &table, DataGrid *grid, const QString &suffix);
+void buildGridColumns(Db &db, const QString &table, DataGrid *grid, const QString &suffix);
 
 // Stores the width of every column (hidden ones and the key column too) in
 // one transaction; false when the batch was rolled back.
-bool SaveColumnWidths(Db &db, const QString &table, const DataGrid *grid);
+bool saveColumnWidths(Db &db, const QString &table, const DataGrid *grid);
 
 // Stores every column's on-screen position as its ViewTaxis, in one
 // transaction; false when the batch was rolled back.
-bool SaveColumnOrder(Db &db, const QString &table, const DataGrid *grid);
+bool saveColumnOrder(Db &db, const QString &table, const DataGrid *grid);

@@ -1,4 +1,5 @@
 #include "views/GridExport.h"
+#include "app/ProgramInfo.h"
 
 #include "views/DataGrid.h"
 #include "app/Prompts.h"
@@ -6,26 +7,31 @@
 #include "views/GridModel.h"
 #include "views/ListExport.h"
 
+#include "data/DataHelpers.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 using namespace Qt::StringLiterals;
 
-bool ExportGrid(DataGrid *grid, int format, QWidget *parent)
+bool exportGridToFile(DataGrid *grid, int format, QWidget *parent, const QString &title)
 {
     GridModel *m = grid ? grid->gridModel() : nullptr;
     if (!m || format < 1 || format > 3)
         return false;
     const ExportFormat f = ExportFormat(format);
-    const QString chosen = Prompts::current().saveFile(QString(), QString(), ExportDialogFilter(f), ExportExtension(f));
+    // Suggested: the list's name in the open book's folder.
+    const QString suggested = QDir(dialogFolder()).filePath(title.isEmpty() ? QString() : title + u'.' + exportExtension(f));
+    const QString chosen = Prompts::current().saveFile(QString(), suggested, exportDialogFilter(f), exportExtension(f));
     if (chosen.isEmpty())
         return false;
-    const QString path = ExportFileName(chosen, f);
+    const QString path = exportFileName(chosen, f);
 
     QList<GridExportSource::Column> columns;
     for (int c : grid->visibleColumnsInOrder())
         columns.append({c, grid->columnWidth(c)});
-    const GridExportSource source(*m, columns);
+    const GridExportSource source(*m, columns, title);
 
     // Shown only once the export has run for about a second.
     QProgressDialog progress(parent ? parent : grid->window());
@@ -35,10 +41,10 @@ bool ExportGrid(DataGrid *grid, int format, QWidget *parent)
     progress.setRange(0, std::max(source.rowCount(), 1));
     progress.setValue(0);
     try {
-        ExportList(source, f, path, [&](int done, int) { progress.setValue(done); });
+        exportList(source, f, path, [&](int done, int) { progress.setValue(done); });
     } catch (const ExportError &e) {
         progress.reset();
-        Prompts::current().error(e.message(), u"青杉合同管理"_s);
+        Prompts::current().error(e.message(), programTitle());
         return false;
     }
     progress.reset();

@@ -5,9 +5,13 @@
 // file; its extension becomes the format's. An export that takes a while
 // shows a progress dialog.
 
+#include <QString>
+
 class DataGrid;
 class QWidget;
 
+
 // Returns true when a file was written. A file that cannot be created is
 // reported ("不能创建导出输出文件").
-bool ExportGrid(DataGrid *grid, int format, QWidget *parent = nullptr);
+// title: the list's name, suggested as the file name and used as the sheet name.
+bool exportGridToFile(DataGrid *grid, int format, QWidget *parent = nullptr, const QString &title = QString());

@@ -38,6 +38,8 @@ public slots:
     void setCurrentStatement(const ListQuery &query) { m_current = query; }
     // The click of "查询".
     void search();
+    // While no search field is ticked the box says where to tick them.
+    void updatePlaceholder();
 
 signals:
     // The contract list is to be filled from this statement (no ORDER BY).

@@ -64,7 +64,7 @@ QString TestSettings::iniText() const
 void TestSettings::defaultsWithoutFile()
 {
     appState().settings.bakDays = 77; // must be replaced
-    const WindowBounds b = LoadSettings();
+    const WindowBounds b = loadSettings();
     QCOMPARE(b.top, 0);
     QCOMPARE(b.left, 0);
     QCOMPARE(b.height, 600);
@@ -78,7 +78,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.remindView, false);
     QCOMPARE(s.dlgCloseTime, 10);
     QCOMPARE(s.checkUpdate, false);
-    QCOMPARE(ReadSkinSetting(), 10);
+    QCOMPARE(readSkinSetting(), 10);
     QVERIFY(!QFile::exists(m_dir->filePath(u"Config.ini"_s)));
 }
 
@@ -89,7 +89,7 @@ void TestSettings::loadReadsEveryKey()
              "[Bak]\nBakCount=4\nBakDays=9\nBakPath=/srv/备份\nBakAuto=1\n"
              "[Remind]\nday=15\nView=1\n"
              "[system]\ndlgCloseTime=3\nCheckUpdate=1\n");
-    const WindowBounds b = LoadSettings();
+    const WindowBounds b = loadSettings();
     QCOMPARE(b.top, 11);
     QCOMPARE(b.left, 22);
     QCOMPARE(b.height, 333);
@@ -103,7 +103,7 @@ void TestSettings::loadReadsEveryKey()
     QCOMPARE(s.remindView, true);
     QCOMPARE(s.dlgCloseTime, 3);
     QCOMPARE(s.checkUpdate, true);
-    QCOMPARE(ReadSkinSetting(), 3);
+    QCOMPARE(readSkinSetting(), 3);
 }
 
 void TestSettings::badValuesFallBack_data()
@@ -130,7 +130,7 @@ void TestSettings::badValuesFallBack()
 {
     QFETCH(QByteArray, content);
     writeIni(content);
-    const WindowBounds b = LoadSettings();
+    const WindowBounds b = loadSettings();
     const AppSettings &s = appState().settings;
     QTEST(s.bakDays, "bakDays");
     QTEST(s.bakPath, "bakPath");
@@ -142,9 +142,9 @@ void TestSettings::badValuesFallBack()
 
 void TestSettings::firstExitWritesEveryKey()
 {
-    LoadSettings();
-    QVERIFY(SaveSettings(WindowBounds{5, 6, 700, 900, false}));
-    QVERIFY(SaveRememberedFile(u"/home/u/合同.vsk"_s));
+    loadSettings();
+    QVERIFY(saveSettings(WindowBounds{5, 6, 700, 900, false}));
+    QVERIFY(saveRememberedFile(u"/home/u/合同.vsk"_s));
     const ConfigIni f = ini();
     const QList<QPair<QString, QString>> expected = {
         {u"Path/WindowState"_s, u"wsNormal"_s},
@@ -173,29 +173,29 @@ void TestSettings::firstExitWritesEveryKey()
 void TestSettings::zeroBakDaysWrittenBackAsFive()
 {
     writeIni("[Bak]\nBakDays=0\n");
-    LoadSettings();
+    loadSettings();
     QCOMPARE(appState().settings.bakDays, 5);
-    QVERIFY(SaveSettings(WindowBounds{}));
+    QVERIFY(saveSettings(WindowBounds{}));
     QCOMPARE(ini().readText(u"Bak"_s, u"BakDays"_s), u"5"_s);
 }
 
 void TestSettings::skinOnlyWhenTicked()
 {
     writeIni("[View]\nSkin=3\n");
-    LoadSettings();
-    QVERIFY(SaveSettings(WindowBounds{}));
+    loadSettings();
+    QVERIFY(saveSettings(WindowBounds{}));
     QCOMPARE(ini().readInt(u"View"_s, u"Skin"_s, -1), 3);
-    QVERIFY(SaveSettings(WindowBounds{}, 1));
+    QVERIFY(saveSettings(WindowBounds{}, 1));
     QCOMPARE(ini().readInt(u"View"_s, u"Skin"_s, -1), 1);
-    QVERIFY(SaveSettings(WindowBounds{}, 10));
-    QCOMPARE(ReadSkinSetting(), 10);
+    QVERIFY(saveSettings(WindowBounds{}, 10));
+    QCOMPARE(readSkinSetting(), 10);
 }
 
 void TestSettings::maximisedWindow()
 {
-    QVERIFY(SaveSettings(WindowBounds{0, 0, 1000, 1900, true}));
+    QVERIFY(saveSettings(WindowBounds{0, 0, 1000, 1900, true}));
     QCOMPARE(ini().readText(u"Path"_s, u"WindowState"_s), u"wsMaximized"_s);
-    const WindowBounds b = LoadSettings();
+    const WindowBounds b = loadSettings();
     QCOMPARE(b.height, 1000);
     QCOMPARE(b.width, 1900);
     QCOMPARE(b.maximized, false); // the next start opens a normal window
@@ -226,9 +226,9 @@ void TestSettings::dayCounting()
     QFETCH(QByteArray, bak);
     QFETCH(int, memoryCount);
     writeIni("[Bak]\n" + bak);
-    LoadSettings();
+    loadSettings();
     appState().settings.bakCount = memoryCount;
-    QVERIFY(SaveSettings(WindowBounds{}));
+    QVERIFY(saveSettings(WindowBounds{}));
     QTEST(ini().readText(u"Bak"_s, u"BakCount"_s), "bakCount");
     QTEST(ini().readText(u"Bak"_s, u"BakDate"_s), "bakDate");
 }
@@ -237,38 +237,38 @@ void TestSettings::twoClosesSameDayCountOnce()
 {
     writeIni("[Bak]\nBakCount=2\nBakDate=2024-05-08\n");
     for (int run = 0; run < 2; ++run) {
-        LoadSettings();
-        QVERIFY(SaveSettings(WindowBounds{}));
+        loadSettings();
+        QVERIFY(saveSettings(WindowBounds{}));
     }
     QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 3);
     AppEnv::setToday(QDate(2024, 5, 11));
-    LoadSettings();
-    QVERIFY(SaveSettings(WindowBounds{}));
+    loadSettings();
+    QVERIFY(saveSettings(WindowBounds{}));
     QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 4);
 }
 
 void TestSettings::backupInThisRunCountsToday()
 {
     writeIni("[Bak]\nBakCount=6\nBakDate=2024-05-10\n");
-    LoadSettings();
+    loadSettings();
     appState().settings.bakCount = 0; // a backup was made
-    QVERIFY(SaveSettings(WindowBounds{}));
+    QVERIFY(saveSettings(WindowBounds{}));
     QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 1);
     // The next run on the same day keeps the count.
-    LoadSettings();
-    QVERIFY(SaveSettings(WindowBounds{}));
+    loadSettings();
+    QVERIFY(saveSettings(WindowBounds{}));
     QCOMPARE(ini().readInt(u"Bak"_s, u"BakCount"_s, -1), 1);
 }
 
 void TestSettings::rememberedFile()
 {
-    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
+    QCOMPARE(readRememberedFile(), u"firsttime"_s);
     writeIni("[Path]\nTop=1\n");
-    QCOMPARE(ReadRememberedFile(), QString());
-    QVERIFY(SaveRememberedFile(u"/data/a b.vsk"_s));
-    QCOMPARE(ReadRememberedFile(), u"/data/a b.vsk"_s);
-    QVERIFY(SaveRememberedFile(u"firsttime"_s));
-    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
+    QCOMPARE(readRememberedFile(), QString());
+    QVERIFY(saveRememberedFile(u"/data/a b.vsk"_s));
+    QCOMPARE(readRememberedFile(), u"/data/a b.vsk"_s);
+    QVERIFY(saveRememberedFile(u"firsttime"_s));
+    QCOMPARE(readRememberedFile(), u"firsttime"_s);
     QCOMPARE(ini().readInt(u"Path"_s, u"Top"_s, -1), 1);
 }
 
@@ -279,22 +279,22 @@ void TestSettings::unwritableAppDir()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     AppEnv::setAppDir(blocker.fileName());
-    LoadSettings();
-    QCOMPARE(ReadRememberedFile(), u"firsttime"_s);
-    QVERIFY(!SaveSettings(WindowBounds{}));
-    QVERIFY(!SaveRememberedFile(u"/x.vsk"_s));
+    loadSettings();
+    QCOMPARE(readRememberedFile(), u"firsttime"_s);
+    QVERIFY(!saveSettings(WindowBounds{}));
+    QVERIFY(!saveRememberedFile(u"/x.vsk"_s));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
 }
 
 void TestSettings::commandsWriteSingleKeys()
 {
     writeIni("[Bak]\nBakCount=2\n");
-    LoadSettings();
+    loadSettings();
     appState().settings.bakDays = 12;
     appState().settings.bakPath = u"/mnt/bak"_s;
     appState().settings.bakAuto = true;
-    QVERIFY(SaveBackupParams());
-    QVERIFY(SaveCheckUpdate(true));
+    QVERIFY(saveBackupParams());
+    QVERIFY(saveCheckUpdate(true));
     QCOMPARE(appState().settings.checkUpdate, true);
     QCOMPARE(iniText().split(u'\n', Qt::SkipEmptyParts),
         (QStringList{u"[Bak]"_s, u"BakCount=2"_s, u"BakDays=12"_s, u"BakPath=/mnt/bak"_s, u"BakAuto=1"_s, u"[system]"_s,

@@ -1,6 +1,6 @@
 #pragma once
-// The scripted user of the book dialogs: answers TFOpen, TFCreateNew,
-// TFLogin and TFChangePword from queues. Each queued attempt runs the
+// The scripted user of the book dialogs: answers OpenBookDialog, NewBookDialog,
+// LoginDialog and ChangePasswordDialog from queues. Each queued attempt runs the
 // same check the real dialog runs on 确定, so the messages come from the
 // code under test. Records every dialog shown.
 
@@ -36,7 +36,7 @@ public:
     QStringList calls;          // "TFOpen", "TFCreateNew <path>", "TFLogin <hint>|<path>", "TFChangePword"
     QStringList loginPaths;
 
-    static NewBook newBook(const QString &password, const QString &confirm, const QString &hint = QString())
+    static NewBook newBookAnswer(const QString &password, const QString &confirm, const QString &hint = QString())
     {
         NewBook b;
         b.password = password;
@@ -51,24 +51,24 @@ public:
         return b;
     }
 
-    OpenChoice TFOpen() override
+    OpenChoice chooseBook() override
     {
         calls << QStringLiteral("TFOpen");
         return opens.isEmpty() ? OpenChoice{} : opens.takeFirst();
     }
 
-    NewBookChoice TFCreateNew(const QString &path) override
+    NewBookChoice newBook(const QString &path) override
     {
         calls << QStringLiteral("TFCreateNew ") + path;
         NewBookChoice out;
-        out.path = path == FirstTimeMarker() ? DefaultFirstFile() : path;
+        out.path = path == firstTimeMarker() ? defaultFirstFile() : path;
         while (!newBooks.isEmpty()) {
             const NewBook b = newBooks.takeFirst();
             if (b.cancel)
                 return out;
             if (!b.changedPath.isEmpty())
-                out.path = WithBookExtension(b.changedPath);
-            if (AcceptNewBookPasswords(b.password, b.confirm)) {
+                out.path = withBookExtension(b.changedPath);
+            if (acceptNewBookPasswords(b.password, b.confirm)) {
                 out.accepted = true;
                 out.password = b.password;
                 out.hint = b.hint;
@@ -78,28 +78,28 @@ public:
         return out;
     }
 
-    bool TFLogin(const QString &hint, const QString &path, const QString &storedPword) override
+    bool login(const QString &hint, const QString &path, const QString &storedPword) override
     {
         calls << QStringLiteral("TFLogin ") + hint + QLatin1Char('|') + path;
         while (!logins.isEmpty()) {
             const std::optional<QString> typed = logins.takeFirst();
             if (!typed)
                 return false;
-            if (LoginAccepts(storedPword, *typed))
+            if (loginAccepts(storedPword, *typed))
                 return true;
         }
         return false;
     }
 
-    bool TFChangePword(Db &db) override
+    bool changePassword(Db &db) override
     {
         calls << QStringLiteral("TFChangePword");
-        const StoredPassword kept = ReadStoredPassword(db);
+        const StoredPassword kept = readStoredPassword(db);
         while (!changes.isEmpty()) {
             const Change c = changes.takeFirst();
             if (c.cancel)
                 return false;
-            if (ApplyPasswordChange(db, kept, c.oldPassword, c.newPassword, c.confirm, c.hint)
+            if (applyPasswordChange(db, kept, c.oldPassword, c.newPassword, c.confirm, c.hint)
                 == PasswordChange::Saved)
                 return true;
         }

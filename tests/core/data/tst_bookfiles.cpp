@@ -1,4 +1,6 @@
 #include "app/AppEnv.h"
+#include "data/BookLock.h"
+#include "app/ObjectNames.h"
 #include "app/AppState.h"
 #include "app/Settings.h"
 #include "core/data/ScriptedBookDialogs.h"
@@ -13,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QLockFile>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -56,10 +61,10 @@ public:
         QDir().mkpath(QFileInfo(file).absolutePath());
         Db db;
         db.open(file, Db::Mode::ReadWriteCreate);
-        CreateSchema(db);
-        StorePassword(db, password, hint);
+        createSchema(db);
+        storePassword(db, password, hint);
         for (int i = 0; i < contracts; ++i)
-            db.exec(u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {NewRecordId(), u"合同%1"_s.arg(i)});
+            db.exec(u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {newRecordId(), u"合同%1"_s.arg(i)});
         return file;
     }
 
@@ -76,7 +81,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-Db &unicon() { return DataModule::instance().unicon(); }
+Db &bookDb() { return DataModule::instance().bookDb(); }
 
 QStringList filesIn(const QString &dir)
 {
@@ -99,7 +104,7 @@ private slots:
 
     void bookExtension_data();
     void bookExtension();
-    void datedBookName();
+    void datedBookNameCases();
     void connectRefusesNonBooks_data();
     void connectRefusesNonBooks();
 
@@ -119,7 +124,7 @@ private slots:
     void startDialogCreateFailureChoosesAgain();
     void startupFileFromCommandLine();
 
-    void newBookCommand();
+    void newBookCommandCases();
     void newBookCommandCancelled();
     void existingFileAnsweredYes();
     void existingFileAnsweredYesWrongPassword();
@@ -128,10 +133,11 @@ private slots:
     void createFailureKeepsPreviousBook();
 
     void diskFullLeavesNothing();
-    void openBookCommand();
+    void openBookCommandCases();
     void openBookCommandWrongPassword();
     void openBookCommandRefusesNonBook();
     void readOnlyBook();
+    void bookOpenInAnotherCopy();
     void quotesInPaths();
 
 private:
@@ -140,20 +146,20 @@ private:
 
 void TestBookFiles::init()
 {
-    unicon().close();
-    DataModule::instance().uniconTemp().close();
+    bookDb().close();
+    DataModule::instance().spareDb().close();
     DataModule::instance().restoreCaption(QString());
     appState().currentFile.clear();
-    SetBookClock({});
+    AppEnv::setNow({});
     m_hookRuns = 0;
-    SetFirstRunHook([this] { ++m_hookRuns; });
+    setFirstRunHook([this] { ++m_hookRuns; });
 }
 
 void TestBookFiles::cleanup()
 {
-    unicon().close();
-    DataModule::instance().uniconTemp().close();
-    SetFirstRunHook({});
+    bookDb().close();
+    DataModule::instance().spareDb().close();
+    setFirstRunHook({});
 }
 
 void TestBookFiles::bookExtension_data()
@@ -171,21 +177,21 @@ void TestBookFiles::bookExtension()
 {
     QFETCH(QString, typed);
     QFETCH(QString, path);
-    QCOMPARE(WithBookExtension(typed), path);
+    QCOMPARE(withBookExtension(typed), path);
 }
 
-void TestBookFiles::datedBookName()
+void TestBookFiles::datedBookNameCases()
 {
     QTemporaryDir dir;
     const QDateTime when(QDate(2024, 9, 18), QTime(10, 15, 23));
     const QString book = dir.filePath(u"myCont.vsk"_s);
-    QCOMPARE(DatedBookName(book, when), dir.filePath(u"myCont_091823.vsk"_s));
+    QCOMPARE(datedBookName(book, when), dir.filePath(u"myCont_091823.vsk"_s));
     // The dated name repeats within a day: the next free one is taken.
     writeFile(dir.filePath(u"myCont_091823.vsk"_s), "x");
-    QCOMPARE(DatedBookName(book, when), dir.filePath(u"myCont_091823_2.vsk"_s));
+    QCOMPARE(datedBookName(book, when), dir.filePath(u"myCont_091823_2.vsk"_s));
     writeFile(dir.filePath(u"myCont_091823_2.vsk"_s), "x");
-    QCOMPARE(DatedBookName(book, when), dir.filePath(u"myCont_091823_3.vsk"_s));
-    QCOMPARE(DatedBookName(dir.filePath(u"a.b.vsk"_s), when), dir.filePath(u"a.b_091823.vsk"_s));
+    QCOMPARE(datedBookName(book, when), dir.filePath(u"myCont_091823_3.vsk"_s));
+    QCOMPARE(datedBookName(dir.filePath(u"a.b.vsk"_s), when), dir.filePath(u"a.b_091823.vsk"_s));
 }
 
 void TestBookFiles::connectRefusesNonBooks_data()
@@ -210,7 +216,7 @@ void TestBookFiles::connectRefusesNonBooks()
     QFETCH(QString, message);
     Env env;
     const QString good = env.makeBook(env.path(u"good.vsk"_s));
-    QVERIFY(ConnectDataFile(unicon(), good));
+    QVERIFY(connectDataFile(bookDb(), good));
     const QString bad = env.path(u"bad.vsk"_s);
     if (kind == u"text")
         writeFile(bad, QByteArray("这不是数据库\n").repeated(200));
@@ -225,11 +231,11 @@ void TestBookFiles::connectRefusesNonBooks()
     }
     QSignalSpy captions(&DataModule::instance(), &DataModule::captionChanged);
     BookProblem got = BookProblem::None;
-    QVERIFY(!ConnectDataFile(unicon(), bad, &got));
+    QVERIFY(!connectDataFile(bookDb(), bad, &got));
     QCOMPARE(int(got), problem);
-    QCOMPARE(BookProblemMessage(got, bad), message.arg(bad));
+    QCOMPARE(bookProblemMessage(got, bad), message.arg(bad));
     // The connection and the caption stay with the good book; nothing is made.
-    QCOMPARE(unicon().path(), good);
+    QCOMPARE(bookDb().path(), good);
     QCOMPARE(captions.count(), 0);
     if (kind == u"missing")
         QVERIFY(!QFileInfo::exists(bad));
@@ -239,17 +245,17 @@ void TestBookFiles::firstRunOpensExistingDefault()
 {
     Env env;
     const QString first = env.makeBook(env.docs + u"/myCont.vsk"_s, {}, {}, 2);
-    QCOMPARE(DefaultFirstFile(), first);
+    QCOMPARE(defaultFirstFile(), first);
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     QSignalSpy captions(&DataModule::instance(), &DataModule::captionChanged);
     QSignalSpy opened(&DataModule::instance(), &DataModule::bookOpened);
-    QVERIFY(ChooseDataFile(dialogs));
+    QVERIFY(chooseDataFile(dialogs));
     QCOMPARE(dialogs.calls, QStringList());
     QCOMPARE(user.texts(), QStringList());
     QCOMPARE(m_hookRuns, 1);
     QCOMPARE(appState().currentFile, first);
-    QCOMPARE(unicon().path(), first);
+    QCOMPARE(bookDb().path(), first);
     QCOMPARE(captions.last().at(0).toString(), u"myCont.vsk - 青杉合同管理"_s);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(opened.last().at(0).toString(), first);
@@ -262,11 +268,11 @@ void TestBookFiles::firstRunDefaultPasswordRefused()
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.logins = {u"PW"_s, std::nullopt};
-    QVERIFY(!ChooseDataFile(dialogs));
+    QVERIFY(!chooseDataFile(dialogs));
     QCOMPARE(user.texts(), (QStringList{u"当前输入的密码不正确，请重新输入。"_s, kStartRefused}));
     QCOMPARE(user.last()->caption, QString());
     QCOMPARE(user.last()->icon, PromptIcon::Information);
-    QVERIFY(!unicon().isOpen());
+    QVERIFY(!bookDb().isOpen());
 }
 
 void TestBookFiles::firstRunCreatesDefault()
@@ -274,19 +280,19 @@ void TestBookFiles::firstRunCreatesDefault()
     Env env;
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"p'w"_s, u"p'w"_s, u"it's"_s)};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"p'w"_s, u"p'w"_s, u"it's"_s)};
     QSignalSpy opened(&DataModule::instance(), &DataModule::bookOpened);
-    QVERIFY(ChooseDataFile(dialogs));
+    QVERIFY(chooseDataFile(dialogs));
     const QString first = env.docs + u"/myCont.vsk"_s;
     QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew firsttime"_s});
     QCOMPARE(user.texts(), QStringList());
     QCOMPARE(appState().currentFile, first);
-    QCOMPARE(unicon().path(), first);
+    QCOMPARE(bookDb().path(), first);
     QCOMPARE(DataModule::instance().caption(), u"myCont.vsk - 青杉合同管理"_s);
     QCOMPARE(opened.count(), 1);
-    QCOMPARE(unicon().scalar(u"SELECT VerNumber FROM DBVer"_s).toInt(), kBookVersion);
-    const StoredPassword stored = ReadStoredPassword(unicon());
-    QVERIFY(PasswordMatches(stored.pword, u"p'w"_s));
+    QCOMPARE(bookDb().scalar(u"SELECT VerNumber FROM DBVer"_s).toInt(), kBookVersion);
+    const StoredPassword stored = readStoredPassword(bookDb());
+    QVERIFY(passwordMatches(stored.pword, u"p'w"_s));
     QCOMPARE(stored.hint, u"it's"_s);
     QCOMPARE(filesIn(env.docs), QStringList{u"myCont.vsk"_s});
 }
@@ -296,10 +302,10 @@ void TestBookFiles::firstRunCreateWithoutPassword()
     Env env;
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"a"_s, u"A"_s), ScriptedBookDialogs::newBook({}, {}, u"h"_s)};
-    QVERIFY(ChooseDataFile(dialogs));
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"a"_s, u"A"_s), ScriptedBookDialogs::newBookAnswer({}, {}, u"h"_s)};
+    QVERIFY(chooseDataFile(dialogs));
     QCOMPARE(user.texts(), (QStringList{u"两次输入的密码不相同，请重新输入。"_s, kEmptyPassword}));
-    QCOMPARE(unicon().scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
+    QCOMPARE(bookDb().scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
 }
 
 void TestBookFiles::firstRunCancelled()
@@ -308,7 +314,7 @@ void TestBookFiles::firstRunCancelled()
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.newBooks = {ScriptedBookDialogs::cancelNewBook()};
-    QVERIFY(!ChooseDataFile(dialogs));
+    QVERIFY(!chooseDataFile(dialogs));
     QCOMPARE(appState().currentFile, u"firsttime"_s);
     QCOMPARE(user.texts(), QStringList());
     QVERIFY(!QFileInfo::exists(env.docs + u"/myCont.vsk"_s));
@@ -318,11 +324,11 @@ void TestBookFiles::rememberedFileOpens()
 {
     Env env;
     const QString book = env.makeBook(env.path(u"书 one.vsk"_s), u"secret"_s, u"提示"_s);
-    QVERIFY(SaveRememberedFile(book));
+    QVERIFY(saveRememberedFile(book));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.logins = {u"secret"_s};
-    QVERIFY(ChooseDataFile(dialogs));
+    QVERIFY(chooseDataFile(dialogs));
     QCOMPARE(dialogs.calls, QStringList{u"TFLogin 提示|"_s + book});
     QCOMPARE(user.texts(), QStringList());
     QCOMPARE(m_hookRuns, 0);
@@ -334,11 +340,11 @@ void TestBookFiles::rememberedFileRefused()
 {
     Env env;
     const QString book = env.makeBook(env.path(u"a.vsk"_s), u"secret"_s);
-    QVERIFY(SaveRememberedFile(book));
+    QVERIFY(saveRememberedFile(book));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.logins = {std::nullopt};
-    QVERIFY(!ChooseDataFile(dialogs));
+    QVERIFY(!chooseDataFile(dialogs));
     QCOMPARE(user.texts(), QStringList{kStartRefused});
     // The refused file stays the remembered one.
     QCOMPARE(appState().currentFile, book);
@@ -364,42 +370,42 @@ void TestBookFiles::rememberedNotABookFallsBackToStartDialog()
         writeFile(bad, "PK\x03\x04 a zip file, not a book");
     }
     const QString good = env.makeBook(env.path(u"good.vsk"_s));
-    QVERIFY(SaveRememberedFile(bad));
+    QVERIFY(saveRememberedFile(bad));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.opens = {openExisting(bad), openExisting(good)};
-    QVERIFY(ChooseDataFile(dialogs));
-    const QString message = BookProblemMessage(sqlite ? BookProblem::NotBook : BookProblem::NotDatabase, bad);
+    QVERIFY(chooseDataFile(dialogs));
+    const QString message = bookProblemMessage(sqlite ? BookProblem::NotBook : BookProblem::NotDatabase, bad);
     QCOMPARE(user.texts(), (QStringList{message, message}));
     QCOMPARE(user.shown.first().icon, PromptIcon::Warning);
-    QCOMPARE(dialogs.calls, (QStringList{u"TFOpen"_s, u"TFOpen"_s}));
+    QCOMPARE(dialogs.calls, (QStringList{ObjectNames::TFOpen, ObjectNames::TFOpen}));
     QCOMPARE(appState().currentFile, good);
-    QCOMPARE(unicon().path(), good);
+    QCOMPARE(bookDb().path(), good);
 }
 
 void TestBookFiles::startDialogQuit()
 {
     Env env;
-    QVERIFY(SaveRememberedFile(env.path(u"gone.vsk"_s)));
+    QVERIFY(saveRememberedFile(env.path(u"gone.vsk"_s)));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.opens = {OpenChoice{}};
-    QVERIFY(!ChooseDataFile(dialogs));
-    QCOMPARE(dialogs.calls, QStringList{u"TFOpen"_s});
+    QVERIFY(!chooseDataFile(dialogs));
+    QCOMPARE(dialogs.calls, QStringList{ObjectNames::TFOpen});
     QCOMPARE(user.texts(), QStringList());
-    QVERIFY(!unicon().isOpen());
+    QVERIFY(!bookDb().isOpen());
 }
 
 void TestBookFiles::startDialogOpenRefusedClosesSilently()
 {
     Env env;
     const QString book = env.makeBook(env.path(u"a.vsk"_s), u"pw"_s);
-    QVERIFY(SaveRememberedFile(QString()));
+    QVERIFY(saveRememberedFile(QString()));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.opens = {openExisting(book)};
     dialogs.logins = {std::nullopt};
-    QVERIFY(!ChooseDataFile(dialogs));
+    QVERIFY(!chooseDataFile(dialogs));
     QCOMPARE(user.texts(), QStringList());
 }
 
@@ -409,25 +415,25 @@ void TestBookFiles::startDialogNewBook()
     const QString wanted = env.path(u"new/sub/合同.vsk"_s); // folders made as needed
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
-    QVERIFY(SaveRememberedFile(QString()));
+    QVERIFY(saveRememberedFile(QString()));
     dialogs.opens = {openNew(wanted)};
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"x"_s, u"x"_s)};
-    QVERIFY(ChooseDataFile(dialogs));
-    QCOMPARE(dialogs.calls, (QStringList{u"TFOpen"_s, u"TFCreateNew "_s + wanted}));
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"x"_s, u"x"_s)};
+    QVERIFY(chooseDataFile(dialogs));
+    QCOMPARE(dialogs.calls, (QStringList{ObjectNames::TFOpen, u"TFCreateNew "_s + wanted}));
     QCOMPARE(appState().currentFile, wanted);
-    QCOMPARE(unicon().path(), wanted);
-    QCOMPARE(unicon().scalar(u"SELECT count(*) FROM VIEWCFG"_s).toInt(), 42);
+    QCOMPARE(bookDb().path(), wanted);
+    QCOMPARE(bookDb().scalar(u"SELECT count(*) FROM VIEWCFG"_s).toInt(), 42);
 }
 
 void TestBookFiles::startDialogNewBookCancelled()
 {
     Env env;
-    QVERIFY(SaveRememberedFile(QString()));
+    QVERIFY(saveRememberedFile(QString()));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.opens = {openNew(env.path(u"n.vsk"_s))};
     dialogs.newBooks = {ScriptedBookDialogs::cancelNewBook()};
-    QVERIFY(!ChooseDataFile(dialogs));
+    QVERIFY(!chooseDataFile(dialogs));
     QVERIFY(!QFileInfo::exists(env.path(u"n.vsk"_s)));
 }
 
@@ -437,12 +443,12 @@ void TestBookFiles::startDialogCreateFailureChoosesAgain()
     writeFile(env.path(u"plain"_s), "a file where a folder should be");
     const QString impossible = env.path(u"plain/a.vsk"_s);
     const QString good = env.makeBook(env.path(u"good.vsk"_s));
-    QVERIFY(SaveRememberedFile(QString()));
+    QVERIFY(saveRememberedFile(QString()));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.opens = {openNew(impossible), openExisting(good)};
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"x"_s, u"x"_s)};
-    QVERIFY(ChooseDataFile(dialogs));
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"x"_s, u"x"_s)};
+    QVERIFY(chooseDataFile(dialogs));
     QCOMPARE(user.texts(), QStringList{u"无法创建合同数据库文件“%1”。\n文件夹“%2”不能创建。"_s.arg(impossible, env.path(u"plain"_s))});
     QCOMPARE(user.last()->icon, PromptIcon::Error);
     QCOMPARE(dialogs.calls.size(), 3);
@@ -457,15 +463,15 @@ void TestBookFiles::startupFileFromCommandLine()
         ScriptedPrompts user;
         ScriptedBookDialogs dialogs;
         dialogs.logins = {u"pw"_s};
-        QVERIFY(OpenStartupFile(book, dialogs));
+        QVERIFY(openStartupFile(book, dialogs));
         QCOMPARE(appState().currentFile, book);
-        QCOMPARE(unicon().path(), book);
+        QCOMPARE(bookDb().path(), book);
     }
     {
         ScriptedPrompts user;
         ScriptedBookDialogs dialogs;
         dialogs.logins = {std::nullopt};
-        QVERIFY(!OpenStartupFile(book, dialogs));
+        QVERIFY(!openStartupFile(book, dialogs));
         QCOMPARE(user.texts(), QStringList{kStartRefused});
     }
     {
@@ -473,32 +479,32 @@ void TestBookFiles::startupFileFromCommandLine()
         ScriptedPrompts user;
         ScriptedBookDialogs dialogs;
         dialogs.newBooks = {ScriptedBookDialogs::cancelNewBook()};
-        QVERIFY(!OpenStartupFile(u"\""_s + book + u"\""_s, dialogs));
+        QVERIFY(!openStartupFile(u"\""_s + book + u"\""_s, dialogs));
         QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew firsttime"_s});
     }
 }
 
-void TestBookFiles::newBookCommand()
+void TestBookFiles::newBookCommandCases()
 {
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     ScriptedPrompts user;
     user.answer(env.path(u"新书"_s));
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"pw"_s, u"pw"_s, u"h"_s)};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"pw"_s, u"pw"_s, u"h"_s)};
     QSignalSpy opened(&DataModule::instance(), &DataModule::bookOpened);
-    QVERIFY(NewBookCommand(dialogs));
+    QVERIFY(newBookCommand(dialogs));
     const QString made = env.path(u"新书.vsk"_s);
     QCOMPARE(user.shown.first().kind, u"saveFile"_s);
     QCOMPARE(user.shown.first().text, u"*.vsk (*.vsk)"_s);
     QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew "_s + made});
     QCOMPARE(appState().currentFile, made);
-    QCOMPARE(unicon().path(), made);
+    QCOMPARE(bookDb().path(), made);
     QCOMPARE(DataModule::instance().caption(), captionOf(made));
     QCOMPARE(opened.count(), 1);
-    QVERIFY(PasswordMatches(ReadStoredPassword(unicon()).pword, u"pw"_s));
+    QVERIFY(passwordMatches(readStoredPassword(bookDb()).pword, u"pw"_s));
     // Nothing but the books in the folder: no scratch file left.
     QCOMPARE(filesIn(env.path(QString())).filter(u".tmp"_s), QStringList());
 }
@@ -507,19 +513,19 @@ void TestBookFiles::newBookCommandCancelled()
 {
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     ScriptedPrompts user;
     user.cancel();
     user.answer(env.path(u"b"_s));
     ScriptedBookDialogs dialogs;
     dialogs.newBooks = {ScriptedBookDialogs::cancelNewBook()};
-    QVERIFY(!NewBookCommand(dialogs)); // save dialog cancelled
+    QVERIFY(!newBookCommand(dialogs)); // save dialog cancelled
     QVERIFY(dialogs.calls.isEmpty());
-    QVERIFY(!NewBookCommand(dialogs)); // TFCreateNew cancelled
+    QVERIFY(!newBookCommand(dialogs)); // NewBookDialog cancelled
     QCOMPARE(dialogs.calls, QStringList{u"TFCreateNew "_s + env.path(u"b.vsk"_s)});
     QCOMPARE(appState().currentFile, old);
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QVERIFY(!QFileInfo::exists(env.path(u"b.vsk"_s)));
 }
 
@@ -528,13 +534,13 @@ void TestBookFiles::existingFileAnsweredYes()
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
     const QString existing = env.makeBook(env.path(u"there.vsk"_s), u"mine"_s, u"my hint"_s, 3);
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     ScriptedPrompts user;
     user.answer(existing).answer(true);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"typed"_s, u"typed"_s, u"typed hint"_s)};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"typed"_s, u"typed"_s, u"typed hint"_s)};
     dialogs.logins = {u"mine"_s};
-    QVERIFY(NewBookCommand(dialogs));
+    QVERIFY(newBookCommand(dialogs));
     QCOMPARE(user.shown.at(1).kind, u"askYesNo"_s);
     QCOMPARE(user.shown.at(1).text, kExists);
     QCOMPARE(user.shown.at(1).caption, QString());
@@ -542,11 +548,11 @@ void TestBookFiles::existingFileAnsweredYes()
     QCOMPARE(user.shown.size(), 2);
     QCOMPARE(dialogs.calls.last(), u"TFLogin my hint|"_s + existing);
     QCOMPARE(appState().currentFile, existing);
-    QCOMPARE(unicon().path(), existing);
+    QCOMPARE(bookDb().path(), existing);
     // Opened as it was: no schema written, the typed password not applied.
     QCOMPARE(Env::contracts(existing), 3);
-    const StoredPassword stored = ReadStoredPassword(unicon());
-    QVERIFY(PasswordMatches(stored.pword, u"mine"_s));
+    const StoredPassword stored = readStoredPassword(bookDb());
+    QVERIFY(passwordMatches(stored.pword, u"mine"_s));
     QCOMPARE(stored.hint, u"my hint"_s);
 }
 
@@ -555,16 +561,16 @@ void TestBookFiles::existingFileAnsweredYesWrongPassword()
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
     const QString existing = env.makeBook(env.path(u"there.vsk"_s), u"mine"_s);
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     ScriptedPrompts user;
     user.answer(existing).answer(true);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook({}, {})};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer({}, {})};
     dialogs.logins = {std::nullopt};
-    QVERIFY(!NewBookCommand(dialogs));
+    QVERIFY(!newBookCommand(dialogs));
     QCOMPARE(user.texts().mid(1), (QStringList{kEmptyPassword, kExists, kMenuRefused}));
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QCOMPARE(appState().currentFile, old);
     QCOMPARE(DataModule::instance().caption(), captionOf(old));
 }
@@ -578,17 +584,17 @@ void TestBookFiles::existingFileAnsweredNo()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     writeFile(env.path(u"myCont_091823.vsk"_s), "made earlier the same day");
-    SetBookClock([] { return QDateTime(QDate(2024, 9, 18), QTime(10, 15, 23)); });
+    AppEnv::setNow(QDateTime(QDate(2024, 9, 18), QTime(10, 15, 23)));
     ScriptedPrompts user;
     user.answer(existing).answer(false);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"p"_s, u"p"_s)};
-    QVERIFY(NewBookCommand(dialogs));
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"p"_s, u"p"_s)};
+    QVERIFY(newBookCommand(dialogs));
     const QString made = env.path(u"myCont_091823_2.vsk"_s);
     QCOMPARE(appState().currentFile, made);
-    QCOMPARE(unicon().path(), made);
+    QCOMPARE(bookDb().path(), made);
     QCOMPARE(DataModule::instance().caption(), u"myCont_091823_2.vsk - 青杉合同管理"_s);
-    QVERIFY(PasswordMatches(ReadStoredPassword(unicon()).pword, u"p"_s));
+    QVERIFY(passwordMatches(readStoredPassword(bookDb()).pword, u"p"_s));
     // Neither the asked-for file nor the earlier dated one was touched.
     QFile f(existing);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -616,22 +622,22 @@ void TestBookFiles::createFailureKeepsPreviousBook()
     QDir().mkpath(env.path(u"locked"_s));
     QVERIFY(QFile::setPermissions(env.path(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner));
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     const QString target = where.startsWith(u'/') ? where : env.path(where);
     ScriptedPrompts user;
     user.answer(target);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"p"_s, u"p"_s)};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"p"_s, u"p"_s)};
     QSignalSpy opened(&DataModule::instance(), &DataModule::bookOpened);
-    QVERIFY(!NewBookCommand(dialogs));
+    QVERIFY(!newBookCommand(dialogs));
     const QString folder = QFileInfo(target).absolutePath();
     const QString why = reason.contains(u"%1"_s) ? reason.arg(folder) : reason;
     QCOMPARE(user.texts().mid(1), QStringList{u"无法创建合同数据库文件“%1”。\n%2"_s.arg(target, why)});
     QCOMPARE(user.last()->icon, PromptIcon::Error);
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(filesIn(env.path(u"locked"_s)), QStringList());
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QCOMPARE(appState().currentFile, old);
     QCOMPARE(opened.count(), 0);
     QFile::setPermissions(env.path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -641,13 +647,13 @@ void TestBookFiles::diskFullLeavesNothing()
 {
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     const QString target = env.path(u"full/new.vsk"_s);
     ScriptedPrompts user;
     user.answer(target);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"p"_s, u"p"_s)};
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"p"_s, u"p"_s)};
 
     // A file size limit makes every write past 8 KB fail as on a full disk.
     rlimit saved{};
@@ -656,44 +662,44 @@ void TestBookFiles::diskFullLeavesNothing()
     rlimit small = saved;
     small.rlim_cur = 8192;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool made = NewBookCommand(dialogs);
+    const bool made = newBookCommand(dialogs);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!made);
     QCOMPARE(user.texts().mid(1), QStringList{u"无法创建合同数据库文件“%1”。\n写入文件时出错，磁盘可能已满。"_s.arg(target)});
     QCOMPARE(filesIn(env.path(u"full"_s)), QStringList());
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QCOMPARE(appState().currentFile, old);
 }
 
-void TestBookFiles::openBookCommand()
+void TestBookFiles::openBookCommandCases()
 {
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
     const QString other = env.makeBook(env.path(u"other.vsk"_s), u"pw"_s, u"h"_s, 1);
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     {
         ScriptedPrompts user;
         user.cancel();
         ScriptedBookDialogs dialogs;
-        QVERIFY(!OpenBookCommand(dialogs));
+        QVERIFY(!openBookCommand(dialogs));
         QVERIFY(dialogs.calls.isEmpty());
-        QCOMPARE(unicon().path(), old);
+        QCOMPARE(bookDb().path(), old);
     }
     ScriptedPrompts user;
     user.answer(other);
     ScriptedBookDialogs dialogs;
     dialogs.logins = {u"pw"_s};
     QSignalSpy opened(&DataModule::instance(), &DataModule::bookOpened);
-    QVERIFY(OpenBookCommand(dialogs));
+    QVERIFY(openBookCommand(dialogs));
     QCOMPARE(user.shown.first().kind, u"openFile"_s);
     QCOMPARE(user.texts(), QStringList{u"*.vsk (*.vsk)"_s});
     QCOMPARE(appState().currentFile, other);
-    QCOMPARE(unicon().path(), other);
+    QCOMPARE(bookDb().path(), other);
     QCOMPARE(DataModule::instance().caption(), captionOf(other));
     QCOMPARE(opened.count(), 1);
-    QCOMPARE(unicon().scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 1);
+    QCOMPARE(bookDb().scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 1);
 }
 
 void TestBookFiles::openBookCommandWrongPassword()
@@ -701,21 +707,21 @@ void TestBookFiles::openBookCommandWrongPassword()
     Env env;
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
     const QString other = env.makeBook(env.path(u"other.vsk"_s), u"pw"_s, u"h"_s);
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     appState().currentFile = old;
     ScriptedPrompts user;
     user.answer(other);
     ScriptedBookDialogs dialogs;
     dialogs.logins = {u"PW"_s, std::nullopt};
     QSignalSpy captions(&DataModule::instance(), &DataModule::captionChanged);
-    QVERIFY(!OpenBookCommand(dialogs));
+    QVERIFY(!openBookCommand(dialogs));
     QCOMPARE(user.texts().mid(1), (QStringList{u"当前输入的密码不正确，请重新输入。"_s, kMenuRefused}));
     QCOMPARE(user.last()->caption, QString());
     QCOMPARE(user.last()->icon, PromptIcon::Information);
     // The window showed the tested file while asking, then the old one again.
     QCOMPARE(captions.count(), 2);
     QCOMPARE(captions.last().at(0).toString(), captionOf(old));
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QCOMPARE(appState().currentFile, old);
 }
 
@@ -725,17 +731,17 @@ void TestBookFiles::openBookCommandRefusesNonBook()
     const QString old = env.makeBook(env.path(u"old.vsk"_s));
     const QString text = env.path(u"notes.vsk"_s);
     writeFile(text, "just some notes, long enough to be no SQLite header at all.......");
-    QVERIFY(ConnectDataFile(unicon(), old));
+    QVERIFY(connectDataFile(bookDb(), old));
     ScriptedPrompts user;
     user.answer(text).answer(env.path(u"missing.vsk"_s));
     ScriptedBookDialogs dialogs;
-    QVERIFY(!OpenBookCommand(dialogs));
-    QVERIFY(!OpenBookCommand(dialogs));
-    QCOMPARE(user.texts(), (QStringList{u"*.vsk (*.vsk)"_s, BookProblemMessage(BookProblem::NotDatabase, text),
+    QVERIFY(!openBookCommand(dialogs));
+    QVERIFY(!openBookCommand(dialogs));
+    QCOMPARE(user.texts(), (QStringList{u"*.vsk (*.vsk)"_s, bookProblemMessage(BookProblem::NotDatabase, text),
                                         u"*.vsk (*.vsk)"_s,
-                                        BookProblemMessage(BookProblem::Missing, env.path(u"missing.vsk"_s))}));
+                                        bookProblemMessage(BookProblem::Missing, env.path(u"missing.vsk"_s))}));
     QVERIFY(!QFileInfo::exists(env.path(u"missing.vsk"_s)));
-    QCOMPARE(unicon().path(), old);
+    QCOMPARE(bookDb().path(), old);
     QCOMPARE(DataModule::instance().caption(), captionOf(old));
     QVERIFY(dialogs.calls.isEmpty());
 }
@@ -748,13 +754,47 @@ void TestBookFiles::readOnlyBook()
     ScriptedPrompts user;
     user.answer(book);
     ScriptedBookDialogs dialogs;
-    QVERIFY(OpenBookCommand(dialogs));
+    QVERIFY(openBookCommand(dialogs));
     QCOMPARE(user.texts().mid(1), QStringList{u"文件“%1”是只读的，只能查看，不能保存修改。"_s.arg(book)});
-    QVERIFY(unicon().isReadOnly());
-    QCOMPARE(unicon().scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 2);
-    QVERIFY(!ExecStatement(unicon(), u"DELETE FROM Contract"_s));
+    QVERIFY(bookDb().isReadOnly());
+    QCOMPARE(bookDb().scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 2);
+    QVERIFY(!execStatement(bookDb(), u"DELETE FROM Contract"_s));
     QCOMPARE(Env::contracts(book), 2);
     QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestBookFiles::bookOpenInAnotherCopy()
+{
+    Env env;
+    const QString book = env.makeBook(env.path(u"shared.vsk"_s), {}, {});
+    QVERIFY(saveRememberedFile(book));
+    {
+        // Another running copy holds the book: said once, and the book is used.
+        QLockFile other(BookLock::lockPathFor(book));
+        QVERIFY(other.tryLock(0));
+        ScriptedPrompts user;
+        ScriptedBookDialogs dialogs;
+        QVERIFY(chooseDataFile(dialogs));
+        QCOMPARE(user.texts(), QStringList{bookInUseMessage(book)});
+        QCOMPARE(appState().currentFile, book);
+        DataModule::instance().bookLock().release();
+    }
+    // A copy that died left its lock behind: taken over without a word.
+    const pid_t child = fork();
+    if (child == 0) {
+        QLockFile dead(BookLock::lockPathFor(book));
+        dead.tryLock(0);
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    waitpid(child, nullptr, 0);
+    QVERIFY(QFile::exists(BookLock::lockPathFor(book)));
+    ScriptedPrompts user;
+    ScriptedBookDialogs dialogs;
+    QVERIFY(chooseDataFile(dialogs));
+    QCOMPARE(user.texts(), QStringList());
+    QVERIFY(DataModule::instance().bookLock().isHeld());
+    DataModule::instance().bookLock().release();
 }
 
 void TestBookFiles::quotesInPaths()
@@ -764,18 +804,18 @@ void TestBookFiles::quotesInPaths()
     ScriptedPrompts user;
     user.answer(folder + u"/it's \"mine\""_s);
     ScriptedBookDialogs dialogs;
-    dialogs.newBooks = {ScriptedBookDialogs::newBook(u"a'b\"c"_s, u"a'b\"c"_s, u"'; DROP TABLE SysUser; --"_s)};
-    QVERIFY(NewBookCommand(dialogs));
+    dialogs.newBooks = {ScriptedBookDialogs::newBookAnswer(u"a'b\"c"_s, u"a'b\"c"_s, u"'; DROP TABLE SysUser; --"_s)};
+    QVERIFY(newBookCommand(dialogs));
     const QString made = folder + u"/it's \"mine\".vsk"_s;
-    QCOMPARE(unicon().path(), made);
+    QCOMPARE(bookDb().path(), made);
     QCOMPARE(DataModule::instance().caption(), u"it's \"mine\".vsk - 青杉合同管理"_s);
-    unicon().close();
+    bookDb().close();
 
     ScriptedPrompts again;
     again.answer(made);
     ScriptedBookDialogs dialogs2;
     dialogs2.logins = {u"a'b\"c"_s};
-    QVERIFY(OpenBookCommand(dialogs2));
+    QVERIFY(openBookCommand(dialogs2));
     QCOMPARE(dialogs2.calls, QStringList{u"TFLogin '; DROP TABLE SysUser; --|"_s + made});
     QCOMPARE(again.texts(), QStringList{u"*.vsk (*.vsk)"_s});
 }

@@ -17,11 +17,11 @@ private slots:
     void execStatementReportsFailure();
     void execStatementBindsQuotes();
     void newRecordIdForm();
-    void fileBaseName_data();
-    void fileBaseName();
-    void dirExists();
+    void fileBaseNameCases_data();
+    void fileBaseNameCases();
+    void dirExistsCases();
     void documentsDirFollowsXdg();
-    void removeDots();
+    void removeDotsCases();
 };
 
 void TestHelpers::execStatementBlankRunsNothing_data()
@@ -36,19 +36,19 @@ void TestHelpers::execStatementBlankRunsNothing()
 {
     QFETCH(QString, sql);
     TestBook book;
-    QVERIFY(!ExecStatement(book.db, sql));
+    QVERIFY(!execStatement(book.db, sql));
     Db closed;
-    QVERIFY(!ExecStatement(closed, sql));
+    QVERIFY(!execStatement(closed, sql));
 }
 
 void TestHelpers::execStatementReportsFailure()
 {
     TestBook book;
     const QString id = book.addContract({{u"ContName"_s, u"甲"_s}});
-    QVERIFY(!ExecStatement(book.db, u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {id, u"乙"_s}));
-    QVERIFY(!ExecStatement(book.db, u"UPDATE NoSuchTable SET x=1"_s));
+    QVERIFY(!execStatement(book.db, u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {id, u"乙"_s}));
+    QVERIFY(!execStatement(book.db, u"UPDATE NoSuchTable SET x=1"_s));
     Db closed;
-    QVERIFY(!ExecStatement(closed, u"SELECT 1"_s));
+    QVERIFY(!execStatement(closed, u"SELECT 1"_s));
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 1);
 }
 
@@ -56,21 +56,21 @@ void TestHelpers::execStatementBindsQuotes()
 {
     TestBook book;
     const QString name = u"O'Brien's \"合同\"; DROP TABLE Contract; --"_s;
-    QVERIFY(ExecStatement(book.db, u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {u"x"_s, name}));
+    QVERIFY(execStatement(book.db, u"INSERT INTO Contract(ID, ContName) VALUES(?, ?)"_s, {u"x"_s, name}));
     QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract WHERE ID='x'"_s).toString(), name);
 }
 
 void TestHelpers::newRecordIdForm()
 {
-    const QString a = NewRecordId();
-    const QString b = NewRecordId();
+    const QString a = newRecordId();
+    const QString b = newRecordId();
     QVERIFY(a != b);
     const QRegularExpression form(u"^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s);
     QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
     QVERIFY2(form.match(b).hasMatch(), qPrintable(b));
 }
 
-void TestHelpers::fileBaseName_data()
+void TestHelpers::fileBaseNameCases_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("base");
@@ -80,24 +80,24 @@ void TestHelpers::fileBaseName_data()
     QTest::newRow("empty") << QString() << QString();
 }
 
-void TestHelpers::fileBaseName()
+void TestHelpers::fileBaseNameCases()
 {
     QFETCH(QString, name);
     QFETCH(QString, base);
-    QCOMPARE(FileBaseName(name), base);
+    QCOMPARE(fileBaseName(name), base);
 }
 
-void TestHelpers::dirExists()
+void TestHelpers::dirExistsCases()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"a.txt"_s);
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
-    QVERIFY(DirExists(dir.path()));
-    QVERIFY(!DirExists(file));
-    QVERIFY(!DirExists(dir.filePath(u"missing"_s)));
-    QVERIFY(!DirExists(QString()));
+    QVERIFY(dirExists(dir.path()));
+    QVERIFY(!dirExists(file));
+    QVERIFY(!dirExists(dir.filePath(u"missing"_s)));
+    QVERIFY(!dirExists(QString()));
 }
 
 void TestHelpers::documentsDirFollowsXdg()
@@ -110,7 +110,7 @@ void TestHelpers::documentsDirFollowsXdg()
     QDir().mkpath(home.filePath(u".config"_s));
 
     // The default folder is made when missing.
-    QCOMPARE(DocumentsDir(), home.filePath(u"Documents"_s));
+    QCOMPARE(documentsDir(), home.filePath(u"Documents"_s));
     QVERIFY(QFileInfo(home.filePath(u"Documents"_s)).isDir());
 
     // The XDG user-dirs entry wins, quotes and all.
@@ -118,8 +118,8 @@ void TestHelpers::documentsDirFollowsXdg()
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
     dirs.close();
-    QCOMPARE(DocumentsDir(), home.filePath(u"文档"_s));
-    QVERIFY(!DocumentsDir().endsWith(u'/'));
+    QCOMPARE(documentsDir(), home.filePath(u"文档"_s));
+    QVERIFY(!documentsDir().endsWith(u'/'));
 
     qputenv("HOME", oldHome);
     if (oldConfig.isNull())
@@ -128,10 +128,10 @@ void TestHelpers::documentsDirFollowsXdg()
         qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
-void TestHelpers::removeDots()
+void TestHelpers::removeDotsCases()
 {
-    QCOMPARE(RemoveDots(u"a.b..c."_s), u"abc"_s);
-    QCOMPARE(RemoveDots(u"合同"_s), u"合同"_s);
+    QCOMPARE(removeDots(u"a.b..c."_s), u"abc"_s);
+    QCOMPARE(removeDots(u"合同"_s), u"合同"_s);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -32,13 +32,13 @@ private slots:
     void unscrambleEdges_data();
     void unscrambleEdges();
     void scrambleKeyFromConfig();
-    void passwordMatches_data();
-    void passwordMatches();
-    void storePassword();
-    void acceptNewBookPasswords_data();
-    void acceptNewBookPasswords();
-    void checkFilePassword_data();
-    void checkFilePassword();
+    void passwordMatchesCases_data();
+    void passwordMatchesCases();
+    void storePasswordCases();
+    void acceptNewBookPasswordsCases_data();
+    void acceptNewBookPasswordsCases();
+    void loginToBook_data();
+    void loginToBook();
     void changePassword_data();
     void changePassword();
     void changePasswordCancelled();
@@ -47,9 +47,9 @@ private slots:
 
 void TestPassword::init()
 {
-    SetScrambleKey(std::nullopt);
-    DataModule::instance().unicon().close();
-    DataModule::instance().uniconTemp().close();
+    setScrambleKey(std::nullopt);
+    DataModule::instance().bookDb().close();
+    DataModule::instance().spareDb().close();
 }
 
 void TestPassword::scrambleRoundTrip_data()
@@ -68,11 +68,11 @@ void TestPassword::scrambleRoundTrip()
     QFETCH(QString, password);
     QFETCH(int, hexLength);
     TestBook book; // AppDir without Config.ini: the built-in key
-    const QString stored = ScramblePassword(password);
+    const QString stored = scramblePassword(password);
     QCOMPARE(stored.size(), hexLength);
     QCOMPARE(stored, stored.toUpper());
-    QCOMPARE(UnscramblePassword(stored), std::optional<QString>(password));
-    QCOMPARE(UnscramblePassword(stored.toLower()), std::optional<QString>(password));
+    QCOMPARE(unscramblePassword(stored), std::optional<QString>(password));
+    QCOMPARE(unscramblePassword(stored.toLower()), std::optional<QString>(password));
 }
 
 void TestPassword::unscrambleEdges_data()
@@ -94,39 +94,39 @@ void TestPassword::unscrambleEdges()
     QFETCH(bool, valid);
     QFETCH(QString, password);
     TestBook book;
-    const std::optional<QString> plain = UnscramblePassword(stored);
+    const std::optional<QString> plain = unscramblePassword(stored);
     QCOMPARE(plain.has_value(), valid);
     if (valid)
         QCOMPARE(*plain, password);
-    QCOMPARE(ScramblePassword(QString()), QString());
+    QCOMPARE(scramblePassword(QString()), QString());
 }
 
 void TestPassword::scrambleKeyFromConfig()
 {
     TestBook book;
-    QCOMPARE(ScrambleKey(), DefaultScrambleKey());
-    QCOMPARE(ScramblePassword(u"a"_s), u"3B"_s);
+    QCOMPARE(scrambleKey(), defaultScrambleKey());
+    QCOMPARE(scramblePassword(u"a"_s), u"3B"_s);
     {
         ConfigIni ini;
         ini.writeText(u"SYSTEM"_s, u"scramblekey"_s, u"0000000000000000"_s);
         QVERIFY(ini.save());
     }
-    QCOMPARE(ScramblePassword(u"a"_s), u"61"_s);
-    QCOMPARE(UnscramblePassword(u"6162"_s), std::optional<QString>(u"ab"_s));
+    QCOMPARE(scramblePassword(u"a"_s), u"61"_s);
+    QCOMPARE(unscramblePassword(u"6162"_s), std::optional<QString>(u"ab"_s));
     {
         ConfigIni ini;
         ini.writeText(u"system"_s, u"ScrambleKey"_s, u"12345"_s); // too short: the built-in key
         QVERIFY(ini.save());
     }
-    QCOMPARE(ScrambleKey(), DefaultScrambleKey());
+    QCOMPARE(scrambleKey(), defaultScrambleKey());
 }
 
-void TestPassword::passwordMatches_data()
+void TestPassword::passwordMatchesCases_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("matches");
-    const QString hash = HashPassword(u"Secret'1"_s);
+    const QString hash = hashPassword(u"Secret'1"_s);
     QTest::newRow("hash, right") << hash << u"Secret'1"_s << true;
     QTest::newRow("hash, other case") << hash << u"secret'1"_s << false;
     QTest::newRow("hash, trailing blank") << hash << u"Secret'1 "_s << false;
@@ -136,37 +136,37 @@ void TestPassword::passwordMatches_data()
     QTest::newRow("broken hash") << u"$argon2id$broken"_s << u"x"_s << false;
 }
 
-void TestPassword::passwordMatches()
+void TestPassword::passwordMatchesCases()
 {
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(bool, matches);
     TestBook book;
-    QCOMPARE(PasswordMatches(stored, typed), matches);
+    QCOMPARE(passwordMatches(stored, typed), matches);
 }
 
-void TestPassword::storePassword()
+void TestPassword::storePasswordCases()
 {
     TestBook book;
-    StorePassword(book.db, QString(), u"ignored"_s);
+    storePassword(book.db, QString(), u"ignored"_s);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
 
     const QString pw = u"it's \"密码\""_s;
     const QString hint = u"Mother's maiden name; '--"_s;
-    StorePassword(book.db, pw, hint);
-    StorePassword(book.db, pw, hint); // replaces, never adds
+    storePassword(book.db, pw, hint);
+    storePassword(book.db, pw, hint); // replaces, never adds
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 1);
-    const StoredPassword stored = ReadStoredPassword(book.db);
+    const StoredPassword stored = readStoredPassword(book.db);
     QVERIFY2(stored.pword.startsWith(u"$argon2id$"_s), qPrintable(stored.pword));
     QVERIFY(!stored.pword.contains(pw));
     QCOMPARE(stored.hint, hint);
-    QVERIFY(PasswordMatches(stored.pword, pw));
+    QVERIFY(passwordMatches(stored.pword, pw));
 
-    StorePassword(book.db, QString(), hint); // an empty password removes password and hint
+    storePassword(book.db, QString(), hint); // an empty password removes password and hint
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
 }
 
-void TestPassword::acceptNewBookPasswords_data()
+void TestPassword::acceptNewBookPasswordsCases_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
@@ -179,14 +179,14 @@ void TestPassword::acceptNewBookPasswords_data()
                            << QStringList{u"当前密码为空，这样可以直接打开数据。"_s};
 }
 
-void TestPassword::acceptNewBookPasswords()
+void TestPassword::acceptNewBookPasswordsCases()
 {
     QFETCH(QString, password);
     QFETCH(QString, confirm);
     QFETCH(bool, accepted);
     QFETCH(QStringList, messages);
     ScriptedPrompts user;
-    QCOMPARE(AcceptNewBookPasswords(password, confirm), accepted);
+    QCOMPARE(acceptNewBookPasswords(password, confirm), accepted);
     QCOMPARE(user.texts(), messages);
     for (const ShownPrompt &p : user.shown) {
         QCOMPARE(p.caption, QString());
@@ -194,7 +194,7 @@ void TestPassword::acceptNewBookPasswords()
     }
 }
 
-void TestPassword::checkFilePassword_data()
+void TestPassword::loginToBook_data()
 {
     QTest::addColumn<QString>("setup"); // "none", "empty", "hash", "scrambled", "garbage"
     QTest::addColumn<QList<std::optional<QString>>>("typed");
@@ -212,7 +212,7 @@ void TestPassword::checkFilePassword_data()
     QTest::newRow("neither form") << u"garbage"_s << Typed{u"zz"_s, std::nullopt} << true << 1 << true;
 }
 
-void TestPassword::checkFilePassword()
+void TestPassword::loginToBook()
 {
     QFETCH(QString, setup);
     QFETCH(QList<std::optional<QString>>, typed);
@@ -224,16 +224,16 @@ void TestPassword::checkFilePassword()
     if (setup == u"empty")
         insertRawPword(book.db, QString(), hint);
     else if (setup == u"hash")
-        StorePassword(book.db, u"pa'ss"_s, hint);
+        storePassword(book.db, u"pa'ss"_s, hint);
     else if (setup == u"scrambled")
-        insertRawPword(book.db, ScramblePassword(u"pa'ss"_s), hint);
+        insertRawPword(book.db, scramblePassword(u"pa'ss"_s), hint);
     else if (setup == u"garbage")
         insertRawPword(book.db, u"zz"_s, hint);
 
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.logins = typed;
-    QCOMPARE(CheckFilePassword(book.db, dialogs), refused);
+    QCOMPARE(loginToBook(book.db, dialogs) == LoginResult::Refused, refused);
     QCOMPARE(dialogs.calls, asked ? QStringList{u"TFLogin "_s + hint + u'|' + book.path} : QStringList());
     QCOMPARE(user.texts(), QStringList(wrongMessages, kWrongLogin));
     QVERIFY(dialogs.logins.isEmpty());
@@ -276,26 +276,26 @@ void TestPassword::changePassword()
     QFETCH(QString, newPassword);
     QFETCH(QString, hint);
     TestBook book;
-    StorePassword(book.db, oldPassword, u"old hint"_s);
-    QVERIFY(ConnectDataFile(DataModule::instance().unicon(), book.path));
+    storePassword(book.db, oldPassword, u"old hint"_s);
+    QVERIFY(connectDataFile(DataModule::instance().bookDb(), book.path));
 
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.changes = attempts;
-    QVERIFY(ChangePasswordCommand(dialogs));
+    QVERIFY(changePasswordCommand(dialogs));
     QCOMPARE(user.texts(), messages);
 
-    const StoredPassword now = ReadStoredPassword(book.db);
+    const StoredPassword now = readStoredPassword(book.db);
     QCOMPARE(now.isSet(), !newPassword.isEmpty());
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), newPassword.isEmpty() ? 0 : 1);
     if (!newPassword.isEmpty()) {
         QVERIFY(now.pword.startsWith(u"$argon2id$"_s));
-        QVERIFY(PasswordMatches(now.pword, newPassword));
+        QVERIFY(passwordMatches(now.pword, newPassword));
         QCOMPARE(now.hint, hint);
     } else {
         // The next open asks for nothing.
         ScriptedBookDialogs next;
-        QVERIFY(!CheckFilePassword(book.db, next));
+        QVERIFY(loginToBook(book.db, next) == LoginResult::Allowed);
         QVERIFY(next.calls.isEmpty());
     }
 }
@@ -303,15 +303,15 @@ void TestPassword::changePassword()
 void TestPassword::changePasswordCancelled()
 {
     TestBook book;
-    StorePassword(book.db, u"old"_s, u"h"_s);
-    const QString before = ReadStoredPassword(book.db).pword;
-    QVERIFY(ConnectDataFile(DataModule::instance().unicon(), book.path));
+    storePassword(book.db, u"old"_s, u"h"_s);
+    const QString before = readStoredPassword(book.db).pword;
+    QVERIFY(connectDataFile(DataModule::instance().bookDb(), book.path));
     ScriptedPrompts user;
     ScriptedBookDialogs dialogs;
     dialogs.changes = {{false, u"wrong"_s, u"n"_s, u"n"_s, {}}, {true, {}, {}, {}, {}}};
-    QVERIFY(!ChangePasswordCommand(dialogs));
+    QVERIFY(!changePasswordCommand(dialogs));
     QCOMPARE(user.texts(), QStringList{u"当前输入的原密码不正确，请重新输入。"_s});
-    QCOMPARE(ReadStoredPassword(book.db).pword, before);
+    QCOMPARE(readStoredPassword(book.db).pword, before);
 }
 
 void TestPassword::changePasswordOnReadOnlyBook()
@@ -320,13 +320,13 @@ void TestPassword::changePasswordOnReadOnlyBook()
     book.db.close();
     QVERIFY(QFile::setPermissions(book.path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ScriptedPrompts user;
-    QVERIFY(ConnectDataFile(DataModule::instance().unicon(), book.path));
-    QVERIFY(DataModule::instance().unicon().isReadOnly());
+    QVERIFY(connectDataFile(DataModule::instance().bookDb(), book.path));
+    QVERIFY(DataModule::instance().bookDb().isReadOnly());
     ScriptedBookDialogs dialogs;
-    QVERIFY(!ChangePasswordCommand(dialogs));
+    QVERIFY(!changePasswordCommand(dialogs));
     QVERIFY(dialogs.calls.isEmpty());
     QCOMPARE(user.texts(), QStringList{u"文件“%1”是只读的，不能修改密码。"_s.arg(book.path)});
-    DataModule::instance().unicon().close();
+    DataModule::instance().bookDb().close();
     QFile::setPermissions(book.path, QFile::ReadOwner | QFile::WriteOwner);
 }
 

@@ -123,7 +123,7 @@ void TestSchema::failedCreationCommitsNothing()
     Db db;
     db.open(dir.filePath(u"x.vsk"_s), Db::Mode::ReadWriteCreate);
     db.exec(u"CREATE TABLE DICT (x)"_s); // clashes with the ninth table
-    QVERIFY_THROWS_EXCEPTION(DbError, CreateSchema(db));
+    QVERIFY_THROWS_EXCEPTION(DbError, createSchema(db));
     QCOMPARE(db.scalar(u"SELECT count(*) FROM sqlite_master"_s).toInt(), 1);
 }
 

@@ -3,7 +3,7 @@
 // the group tree for comparisons.
 
 #include "data/Db.h"
-#include "groups/CatalogModel.h"
+#include "groups/GroupItemModel.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -18,9 +18,9 @@ inline void group(Db &db, int id, const QVariant &pid, const QString &caption, c
             {id, pid, sort.isValid() ? sort : QVariant(id), caption, level, rcount});
 }
 
-inline void link(Db &db, int classId, const QString &cid)
+inline void link(Db &db, int groupId, const QString &cid)
 {
-    db.exec(QStringLiteral("INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"), {classId, cid});
+    db.exec(QStringLiteral("INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"), {groupId, cid});
 }
 
 // One line per node below `parent`, indented by two blanks per level: the node's text.
@@ -45,7 +45,7 @@ inline QModelIndex find(const QAbstractItemModel &m, const QString &text, const 
 {
     for (int r = 0; r < m.rowCount(parent); ++r) {
         const QModelIndex i = m.index(r, 0, parent);
-        if (i.data(CatalogModel::CaptionRole).toString() == text || i.data().toString() == text)
+        if (i.data(GroupItemModel::CaptionRole).toString() == text || i.data().toString() == text)
             return i;
         const QModelIndex sub = find(m, text, i);
         if (sub.isValid())
@@ -55,9 +55,9 @@ inline QModelIndex find(const QAbstractItemModel &m, const QString &text, const 
 }
 
 // Fills the model from the book on this thread.
-inline void fillNow(CatalogModel &m, Db &db, int level = 100)
+inline void fillNow(GroupItemModel &m, Db &db, int level = 100)
 {
-    m.adoptFill(CatalogFill::fill(db, level));
+    m.adoptFill(GroupTreeFill::fill(db, level));
 }
 
 } // namespace fixture

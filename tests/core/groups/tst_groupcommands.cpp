@@ -28,7 +28,7 @@ int groupCount(Db &db) { return db.scalar(u"SELECT count(*) FROM ClassView"_s).t
 // A model filled from the book with the commands on top, checked by the model tester.
 struct Tree {
     explicit Tree(Db &db) : cmd(model, db) { fixture::fillNow(model, db); }
-    CatalogModel model;
+    GroupItemModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
     GroupCommands cmd;
     QModelIndex at(const QString &text, const QString &under = QString()) const
@@ -73,6 +73,8 @@ private slots:
     void dropContracts();
     void dropContractsRefusedAndRolledBack();
     void commandsDisabledWhileFilling();
+    void readOnlyBookIsNeverChanged();
+    void groupDeletedElsewhereRefusesWrites();
 
 private:
     ScriptedPrompts *m_user = nullptr;
@@ -174,7 +176,7 @@ void TestGroupCommands::addGroupAfterFocused()
     QCOMPARE(t.groups(), (QStringList{u"A"_s, u"  A1"_s, u"  O'Neil"_s, u"B"_s}));
     QCOMPARE(row(book.db, 6), u"1,6,O'Neil,0"_s);
     QCOMPARE(book.db.scalar(u"SELECT RCount IS NULL AND ImageIndex IS NULL FROM ClassView WHERE ID=6"_s).toInt(), 1);
-    const CatalogNode *n = t.model.node(t.at(u"O'Neil"_s));
+    const GroupNode *n = t.model.node(t.at(u"O'Neil"_s));
     QCOMPARE(n->data.ID, 6);
     QCOMPARE(n->data.ImageIndex, 1);
     QCOMPARE(n->data.Count, 0);
@@ -469,7 +471,7 @@ void TestGroupCommands::dropGroup()
     ScriptedPrompts user;
     if (answer.isValid())
         user.answer(answer);
-    QSignalSpy expand(&t.model, &CatalogModel::expandRequested);
+    QSignalSpy expand(&t.model, &GroupItemModel::expandRequested);
     std::unique_ptr<QMimeData> mime(t.model.mimeData({t.at(dragged)}));
     QVERIFY(mime);
     const bool done = t.model.dropMimeData(mime.get(), Qt::MoveAction, -1, 0, t.at(target));
@@ -585,7 +587,7 @@ void TestGroupCommands::commandsDisabledWhileFilling()
     Tree t(book.db);
     ScriptedPrompts user;
     QSignalSpy changed(&t.cmd, &GroupCommands::commandStateChanged);
-    QSignalSpy finished(&t.model, &CatalogModel::fillFinished);
+    QSignalSpy finished(&t.model, &GroupItemModel::fillFinished);
     t.cmd.selectNode(t.at(u"A"_s));
     t.cmd.refresh();
     QVERIFY(t.model.isFilling());
@@ -599,6 +601,44 @@ void TestGroupCommands::commandsDisabledWhileFilling()
     QCOMPARE(t.cmd.commandState(), GroupCommands::CommandState{});
     QVERIFY(!t.model.focusedIndex().isValid()); // nothing focused after a refresh
     QCOMPARE(t.cmd.currentGroup().Caption, u"A"_s);
+}
+
+void TestGroupCommands::readOnlyBookIsNeverChanged()
+{
+    TestBook book;
+    group(book.db, 1, 0, u"A"_s);
+    Db readOnly;
+    readOnly.open(book.path, Db::Mode::ReadOnly);
+    Tree t(readOnly);
+    t.cmd.selectNode(t.at(u"A"_s));
+    QCOMPARE(t.cmd.commandState(), (GroupCommands::CommandState{false, false, false, false, false, false, true}));
+}
+
+void TestGroupCommands::groupDeletedElsewhereRefusesWrites()
+{
+    TestBook book;
+    group(book.db, 1, 0, u"A"_s);
+    const QString cid = book.addContract({{u"ContName"_s, u"c"_s}});
+    Tree t(book.db);
+    ScriptedPrompts user;
+    QSignalSpy refresh(&t.cmd, &GroupCommands::refreshRequested);
+    // Another copy of the program deletes A; this tree still shows it.
+    Db other;
+    other.open(book.path);
+    other.exec(u"DELETE FROM ClassView WHERE ID = 1"_s);
+
+    user.answer(u"子分组"_s);
+    t.cmd.addSubGroup(t.at(u"A"_s));
+    QCOMPARE(user.lastText(), u"分组没有添加。\n分组已不存在（可能已在另一个窗口中删除）。"_s);
+    QCOMPARE(groupCount(book.db), 0);
+    QCOMPARE(refresh.count(), 1);
+
+    user.answer(true);
+    auto mime = contractMime({cid});
+    QVERIFY(!t.model.dropMimeData(mime.get(), Qt::MoveAction, -1, 0, t.at(u"A"_s)));
+    QCOMPARE(user.lastText(), u"合同没有移动到分组。\n分组已不存在（可能已在另一个窗口中删除）。"_s);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM ClassRecord"_s).toInt(), 0);
+    QCOMPARE(refresh.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestGroupCommands)

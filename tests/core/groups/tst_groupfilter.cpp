@@ -17,7 +17,7 @@ namespace {
 // Names of the contracts a statement lists, in list order.
 QStringList run(Db &db, const ListQuery &q)
 {
-    Stmt st(db, q.sql);
+    Stmt st(db, q.fullSql());
     st.bindAll(q.values);
     int col = -1;
     for (int c = 0; c < st.columnCount(); ++c)
@@ -118,7 +118,7 @@ void TestGroupFilter::userGroup()
     QFETCH(QStringList, expected);
     TestBook book;
     userBook(book);
-    rCatalogData d;
+    GroupNodeData d;
     d.ID = id;
     QCOMPARE(run(book.db, GroupFilter::ordered(GroupFilter::forNode(d, 100, 30, AppEnv::today()))), expected);
 }
@@ -134,7 +134,7 @@ void TestGroupFilter::everyVisibleDescendantListed()
         link(book.db, i, book.addContract({{u"ContName"_s, u"k%1"_s.arg(i)}, {u"RangeEdit"_s, 0}}));
     }
     tx.commit();
-    rCatalogData d;
+    GroupNodeData d;
     d.ID = 1;
     const QStringList names = run(book.db, GroupFilter::forNode(d, 100, 30, AppEnv::today()));
     QCOMPARE(names.size(), 300);
@@ -181,7 +181,7 @@ void TestGroupFilter::systemNodes()
     add("null level", "收款", "执行中", "张三", u"2014-01-01"_s, QVariant());
     tx.commit();
 
-    CatalogModel m;
+    GroupItemModel m;
     fixture::fillNow(m, book.db);
     QModelIndex i = fixture::find(m, top);
     if (!item.isEmpty())
@@ -219,37 +219,37 @@ void TestGroupFilter::dueCondition()
                       {u"ContType"_s, u"收款"_s}});
     QCOMPARE(run(book.db, GroupFilter::dueContracts(100, days, QDate(2014, 9, 18))).size(), due ? 1 : 0);
     appState().settings.remindDay = days;
-    CatalogModel m;
+    GroupItemModel m;
     fixture::fillNow(m, book.db);
     GroupCommands cmd(m, book.db);
     QSignalSpy requested(&cmd, &GroupCommands::listRequested);
-    cmd.selectNode(m.topIndex(CatalogFill::rowRemind));
+    cmd.selectNode(m.topIndex(GroupTreeFill::rowRemind));
     QCOMPARE(run(book.db, requested.first().at(0).value<ListQuery>()).size(), due ? 1 : 0);
 }
 
 void TestGroupFilter::statementsBindEveryValue()
 {
-    rCatalogData item;
+    GroupNodeData item;
     item.IsSystem = true;
     item.Kind = nkCashType;
     item.ID = 105;
     item.Caption = u"00-收款"_s;
     const ListQuery q = GroupFilter::forNode(item, 100, 30, QDate(2014, 9, 18));
-    QCOMPARE(q.sql, u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (ContType = ?))"_s);
+    QCOMPARE(q.sql, u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (book_text(ContType) = ?))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"收款"_s}));
 
     const ListQuery due = GroupFilter::dueContracts(100, 30, QDate(2014, 9, 18));
     QVERIFY(!due.sql.contains(u"'"_s));
     QCOMPARE(due.values, (QVariantList{100, u"完成"_s, u"-30 day"_s, u"2014-09-18"_s}));
 
-    rCatalogData user;
+    GroupNodeData user;
     user.ID = 5;
     const ListQuery u = GroupFilter::forNode(user, 100, 30, QDate());
     QVERIFY(u.sql.startsWith(u"WITH RECURSIVE"_s));
     QCOMPARE(u.values, (QVariantList{5, 100, 100}));
-    QCOMPARE(GroupFilter::ordered(u).sql, u.sql + u" order by ContRegDate DESC"_s);
+    QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC"_s);
 
-    rCatalogData unknown;
+    GroupNodeData unknown;
     unknown.IsSystem = true;
     unknown.Kind = 42;
     QVERIFY(GroupFilter::forNode(unknown, 100, 30, QDate()).isEmpty());
@@ -276,7 +276,7 @@ void TestGroupFilter::selectionListsAndCounts()
 {
     TestBook book;
     userBook(book);
-    CatalogModel m;
+    GroupItemModel m;
     fixture::fillNow(m, book.db);
     GroupCommands cmd(m, book.db);
     QSignalSpy requested(&cmd, &GroupCommands::listRequested);
@@ -290,7 +290,7 @@ void TestGroupFilter::selectionListsAndCounts()
     QCOMPARE(cmd.currentGroup().ID, 1);
     QCOMPARE(cmd.currentGroup().Caption, u"销售"_s);
     QVERIFY(!cmd.currentGroup().IsSystem);
-    QCOMPARE(sales.data(CatalogModel::ImageIndexRole).toInt(), 2);
+    QCOMPARE(sales.data(GroupItemModel::ImageIndexRole).toInt(), 2);
 
     const int rows = run(book.db, q).size();
     QCOMPARE(rows, 5);
@@ -303,10 +303,10 @@ void TestGroupFilter::selectionListsAndCounts()
     m.setCount(m.node(other), 3);
     cmd.setListedNodeCount(0);
     QCOMPARE(other.data().toString(), u"其它"_s);
-    QCOMPARE(sales.data(CatalogModel::ImageIndexRole).toInt(), 1);
+    QCOMPARE(sales.data(GroupItemModel::ImageIndexRole).toInt(), 1);
 
     // a system node becomes the current group too
-    cmd.selectNode(m.topIndex(CatalogFill::rowEmployee));
+    cmd.selectNode(m.topIndex(GroupTreeFill::rowEmployee));
     QVERIFY(cmd.currentGroup().IsSystem);
     QCOMPARE(cmd.currentGroup().Caption, u"业务员"_s);
 
@@ -316,7 +316,7 @@ void TestGroupFilter::selectionListsAndCounts()
     cmd.setListedNodeCount(9);
     QCOMPARE(cmd.currentListQuery(), before);
     QCOMPARE(cmd.currentGroup().Caption, u"业务员"_s);
-    QCOMPARE(m.topIndex(CatalogFill::rowEmployee).data().toString(), u"业务员"_s);
+    QCOMPARE(m.topIndex(GroupTreeFill::rowEmployee).data().toString(), u"业务员"_s);
 
     cmd.selectNode(QModelIndex()); // no node: nothing happens
     QCOMPARE(requested.count(), 3);
@@ -342,7 +342,7 @@ void TestGroupFilter::commandsEnabledByKind()
     QFETCH(bool, addSub);
     TestBook book;
     group(book.db, 1, 0, u"销售"_s);
-    CatalogModel m;
+    GroupItemModel m;
     fixture::fillNow(m, book.db);
     GroupCommands cmd(m, book.db);
     const QModelIndex p = parent.isEmpty() ? QModelIndex() : fixture::find(m, parent);
@@ -366,13 +366,13 @@ void TestGroupFilter::otherAccessLevel()
     link(book.db, 2, book.addContract({{u"ContName"_s, u"in A1"_s}, {u"RangeEdit"_s, 0}}));
     link(book.db, 3, book.addContract({{u"ContName"_s, u"in A2"_s}, {u"RangeEdit"_s, 0}}));
     link(book.db, 3, book.addContract({{u"ContName"_s, u"level 50"_s}, {u"RangeEdit"_s, 50}}));
-    CatalogModel m;
+    GroupItemModel m;
     fixture::fillNow(m, book.db, 50);
     QCOMPARE(fixture::dump(m, m.groupRootIndex()), (QStringList{u"A"_s, u"  A2"_s}));
-    rCatalogData a;
+    GroupNodeData a;
     a.ID = 1;
     QCOMPARE(run(book.db, GroupFilter::forNode(a, 50, 30, AppEnv::today())), QStringList{u"in A2"_s});
-    rCatalogData root;
+    GroupNodeData root;
     root.IsSystem = true;
     root.Kind = nkGroupRoot;
     QCOMPARE(sorted(run(book.db, GroupFilter::forNode(root, 50, 30, AppEnv::today()))),

@@ -167,7 +167,7 @@ private slots:
 
 void TestComponentTexts::everyIdentifierOnceInOrder()
 {
-    const auto table = ComponentTextTable();
+    const auto table = componentTextTable();
     QCOMPARE(qsizetype(table.size()), qsizetype(std::size(kIds)));
     QCOMPARE(qsizetype(table.size()), 141);
     QSet<QString> seen;
@@ -180,14 +180,14 @@ void TestComponentTexts::everyIdentifierOnceInOrder()
 
 void TestComponentTexts::everyTextSetAndNotEnglish()
 {
-    LocalizeComponentTexts();
+    localizeComponentTexts();
     // Only the default file name, its extension and the file filter stay Latin.
     const QSet<QString> latin = {
         u"cxSFilterControlDialogNewFile"_s, u"cxSFilterControlDialogFileExt"_s, u"cxSFilterControlDialogFileFilter"_s};
     for (const char *id : kIds) {
         const QString key = QString::fromLatin1(id);
-        QVERIFY2(HasComponentText(key), id);
-        const QString text = ComponentText(key);
+        QVERIFY2(hasComponentText(key), id);
+        const QString text = componentText(key);
         QVERIFY2(!text.trimmed().isEmpty(), id);
         if (latin.contains(key))
             continue;
@@ -261,22 +261,22 @@ void TestComponentTexts::quotedTexts()
 {
     QFETCH(QString, id);
     QFETCH(QString, text);
-    LocalizeComponentTexts();
-    QCOMPARE(ComponentText(id), text);
+    localizeComponentTexts();
+    QCOMPARE(componentText(id), text);
 }
 
 void TestComponentTexts::localizeResetsReplacedTexts()
 {
-    SetComponentText(u"cxSFilterAddGroup"_s, u"x"_s);
-    QCOMPARE(ComponentText("cxSFilterAddGroup"), u"x"_s);
-    LocalizeComponentTexts();
-    QCOMPARE(ComponentText("cxSFilterAddGroup"), u"增加组"_s);
+    setComponentText(u"cxSFilterAddGroup"_s, u"x"_s);
+    QCOMPARE(componentText("cxSFilterAddGroup"), u"x"_s);
+    localizeComponentTexts();
+    QCOMPARE(componentText("cxSFilterAddGroup"), u"增加组"_s);
 }
 
 void TestComponentTexts::unknownIdentifierShowsItself()
 {
-    QVERIFY(!HasComponentText(u"cxSNoSuchText"_s));
-    QCOMPARE(ComponentText("cxSNoSuchText"), u"cxSNoSuchText"_s);
+    QVERIFY(!hasComponentText(u"cxSNoSuchText"_s));
+    QCOMPARE(componentText("cxSNoSuchText"), u"cxSNoSuchText"_s);
 }
 
 void TestComponentTexts::dialogFilter_data()
@@ -293,7 +293,7 @@ void TestComponentTexts::dialogFilter()
 {
     QFETCH(QString, vcl);
     QFETCH(QString, qt);
-    QCOMPARE(DialogFilterFromComponentText(vcl), qt);
+    QCOMPARE(dialogFilterFromComponentText(vcl), qt);
 }
 
 QTEST_GUILESS_MAIN(TestComponentTexts)

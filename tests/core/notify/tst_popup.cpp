@@ -1,4 +1,5 @@
 #include "notify/Notifier.h"
+#include "app/AppState.h"
 #include "notify/Popup.h"
 
 #include <QtTest>
@@ -21,11 +22,11 @@ struct RecordingNotifier : Notifier {
     ~RecordingNotifier() override { Notifier::install(nullptr); }
     void showPopup(const QString &text, int kind) override
     {
-        shown.append({text, kind, QString(), false, PopupPlacement, PopupSeconds});
+        shown.append({text, kind, QString(), false, appState().popupPlacement, appState().popupSeconds});
     }
     void showLinkPopup(const QString &text, const QString &target) override
     {
-        shown.append({text, PopupKind::Info, target, true, PopupPlacement, PopupSeconds});
+        shown.append({text, PopupKind::Info, target, true, appState().popupPlacement, appState().popupSeconds});
     }
 };
 } // namespace
@@ -41,14 +42,14 @@ private slots:
 
 void TestPopup::initialSettings()
 {
-    QCOMPARE(PopupPlacement, 3);
-    QCOMPARE(PopupSeconds, 5);
+    QCOMPARE(appState().popupPlacement, 3);
+    QCOMPARE(appState().popupSeconds, 5);
 }
 
 void TestPopup::silentBeforeInstall()
 {
-    ShowPopup(u" 操作成功!"_s, PopupKind::SystemTip);
-    ShowLinkPopup(u"公告"_s, u"https://example.com/"_s);
+    showPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    showLinkPopup(u"公告"_s, u"https://example.com/"_s);
     RecordingNotifier rec;
     QVERIFY(rec.shown.isEmpty());
 }
@@ -56,8 +57,8 @@ void TestPopup::silentBeforeInstall()
 void TestPopup::requestsReachTheNotifier()
 {
     RecordingNotifier rec;
-    ShowPopup(u" 操作成功!"_s, PopupKind::SystemTip);
-    ShowLinkPopup(u"新版本公告"_s, u"https://example.com/news"_s);
+    showPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    showLinkPopup(u"新版本公告"_s, u"https://example.com/news"_s);
     QCOMPARE(rec.shown.size(), 2);
     QCOMPARE(rec.shown[0].text, u" 操作成功!"_s);
     QCOMPARE(rec.shown[0].kind, 3);
@@ -72,14 +73,14 @@ void TestPopup::settingsStayInForce()
     // A form sets 3 and 2 and never restores them; the next caller that
     // sets nothing gets the same.
     RecordingNotifier rec;
-    PopupPlacement = 0;
-    PopupSeconds = 2;
-    ShowPopup(u"a"_s, PopupKind::SystemTip);
-    ShowPopup(u"b"_s, PopupKind::Info);
+    appState().popupPlacement = 0;
+    appState().popupSeconds = 2;
+    showPopup(u"a"_s, PopupKind::SystemTip);
+    showPopup(u"b"_s, PopupKind::Info);
     QCOMPARE(rec.shown[1].placement, 0);
     QCOMPARE(rec.shown[1].seconds, 2);
-    PopupPlacement = DefaultPopupPlacement;
-    PopupSeconds = DefaultPopupSeconds;
+    appState().popupPlacement = DefaultPopupPlacement;
+    appState().popupSeconds = DefaultPopupSeconds;
 }
 
 QTEST_GUILESS_MAIN(TestPopup)

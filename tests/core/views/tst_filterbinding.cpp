@@ -36,7 +36,7 @@ struct Fixture {
         for (const auto &r : rows)
             book.addContract({{u"ContName"_s, QString::fromUtf16(r.name)}, {u"ContTotal"_s, r.total},
                 {u"ContEnd"_s, r.end ? QVariant(QString::fromUtf16(r.end)) : QVariant()}, {u"RangeEdit"_s, 0}});
-        model.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+        model.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
         model.setTableName(u"Contract"_s);
         model.open(book.db, {u"SELECT CI.* FROM Contract AS CI"_s, {}}, u"ContName"_s);
     }
@@ -60,7 +60,7 @@ struct Fixture {
 class TestFilterBinding : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { LocalizeComponentTexts(); }
+    void initTestCase() { localizeComponentTexts(); }
     void offeredColumnsAndKinds();
     void applyFiltersLoadedRowsAndFooter();
     void stayOverReloadOfOtherFields();
@@ -133,7 +133,7 @@ void TestFilterBinding::rebuildingColumnsDropsFilter()
     Fixture f;
     QVERIFY(f.binding->apply(f.greaterThan(5000)));
     QSignalSpy changed(f.binding, &FilterBinding::changed);
-    f.model.setColumns(LoadGridColumns(f.book.db, u"Contract"_s, u"con"_s));
+    f.model.setColumns(loadGridColumns(f.book.db, u"Contract"_s, u"con"_s));
     f.model.reopen();
     QCOMPARE(changed.size(), 1);
     QVERIFY(!f.binding->isActive());

@@ -1,4 +1,6 @@
 #include "data/Db.h"
+#include "views/FilterFile.h"
+#include "views/CompiledFilter.h"
 #include "i18n/ComponentTexts.h"
 #include "views/FilterCondition.h"
 #include "views/RowStore.h"
@@ -53,7 +55,7 @@ QVariantList rowWith(K kind, const QVariant &value)
 class TestFilterCondition : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { LocalizeComponentTexts(); }
+    void initTestCase() { localizeComponentTexts(); }
     void operators_data();
     void operators();
     void everyOperatorHasTextAndKey();
@@ -201,25 +203,25 @@ void TestFilterCondition::everyOperatorHasTextAndKey()
     QSet<QString> keys;
     QSet<FilterOperator> offered;
     for (K k : {K::Text, K::Number, K::Date, K::Boolean}) {
-        for (O op : FilterOperatorsFor(k))
+        for (O op : filterOperatorsFor(k))
             offered.insert(op);
     }
     for (int i = 0; i < kFilterOperatorCount; ++i) {
         const O op = O(i);
-        QVERIFY(HasComponentText(FilterOperatorTextId(op)));
+        QVERIFY(hasComponentText(filterOperatorTextId(op)));
         QVERIFY(offered.contains(op));
-        QCOMPARE(FilterOperatorFromKey(FilterOperatorKey(op)), std::optional<O>(op));
-        keys.insert(FilterOperatorKey(op));
+        QCOMPARE(filterOperatorFromKey(filterOperatorKey(op)), std::optional<O>(op));
+        keys.insert(filterOperatorKey(op));
     }
     QCOMPARE(keys.size(), kFilterOperatorCount);
-    QCOMPARE(FilterOperatorText(O::Equal), u"等于"_s);
-    QCOMPARE(FilterBoolText(FilterBool::NotOr), u"非或"_s);
-    QCOMPARE(FilterKindForDeclaredType(u"DATE"_s), K::Date);
-    QCOMPARE(FilterKindForDeclaredType(u"FLOAT"_s), K::Number);
-    QCOMPARE(FilterKindForDeclaredType(u"INTEGER"_s), K::Number);
-    QCOMPARE(FilterKindForDeclaredType(u"BOOLEAN"_s), K::Boolean);
-    QCOMPARE(FilterKindForDeclaredType(u"NVARCHAR (100)"_s), K::Text);
-    QCOMPARE(FilterKindForDeclaredType(u"BOLB"_s), K::Text);
+    QCOMPARE(filterOperatorText(O::Equal), u"等于"_s);
+    QCOMPARE(filterBoolText(FilterBool::NotOr), u"非或"_s);
+    QCOMPARE(filterKindForDeclaredType(u"DATE"_s), K::Date);
+    QCOMPARE(filterKindForDeclaredType(u"FLOAT"_s), K::Number);
+    QCOMPARE(filterKindForDeclaredType(u"INTEGER"_s), K::Number);
+    QCOMPARE(filterKindForDeclaredType(u"BOOLEAN"_s), K::Boolean);
+    QCOMPARE(filterKindForDeclaredType(u"NVARCHAR (100)"_s), K::Text);
+    QCOMPARE(filterKindForDeclaredType(u"BOLB"_s), K::Text);
 }
 
 void TestFilterCondition::dateOperators_data()
@@ -303,7 +305,7 @@ void TestFilterCondition::nesting()
     QFETCH(bool, expected);
     const QByteArray file = R"({"format":"veskcont-filter","version":1,"filter":)" + json + "}";
     QString error;
-    const auto filter = FilterCondition::fromFlt(file, &error);
+    const auto filter = FilterFile::fromFlt(file, &error);
     QVERIFY2(filter, qPrintable(error));
     const QVariantList row{u"采购合同"_s, 6000.0, u"2014-09-30"_s, QVariant()};
     const auto f = CompiledFilter::compile(*filter, columns(), kToday, &error);
@@ -403,16 +405,16 @@ void TestFilterCondition::fltRoundTrip()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"untitled.flt"_s);
     QString error;
-    QVERIFY2(original.saveFile(path, &error), qPrintable(error));
-    const auto loaded = FilterCondition::loadFile(path, &error);
+    QVERIFY2(FilterFile::save(original, path, &error), qPrintable(error));
+    const auto loaded = FilterFile::load(path, &error);
     QVERIFY2(loaded, qPrintable(error));
     QVERIFY(*loaded == original);
-    QCOMPARE(loaded->toFlt(), original.toFlt());
+    QCOMPARE(FilterFile::toFlt(*loaded), FilterFile::toFlt(original));
     // saving over an existing file replaces it whole
-    QVERIFY(FilterCondition().saveFile(path));
-    QVERIFY(FilterCondition::loadFile(path)->isEmpty());
+    QVERIFY(FilterFile::save(FilterCondition(), path));
+    QVERIFY(FilterFile::load(path)->isEmpty());
     // a folder that does not exist
-    QVERIFY(!original.saveFile(dir.filePath(u"no/such/dir/x.flt"_s), &error));
+    QVERIFY(!FilterFile::save(original, dir.filePath(u"no/such/dir/x.flt"_s), &error));
     QVERIFY(!error.isEmpty());
 }
 
@@ -444,7 +446,7 @@ void TestFilterCondition::fltRejects()
     QFETCH(QByteArray, data);
     QFETCH(QString, error);
     QString got;
-    QVERIFY(!FilterCondition::fromFlt(data, &got));
+    QVERIFY(!FilterFile::fromFlt(data, &got));
     QCOMPARE(got, error);
 }
 

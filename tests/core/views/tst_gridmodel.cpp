@@ -93,7 +93,7 @@ void TestGridModel::reloadReusesMemory()
                  "INSERT INTO Contract(ID, ContName, ContTotal) SELECT 'K' || i, printf('合同%05d', i), i FROM n"_s);
     book.db.exec(u"UPDATE Contract SET ContContent = ? WHERE ID = 'K7'"_s, {QString(3'000'000, u'x')});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     const int name = m.columnOfField(u"ContName"_s);
     const int content = m.columnOfField(u"ContContent"_s);
     QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}}), 20000);
@@ -117,7 +117,7 @@ void TestGridModel::olderBooksTextReads()
     // "你好" in the GBK code page, stored as text.
     book.db.exec(u"INSERT INTO Contract(ID, ContName) VALUES('A', CAST(x'c4e3bac3' AS TEXT))"_s);
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContName"_s))).toString(), u"你好"_s);
 }
@@ -128,7 +128,7 @@ void TestGridModel::seedColumnsShowTheirCells()
     book.addContract({{u"ID"_s, u"K1"_s}, {u"ContName"_s, u"供货合同"_s}, {u"ContTotal"_s, 1234.5},
                       {u"ContRegDate"_s, u"2024-03-01"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     QCOMPARE(m.columnCount(), 29);
     QCOMPARE(m.rowCount(), 0);
     QVERIFY(!m.isOpen());
@@ -155,7 +155,7 @@ void TestGridModel::modelPassesTheTester()
         book.addContract({{u"ContName"_s, u"合同%1"_s.arg(29 - i)}, {u"ContTotal"_s, double(i % 7)}});
     GridModel m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const int name = m.columnOfField(u"ContName"_s);
     const QPersistentModelIndex kept = m.index(3, name);
@@ -179,7 +179,7 @@ void TestGridModel::sortsTextInReadingOrder()
         book.addContract({{u"ContName"_s, name}});
     book.addContract({{u"ContNumber"_s, u"no name"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const int name = m.columnOfField(u"ContName"_s);
     m.sort(name, Qt::AscendingOrder);
@@ -199,7 +199,7 @@ void TestGridModel::sortsNumbersWithNullsFirst()
     for (const QVariant &v : {QVariant(10.0), QVariant(), QVariant(-2.0), QVariant(100.0), QVariant(9.5)})
         book.addContract({{u"ContTotal"_s, v}, {u"ContName"_s, v.isNull() ? u"null"_s : v.toString()}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const int total = m.columnOfField(u"ContTotal"_s);
     m.sort(total);
@@ -214,7 +214,7 @@ void TestGridModel::sortPersistsAcrossReopen()
     book.addContract({{u"ContName"_s, u"b"_s}});
     book.addContract({{u"ContName"_s, u"a"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const int name = m.columnOfField(u"ContName"_s);
     m.sort(name);
@@ -259,7 +259,7 @@ void TestGridModel::footer()
     for (const QVariant &v : totals)
         book.addContract({{u"ContTotal"_s, v}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     QCOMPARE(m.footerText(m.columnOfField(u"ContName"_s)), countText);
     QCOMPARE(m.footerText(m.columnOfField(u"ContTotal"_s)), footer);
@@ -273,7 +273,7 @@ void TestGridModel::footerFollowsFilter()
     book.addContract({{u"ContName"_s, u"乙"_s}, {u"ContTotal"_s, 200.0}, {u"ContGMoney"_s, 20.0}});
     book.addContract({{u"ContName"_s, u"丙"_s}, {u"ContTotal"_s, 400.0}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const int name = m.columnOfField(u"ContName"_s);
     const int total = m.columnOfField(u"ContTotal"_s);
@@ -301,13 +301,13 @@ void TestGridModel::rebuildingColumnsDropsFilterAndSort()
     book.addContract({{u"ContName"_s, u"b"_s}});
     book.addContract({{u"ContName"_s, u"a"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     m.sort(0);
     m.setRowFilter([](int) { return false; });
     QCOMPARE(m.rowCount(), 0);
     QSignalSpy rebuilt(&m, &GridModel::columnsRebuilt);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     QCOMPARE(rebuilt.count(), 1);
     QVERIFY(!m.hasRowFilter());
     QCOMPARE(m.sortColumn(), -1);
@@ -319,7 +319,7 @@ void TestGridModel::failedOpenLeavesListClosed()
     TestBook book;
     book.addContract({{u"ContName"_s, u"a"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     QVERIFY_THROWS_EXCEPTION(DbError, m.open(book.db, ListQuery{u"SELECT * FROM Contract WHERE ContName = 'x"_s, {}}));
     QVERIFY(!m.isOpen());
@@ -335,7 +335,7 @@ void TestGridModel::editWritesThrough()
     ScriptedPrompts prompts;
     GridModel m;
     m.setTableName(u"Contract"_s);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
     const QModelIndex total = m.index(0, m.columnOfField(u"ContTotal"_s));
@@ -359,23 +359,26 @@ void TestGridModel::failedEditKeepsStoredValue()
     ScriptedPrompts prompts;
     GridModel m;
     m.setTableName(u"Contract"_s);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    QSignalSpy failed(&m, &GridModel::writeFailed);
     QVERIFY(!m.setData(name, u"改名"_s));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(name.data().toString(), u"原名"_s);
     QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {id}).toString(), u"原名"_s);
-    QCOMPARE(prompts.shown.size(), 1);
-    QCOMPARE(prompts.shown.first().text, u"合同已锁定"_s);
-    QCOMPARE(prompts.shown.first().icon, PromptIcon::Error);
+    // Core shows nothing itself: the failure goes back to the grid.
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), u"修改没有保存。\n合同已锁定"_s);
 
     // A row deleted meanwhile is reported too, not taken as saved.
     book.db.exec(u"DROP TRIGGER no_edit"_s);
     book.db.exec(u"DELETE FROM Contract"_s);
     QVERIFY(!m.setData(name, u"改名"_s));
-    QCOMPARE(prompts.shown.size(), 2);
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.last().first().toString(), u"修改没有保存。\n这条记录已不存在（可能已被删除）。"_s);
     QCOMPARE(name.data().toString(), u"原名"_s);
 }
 
@@ -388,7 +391,7 @@ void TestGridModel::unchangedEditWritesNothing()
     ScriptedPrompts prompts;
     GridModel m;
     m.setTableName(u"Contract"_s);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
     QVERIFY(m.setData(m.index(0, m.columnOfField(u"ContName"_s)), u"同名"_s));
     QVERIFY(prompts.shown.isEmpty());
@@ -401,7 +404,7 @@ void TestGridModel::dragCarriesKeysInShownOrder()
     book.addContract({{u"ID"_s, u"A"_s}, {u"ContName"_s, u"1"_s}});
     book.addContract({{u"ID"_s, u"C"_s}, {u"ContName"_s, u"3"_s}});
     GridModel m;
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}});
     QVERIFY(m.mimeTypes().isEmpty());
     m.setDragMimeType(u"application/x-veskcont-contract-ids"_s);

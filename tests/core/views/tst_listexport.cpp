@@ -25,7 +25,7 @@ struct Fixture {
         book.addContract({{u"ContName"_s, u"小额"_s}, {u"ContTotal"_s, 5.0}});
         book.addContract({{u"ContName"_s, u"维修"_s}, {u"ContTotal"_s, -20000.0}, {u"ContRemark"_s, QVariant()}});
         book.addContract({{u"ContName"_s, u"大单"_s}, {u"ContTotal"_s, 99999.99}});
-        model.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+        model.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
         model.open(book.db, ListQuery{u"SELECT * FROM Contract"_s, {}});
         const int total = model.columnOfField(u"ContTotal"_s);
         model.sort(total, Qt::DescendingOrder);
@@ -70,7 +70,7 @@ void TestListExport::text()
 {
     Fixture f;
     const QString path = f.book.filePath(u"list.txt"_s);
-    ExportList(*f.source, ExportFormat::Text, path);
+    exportList(*f.source, ExportFormat::Text, path);
     const QByteArray expected = u"合同名称\t合同总价\t合同备注\n"
                                 "大单\t￥99,999.99\t\n"
                                 "供货 <A&B> \"甲\"\t￥1,234.50\t第一行 第二行 制表\n"
@@ -82,7 +82,7 @@ void TestListExport::html()
 {
     Fixture f;
     const QString path = f.book.filePath(u"list.html"_s);
-    ExportList(*f.source, ExportFormat::Html, path);
+    exportList(*f.source, ExportFormat::Html, path);
     const QString html = QString::fromUtf8(readAll(path));
     QVERIFY(html.startsWith(u"<!DOCTYPE html>"_s));
     QVERIFY(html.contains(u"<meta charset=\"utf-8\">"_s));
@@ -100,7 +100,7 @@ void TestListExport::xlsx()
 {
     Fixture f;
     const QString path = f.book.filePath(u"list.xlsx"_s);
-    ExportList(*f.source, ExportFormat::Excel, path);
+    exportList(*f.source, ExportFormat::Excel, path);
     const QString sheet = QString::fromUtf8(unzip(path, u"xl/worksheets/sheet1.xml"_s));
     QVERIFY2(!sheet.isEmpty(), "sheet1.xml missing");
     // Captions in row 1, then rows in the shown order; amounts are numbers.
@@ -126,7 +126,7 @@ void TestListExport::overwritesAndReportsProgress()
         old.write(QByteArray(100000, 'x'));
     }
     QList<int> done;
-    ExportList(*f.source, ExportFormat::Text, path, [&](int d, int total) {
+    exportList(*f.source, ExportFormat::Text, path, [&](int d, int total) {
         QCOMPARE(total, 3);
         done << d;
     });
@@ -149,7 +149,7 @@ void TestListExport::cannotCreate()
     Fixture f;
     const QString path = f.book.filePath(u"no/such/folder/out.file"_s);
     try {
-        ExportList(*f.source, ExportFormat(format), path);
+        exportList(*f.source, ExportFormat(format), path);
         QFAIL("no error raised");
     } catch (const ExportError &e) {
         QCOMPARE(e.message(), u"不能创建导出输出文件"_s);
@@ -173,8 +173,8 @@ void TestListExport::fileName()
     QFETCH(QString, chosen);
     QFETCH(int, format);
     QFETCH(QString, expected);
-    QCOMPARE(ExportFileName(chosen, ExportFormat(format)), expected);
-    QCOMPARE(ExportDialogFilter(ExportFormat::Excel), u"*.xlsx (*.xlsx)"_s);
+    QCOMPARE(exportFileName(chosen, ExportFormat(format)), expected);
+    QCOMPARE(exportDialogFilter(ExportFormat::Excel), u"*.xlsx (*.xlsx)"_s);
 }
 
 QTEST_GUILESS_MAIN(TestListExport)

@@ -45,7 +45,7 @@ void TestNumberFormat::format()
     QFETCH(double, value);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(FormatNumber(value, pattern), expected);
+    QCOMPARE(formatNumber(value, pattern), expected);
 }
 
 void TestNumberFormat::plainNumber_data()
@@ -61,7 +61,7 @@ void TestNumberFormat::plainNumber()
 {
     QFETCH(double, value);
     QFETCH(QString, expected);
-    QCOMPARE(PlainNumberText(value), expected);
+    QCOMPARE(plainNumberText(value), expected);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

@@ -77,14 +77,14 @@ void TestQuickSearch::condition_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("valueCount");
     QTest::newRow("two fields") << QStringList{u"ContName:1"_s, u"ContAName:2"_s} << u"abc"_s
-                                << u"((ContName LIKE ?) OR (ContAName LIKE ?) )"_s << 2;
-    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((ContName LIKE ?) )"_s << 1;
+                                << u"((book_text(ContName) LIKE ?) OR (book_text(ContAName) LIKE ?) )"_s << 2;
+    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((book_text(ContName) LIKE ?) )"_s << 1;
     QTest::newRow("SeachTaxis order") << QStringList{u"ContName:5"_s, u"ContAName:2"_s, u"ContDept:3"_s} << u"x"_s
-                                      << u"((ContAName LIKE ?) OR (ContDept LIKE ?) OR (ContName LIKE ?) )"_s << 3;
+                                      << u"((book_text(ContAName) LIKE ?) OR (book_text(ContDept) LIKE ?) OR (book_text(ContName) LIKE ?) )"_s << 3;
     QTest::newRow("money fields never searched")
         << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s << u"0 = 1"_s << 0;
     QTest::newRow("money beside text") << QStringList{u"ContTotal:1"_s, u"ContName:2"_s} << u"1"_s
-                                       << u"((ContName LIKE ?) )"_s << 1;
+                                       << u"((book_text(ContName) LIKE ?) )"_s << 1;
     QTest::newRow("no field") << QStringList{} << u"abc"_s << u"0 = 1"_s << 0;
     QTest::newRow("empty text") << QStringList{u"ContName:1"_s} << QString() << QString() << 0;
 }
@@ -97,7 +97,7 @@ void TestQuickSearch::condition()
     QFETCH(int, valueCount);
     TestBook book;
     markSearch(book.db, marked);
-    const ListQuery c = BuildSearchCondition(book.db, u"Contract"_s, text);
+    const ListQuery c = buildSearchCondition(book.db, u"Contract"_s, text);
     QCOMPARE(c.sql, sql);
     QCOMPARE(c.values.size(), valueCount);
     for (const QVariant &v : c.values)
@@ -111,8 +111,8 @@ void TestQuickSearch::unknownFieldIsLeftOut()
     // statement as an identifier; a name in other case is spelled as the table does.
     book.db.exec(u"INSERT INTO VIEWCFG (TableName, OldFieldName, ValueType, IsSeach, SeachTaxis) "
                  "VALUES ('Contract', 'ContName) OR (1=1', 1, 1, 0), ('Contract', 'contaname', 1, 1, 1)"_s);
-    QCOMPARE(SearchFields(book.db, u"Contract"_s), QStringList{u"ContAName"_s});
-    QCOMPARE(BuildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((ContAName LIKE ?) )"_s);
+    QCOMPARE(searchFields(book.db, u"Contract"_s), QStringList{u"ContAName"_s});
+    QCOMPARE(buildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((book_text(ContAName) LIKE ?) )"_s);
 }
 
 void TestQuickSearch::search_data()
@@ -147,7 +147,7 @@ void TestQuickSearch::search()
     markSearch(book.db, marked);
     QStringList expected = found;
     expected.sort();
-    QCOMPARE(names(book.db, QuickSearchStatement(book.db, box, 100, {})), expected);
+    QCOMPARE(names(book.db, quickSearchStatement(book.db, box, 100, {})), expected);
 }
 
 void TestQuickSearch::emptyBoxRepeatsCurrentStatement_data()
@@ -166,24 +166,24 @@ void TestQuickSearch::emptyBoxRepeatsCurrentStatement()
     markSearch(book.db, {u"ContName:1"_s});
     const ListQuery group{
         u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (ContAName = ?))"_s, {100, u"乙公司"_s}};
-    const ListQuery q = QuickSearchStatement(book.db, box, 100, group);
+    const ListQuery q = quickSearchStatement(book.db, box, 100, group);
     QCOMPARE(q, group);
     QCOMPARE(names(book.db, q), QStringList{u"ABX"_s});
     // with no statement in force the list stays as it was: nothing to run
-    QVERIFY(QuickSearchStatement(book.db, box, 100, {}).isEmpty());
+    QVERIFY(quickSearchStatement(book.db, box, 100, {}).isEmpty());
 }
 
 void TestQuickSearch::statementShape()
 {
     TestBook book;
     markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
-    const ListQuery q = QuickSearchStatement(book.db, u"abc"_s, 100, {});
+    const ListQuery q = quickSearchStatement(book.db, u"abc"_s, 100, {});
     QCOMPARE(q.sql,
-        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((ContName LIKE ?) OR (ContAName LIKE ?) )))"_s);
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ?) OR (book_text(ContAName) LIKE ?) )))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"%abc%"_s, u"%abc%"_s}));
     markSearch(book.db, {});
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
-    QCOMPARE(QuickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
+    QCOMPARE(quickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
         u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (0 = 1))"_s);
 }
 

@@ -82,7 +82,7 @@ void TestViewConfig::seedColumns()
     QFETCH(QString, first);
     QFETCH(QString, firstId);
     TestBook book;
-    const QList<GridColumn> cols = LoadGridColumns(book.db, table, suffix);
+    const QList<GridColumn> cols = loadGridColumns(book.db, table, suffix);
     QCOMPARE(cols.size(), count + 1);
     QCOMPARE(cols.first().caption, first);
     QCOMPARE(cols.first().id, firstId);
@@ -111,7 +111,7 @@ void TestViewConfig::columnEdgeCases()
     book.db.exec(u"UPDATE VIEWCFG SET OldFieldName = 'Cont.Type' WHERE OldFieldName = 'ContType'"_s);
     book.db.exec(u"INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName, IsDisplay, IsHide, ViewTaxis) "
                  "VALUES('Contract', 'QueryID', 'Q', 0, 0, 0)"_s);
-    const QList<GridColumn> cols = LoadGridColumns(book.db, u"Contract"_s, u"con"_s);
+    const QList<GridColumn> cols = loadGridColumns(book.db, u"Contract"_s, u"con"_s);
     QCOMPARE(find(cols, u"ContName"_s)->width, 20);
     QCOMPARE(find(cols, u"ContNumber"_s)->width, 20);
     QCOMPARE(find(cols, u"ContAName"_s)->width, 20);
@@ -138,7 +138,7 @@ void TestViewConfig::keyRowGivesNoExtraKeyColumn()
     TestBook book;
     book.db.exec(u"INSERT INTO VIEWCFG(TableName, OldFieldName, DisplayName, IsDisplay, IsHide, ViewTaxis, "
                  "DisplayWidth) VALUES('Trade', 'ID', '序号', 0, 0, 0, 80)"_s);
-    const QList<GridColumn> cols = LoadGridColumns(book.db, u"Trade"_s, u"trd"_s);
+    const QList<GridColumn> cols = loadGridColumns(book.db, u"Trade"_s, u"trd"_s);
     QCOMPARE(cols.size(), 9);
     QCOMPARE(cols.last().caption, u"序号"_s);
     QVERIFY(cols.last().isKey && !cols.last().visible);
@@ -150,7 +150,7 @@ void TestViewConfig::hiddenRowsGiveNoColumn()
     book.db.exec(u"UPDATE VIEWCFG SET IsDisplay = 1 WHERE OldFieldName = 'TrRemark'"_s);
     book.db.exec(u"UPDATE VIEWCFG SET IsHide = 2 WHERE OldFieldName = 'TrCash'"_s);
     book.db.exec(u"UPDATE VIEWCFG SET ViewTaxis = 5 WHERE OldFieldName = 'TrRegDate'"_s);
-    const QStringList f = fields(LoadGridColumns(book.db, u"Trade"_s, u"trd"_s));
+    const QStringList f = fields(loadGridColumns(book.db, u"Trade"_s, u"trd"_s));
     QCOMPARE(f, (QStringList{u"TrInvoice"_s, u"TrFact"_s, u"TrDate"_s, u"TrOutDate"_s, u"TrEmployee"_s,
                              u"TrRegDate"_s, u"ID"_s}));
 }
@@ -158,12 +158,12 @@ void TestViewConfig::hiddenRowsGiveNoColumn()
 void TestViewConfig::widthsAndOrderAreStored()
 {
     TestBook book;
-    QVERIFY(SaveColumnWidths(book.db, u"Trade"_s,
+    QVERIFY(saveColumnWidths(book.db, u"Trade"_s,
                              {{u"TrRegDate"_s, 120}, {u"TrFact"_s, 33}, {u"ID"_s, 50}, {u"Nope"_s, 70}}));
-    QVERIFY(SaveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"ID"_s, u"TrRegDate"_s}));
+    QVERIFY(saveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"ID"_s, u"TrRegDate"_s}));
     Db again;
     again.open(book.path);
-    const QList<GridColumn> cols = LoadGridColumns(again, u"Trade"_s, u"trd"_s);
+    const QList<GridColumn> cols = loadGridColumns(again, u"Trade"_s, u"trd"_s);
     QCOMPARE(cols.at(0).field, u"TrInvoice"_s); // untouched rows keep ViewTaxis 0
     QCOMPARE(find(cols, u"TrRegDate"_s)->width, 120);
     QCOMPARE(find(cols, u"TrFact"_s)->width, 33);
@@ -183,13 +183,13 @@ void TestViewConfig::failedBatchChangesNothing()
     TestBook book;
     book.db.exec(u"CREATE TRIGGER no_wide BEFORE UPDATE OF DisplayWidth ON VIEWCFG WHEN NEW.DisplayWidth > 500 "
                  "BEGIN SELECT RAISE(ABORT, 'too wide'); END"_s);
-    QVERIFY(!SaveColumnWidths(book.db, u"Trade"_s, {{u"TrRegDate"_s, 100}, {u"TrFact"_s, 900}}));
+    QVERIFY(!saveColumnWidths(book.db, u"Trade"_s, {{u"TrRegDate"_s, 100}, {u"TrFact"_s, 900}}));
     QCOMPARE(book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName='Trade' AND OldFieldName='TrRegDate'"_s)
                  .toInt(),
              60);
     book.db.exec(u"CREATE TRIGGER no_order BEFORE UPDATE OF ViewTaxis ON VIEWCFG WHEN NEW.ViewTaxis > 1 "
                  "BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
-    QVERIFY(!SaveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"TrRegDate"_s, u"TrDate"_s}));
+    QVERIFY(!saveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"TrRegDate"_s, u"TrDate"_s}));
     QCOMPARE(book.db.scalar(u"SELECT ViewTaxis FROM VIEWCFG WHERE TableName='Trade' AND OldFieldName='TrRegDate'"_s)
                  .toInt(),
              0);
@@ -199,17 +199,17 @@ void TestViewConfig::flagForAllSkipsHideDisplayRows()
 {
     TestBook book;
     book.db.exec(u"UPDATE VIEWCFG SET IsHideDisplay = 1 WHERE OldFieldName = 'ContName'"_s);
-    SetViewFlagForAll(book.db, u"Contract"_s, u"IsSeach"_s, true);
+    setViewFlagForAll(book.db, u"Contract"_s, u"IsSeach"_s, true);
     QCOMPARE(flagCount(book.db, u"Contract"_s, u"IsSeach"_s), 27);
     QCOMPARE(flagCount(book.db, u"Trade"_s, u"IsSeach"_s), 0);
-    SetViewFlagForAll(book.db, u"Contract"_s, u"isseach"_s, false);
+    setViewFlagForAll(book.db, u"Contract"_s, u"isseach"_s, false);
     QCOMPARE(flagCount(book.db, u"Contract"_s, u"IsSeach"_s), 0);
 }
 
 void TestViewConfig::flagColumnMustBeReal()
 {
     TestBook book;
-    QVERIFY_THROWS_EXCEPTION(DbError, SetViewFlagForAll(book.db, u"Contract"_s, u"IsDisplay = 1, DisplayName"_s, true));
+    QVERIFY_THROWS_EXCEPTION(DbError, setViewFlagForAll(book.db, u"Contract"_s, u"IsDisplay = 1, DisplayName"_s, true));
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM VIEWCFG WHERE DisplayName = '1'"_s).toInt(), 0);
 }
 
@@ -217,15 +217,16 @@ void TestViewConfig::indicatorWidth_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("width");
+    // By the digits of the last row number: 10 needs the two-digit width.
     QTest::newRow("0") << 0 << 12;
-    QTest::newRow("10") << 10 << 12;
-    QTest::newRow("11") << 11 << 25;
-    QTest::newRow("100") << 100 << 25;
-    QTest::newRow("101") << 101 << 35;
-    QTest::newRow("1000") << 1000 << 35;
-    QTest::newRow("1001") << 1001 << 45;
-    QTest::newRow("10000") << 10000 << 45;
-    QTest::newRow("10001") << 10001 << 55;
+    QTest::newRow("9") << 9 << 12;
+    QTest::newRow("10") << 10 << 25;
+    QTest::newRow("99") << 99 << 25;
+    QTest::newRow("100") << 100 << 35;
+    QTest::newRow("999") << 999 << 35;
+    QTest::newRow("1000") << 1000 << 45;
+    QTest::newRow("9999") << 9999 << 45;
+    QTest::newRow("10000") << 10000 << 55;
     QTest::newRow("100000") << 100000 << 55;
 }
 
@@ -233,17 +234,18 @@ void TestViewConfig::indicatorWidth()
 {
     QFETCH(int, rows);
     QFETCH(int, width);
-    QCOMPARE(IndicatorWidthForRows(rows), width);
+    QCOMPARE(indicatorWidthForRows(rows), width);
 }
 
 void TestViewConfig::realNamesOnly()
 {
     TestBook book;
-    QCOMPARE(RealColumnName(book.db, u"contract"_s, u"contname"_s), u"ContName"_s);
-    QCOMPARE(RealColumnName(book.db, u"Contract"_s, u"ContName; DROP TABLE Contract"_s), QString());
-    QCOMPARE(RealColumnName(book.db, u"NoTable"_s, u"ID"_s), QString());
-    QCOMPARE(TableColumnNames(book.db, u"Trade"_s).size(), 11);
-    QCOMPARE(QuoteIdentifier(u"a\"b"_s), u"\"a\"\"b\""_s);
+    QCOMPARE(realColumnName(book.db, u"contract"_s, u"contname"_s), u"ContName"_s);
+    QCOMPARE(realColumnName(book.db, u"Contract"_s, u"ContName; DROP TABLE Contract"_s), QString());
+    QCOMPARE(realColumnName(book.db, u"NoTable"_s, u"ID"_s), QString());
+    QCOMPARE(tableColumnNames(book.db, u"Trade"_s).size(), 11);
+    QCOMPARE(quoteIdentifier(u"a\"b"_s), u"\"a\"\"b\""_s);
+    QCOMPARE(quoteIdentifier(u"ContName"_s), u"ContName"_s);
 }
 
 void TestViewConfig::settingsRowsByMode()
@@ -362,7 +364,7 @@ void TestViewConfig::selectAllAndClear()
     if (mode == 1) {
         // Everything hidden: the next build has only the invisible key column.
         s.selectAll();
-        const QList<GridColumn> cols = LoadGridColumns(book.db, u"Contract"_s, u"con"_s);
+        const QList<GridColumn> cols = loadGridColumns(book.db, u"Contract"_s, u"con"_s);
         QCOMPARE(cols.size(), 2); // the IsHideDisplay row keeps its (invisible) column
         QCOMPARE(cols.last().caption, u"编号"_s);
         QVERIFY(!cols.first().visible && !cols.last().visible);

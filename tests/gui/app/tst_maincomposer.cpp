@@ -3,8 +3,9 @@
 // contract drive the lists as one.
 
 #include "app/AppState.h"
+#include "app/ObjectNames.h"
 #include "app/MainComposer.h"
-#include "app/Tfmain.h"
+#include "app/MainWindow.h"
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
@@ -39,7 +40,7 @@ private:
     void startWindow(TestBook &book);
     void select(const QString &caption);
 
-    std::unique_ptr<Tfmain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     MainComposer *m_composer = nullptr;
     std::unique_ptr<ScriptedBookDialogs> m_dialogs;
     QString m_ids[5];
@@ -87,10 +88,10 @@ QModelIndex TestMainComposer::findNode(QAbstractItemModel *model, const QString 
 void TestMainComposer::startWindow(TestBook &book)
 {
     m_dialogs = std::make_unique<ScriptedBookDialogs>();
-    m_window = std::make_unique<Tfmain>(QStringList{book.path}, m_dialogs.get());
+    m_window = std::make_unique<MainWindow>(QStringList{book.path}, m_dialogs.get());
     m_composer = new MainComposer(*m_window);
     QVERIFY(m_window->runStartup());
-    QAction *refresh = m_composer->groups()->action(u"actStRefresh"_s);
+    QAction *refresh = m_composer->groups()->action(ObjectNames::actStRefresh);
     QTRY_VERIFY(refresh->isEnabled());
     QTRY_VERIFY(findNode(m_composer->groups()->tree()->model(), u"销售二组"_s).isValid());
 }
@@ -109,12 +110,12 @@ void TestMainComposer::placesAndWiresThePanels()
     TestBook book;
     makeBook(book);
     startWindow(book);
-    QCOMPARE(m_window->findChild<DataGrid *>(u"grdContdb"_s), m_composer->lists()->contractGrid());
-    QVERIFY(m_window->findChild<QWidget *>(u"VSTreeSort"_s));
-    QVERIFY(m_window->findChild<QToolBar *>(u"bxbarSort"_s));
-    QVERIFY(m_window->findChild<QToolBar *>(u"SpTBXToolbar3"_s));
-    QVERIFY(m_window->findChild<QToolBar *>(u"bxbarAtt"_s));
-    QVERIFY(!m_window->findChild<QWidget *>(u"pnlleftContent"_s));
+    QCOMPARE(m_window->findChild<DataGrid *>(ObjectNames::grdContdb), m_composer->lists()->contractGrid());
+    QVERIFY(m_window->findChild<QWidget *>(ObjectNames::VSTreeSort));
+    QVERIFY(m_window->findChild<QToolBar *>(ObjectNames::bxbarSort));
+    QVERIFY(m_window->findChild<QToolBar *>(ObjectNames::SpTBXToolbar3));
+    QVERIFY(m_window->findChild<QToolBar *>(ObjectNames::bxbarAtt));
+    QVERIFY(!m_window->findChild<QWidget *>(ObjectNames::pnlleftContent));
     QStringList bar;
     for (QAction *a : m_window->contractToolBar()->actions())
         if (!a->isSeparator())
@@ -180,8 +181,8 @@ void TestMainComposer::quickSearchReplacesTheList()
     DataGrid *grid = m_composer->lists()->contractGrid();
     QTRY_COMPARE(grid->model()->rowCount(), 25);
     QCOMPARE(grid->indicatorWidth(), 25);
-    auto *box = m_window->findChild<QLineEdit *>(u"btnEdtCont"_s);
-    auto *find = m_window->findChild<QAbstractButton *>(u"TBXButton2"_s);
+    auto *box = m_window->findChild<QLineEdit *>(ObjectNames::btnEdtCont);
+    auto *find = m_window->findChild<QAbstractButton *>(ObjectNames::TBXButton2);
     box->setText(u"采购"_s);
     find->click();
     QTRY_COMPARE(grid->model()->rowCount(), 22);
@@ -201,7 +202,7 @@ void TestMainComposer::currentContractDrivesTheLowerLists()
     makeBook(book);
     startWindow(book);
     ContractLists *lists = m_composer->lists();
-    QVERIFY(!lists->action(u"actTrdInset"_s)->isEnabled());
+    QVERIFY(!lists->action(ObjectNames::actTrdInset)->isEnabled());
     select(u"销售"_s);
     QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 3);
     // Find the row of the contract with two payments.
@@ -212,12 +213,12 @@ void TestMainComposer::currentContractDrivesTheLowerLists()
     }
     QCOMPARE(lists->currentContractId(), m_ids[0]);
     QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 2);
-    QVERIFY(lists->action(u"actTrdInset"_s)->isEnabled());
-    QVERIFY(lists->action(u"actTrdDelete"_s)->isEnabled());
+    QVERIFY(lists->action(ObjectNames::actTrdInset)->isEnabled());
+    QVERIFY(lists->action(ObjectNames::actTrdDelete)->isEnabled());
     select(u"财务"_s);
     QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 1);
     QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 0);
-    QVERIFY(!lists->action(u"actTrdDelete"_s)->isEnabled());
+    QVERIFY(!lists->action(ObjectNames::actTrdDelete)->isEnabled());
 }
 
 QTEST_MAIN(TestMainComposer)

@@ -35,8 +35,8 @@ void TestShowSingleForm::cleanup()
 
 void TestShowSingleForm::reusesTheOpenWindow()
 {
-    QPointer<AboutLike> a = ShowSingleForm<AboutLike>(false);
-    QPointer<AboutLike> b = ShowSingleForm<AboutLike>(false);
+    QPointer<AboutLike> a = showSingleForm<AboutLike>(false);
+    QPointer<AboutLike> b = showSingleForm<AboutLike>(false);
     QVERIFY(a);
     QCOMPARE(a, b);
     QCOMPARE(AboutLike::made, 1);
@@ -46,25 +46,25 @@ void TestShowSingleForm::reusesTheOpenWindow()
 
 void TestShowSingleForm::captionSelectsTheWindow()
 {
-    QPointer<AboutLike> a = ShowSingleForm<AboutLike>(false, u"甲"_s);
-    QPointer<AboutLike> b = ShowSingleForm<AboutLike>(false, u"乙"_s);
-    QPointer<AboutLike> c = ShowSingleForm<AboutLike>(false, u"甲"_s);
+    QPointer<AboutLike> a = showSingleForm<AboutLike>(false, u"甲"_s);
+    QPointer<AboutLike> b = showSingleForm<AboutLike>(false, u"乙"_s);
+    QPointer<AboutLike> c = showSingleForm<AboutLike>(false, u"甲"_s);
     QVERIFY(a != b);
     QCOMPARE(a, c);
     QCOMPARE(b->windowTitle(), u"乙"_s);
     QCOMPARE(AboutLike::made, 2);
     // Without a caption any open one will do.
-    QPointer<AboutLike> d = ShowSingleForm<AboutLike>(false);
+    QPointer<AboutLike> d = showSingleForm<AboutLike>(false);
     QVERIFY(d == a || d == b);
     QCOMPARE(AboutLike::made, 2);
 }
 
 void TestShowSingleForm::minimisedComesBack()
 {
-    QPointer<AboutLike> a = ShowSingleForm<AboutLike>(false);
+    QPointer<AboutLike> a = showSingleForm<AboutLike>(false);
     a->setWindowState(Qt::WindowMinimized);
     QVERIFY(a->isMinimized());
-    QCOMPARE(ShowSingleForm<AboutLike>(false), a);
+    QCOMPARE(showSingleForm<AboutLike>(false), a);
     QVERIFY(!a->isMinimized());
 }
 
@@ -78,13 +78,13 @@ void TestShowSingleForm::modalOnlyWhenNew()
                 f->accept();
             }
     });
-    QPointer<AboutLike> a = ShowSingleForm<AboutLike>(true); // returns when it closes
+    QPointer<AboutLike> a = showSingleForm<AboutLike>(true); // returns when it closes
     QVERIFY(wasModal);
     QVERIFY(a);
     QVERIFY(!a->isVisible());
     // Already open: a modal request just shows it again.
     a->show();
-    QCOMPARE(ShowSingleForm<AboutLike>(true), a);
+    QCOMPARE(showSingleForm<AboutLike>(true), a);
     QVERIFY(a->isVisible());
     QCOMPARE(AboutLike::made, 1);
 }

@@ -1,13 +1,14 @@
 #include "app/AppEnv.h"
+#include "app/ObjectNames.h"
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/FilePassword.h"
 #include "data/QtBookDialogs.h"
 #include "data/Schema.h"
-#include "data/TFChangePword.h"
-#include "data/TFCreateNew.h"
-#include "data/TFLogin.h"
-#include "data/TFOpen.h"
+#include "data/ChangePasswordDialog.h"
+#include "data/NewBookDialog.h"
+#include "data/LoginDialog.h"
+#include "data/OpenBookDialog.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
@@ -85,19 +86,19 @@ private slots:
 
 void TestBookDialogs::init()
 {
-    DataModule::instance().unicon().close();
-    DataModule::instance().uniconTemp().close();
+    DataModule::instance().bookDb().close();
+    DataModule::instance().spareDb().close();
 }
 
 void TestBookDialogs::openDialogTexts()
 {
-    TFOpen dlg;
-    QCOMPARE(dlg.windowTitle(), u"viredu"_s);
-    QCOMPARE(labelText(&dlg, u"Label1"_s), u"要使用viredu，您需要打开一个现有文件或者新建一个文件。"_s);
-    QCOMPARE(child<QPushButton>(&dlg, u"BitBtn1"_s)->text(), u"打开文件(&O)..."_s);
-    QVERIFY(child<QPushButton>(&dlg, u"BitBtn1"_s)->isDefault());
-    QCOMPARE(child<QPushButton>(&dlg, u"BitBtn2"_s)->text(), u"新建文件(&N)..."_s);
-    QCOMPARE(child<QPushButton>(&dlg, u"BitBtn3"_s)->text(), u"退出(&X)"_s);
+    OpenBookDialog dlg;
+    QCOMPARE(dlg.windowTitle(), u"青杉合同管理"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label1), u"要使用青杉合同管理，您需要打开一个现有文件或者新建一个文件。"_s);
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::BitBtn1)->text(), u"打开文件(&O)..."_s);
+    QVERIFY(child<QPushButton>(&dlg, ObjectNames::BitBtn1)->isDefault());
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::BitBtn2)->text(), u"新建文件(&N)..."_s);
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::BitBtn3)->text(), u"退出(&X)"_s);
 }
 
 void TestBookDialogs::openDialogButtons()
@@ -105,12 +106,12 @@ void TestBookDialogs::openDialogButtons()
     TestBook book;
     ScriptedPrompts user;
     {
-        TFOpen dlg;
+        OpenBookDialog dlg;
         dlg.show();
         user.cancel().answer(u"/books/a.vsk"_s);
-        click(&dlg, u"BitBtn1"_s); // dialog cancelled: stays open
+        click(&dlg, ObjectNames::BitBtn1); // dialog cancelled: stays open
         QVERIFY(dlg.isVisible());
-        click(&dlg, u"BitBtn1"_s);
+        click(&dlg, ObjectNames::BitBtn1);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.path(), u"/books/a.vsk"_s);
         QVERIFY(!dlg.isNewFile());
@@ -118,19 +119,19 @@ void TestBookDialogs::openDialogButtons()
         QCOMPARE(user.shown.last().text, u"*.vsk (*.vsk)"_s);
     }
     {
-        TFOpen dlg;
+        OpenBookDialog dlg;
         dlg.show();
         user.answer(u"/books/新的"_s);
-        click(&dlg, u"BitBtn2"_s);
+        click(&dlg, ObjectNames::BitBtn2);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.path(), u"/books/新的.vsk"_s);
         QVERIFY(dlg.isNewFile());
         QCOMPARE(user.shown.last().kind, u"saveFile"_s);
     }
     {
-        TFOpen dlg;
+        OpenBookDialog dlg;
         dlg.show();
-        click(&dlg, u"BitBtn3"_s);
+        click(&dlg, ObjectNames::BitBtn3);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(!dlg.isVisible());
     }
@@ -142,25 +143,25 @@ void TestBookDialogs::createNewTexts()
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(u".config"_s).toUtf8());
-    TFCreateNew dlg(u"firsttime"_s);
+    NewBookDialog dlg(u"firsttime"_s);
     QCOMPARE(dlg.windowTitle(), u"设置新文件密码"_s);
-    QCOMPARE(labelText(&dlg, u"Label1"_s), home.filePath(u"Documents/myCont.vsk"_s));
+    QCOMPARE(labelText(&dlg, ObjectNames::Label1), home.filePath(u"Documents/myCont.vsk"_s));
     QCOMPARE(dlg.path(), home.filePath(u"Documents/myCont.vsk"_s));
-    QCOMPARE(child<QLabel>(&dlg, u"Label1"_s)->width(), 340);
-    QVERIFY(child<QLabel>(&dlg, u"Label1"_s)->wordWrap());
-    QCOMPARE(labelText(&dlg, u"Label7"_s), u"新建文件路径："_s);
-    QCOMPARE(labelText(&dlg, u"Label2"_s), u"为了保护您的信息不被非法访问，建议您设置该文件的打开密码。"_s);
-    QCOMPARE(labelText(&dlg, u"Label3"_s), u"提示：请记住您设置的密码。如果您忘记了密码，将没有办法打\n开该文件。"_s);
-    QCOMPARE(labelText(&dlg, u"Label4"_s), u"密码："_s);
-    QCOMPARE(labelText(&dlg, u"Label5"_s), u"确认密码："_s);
-    QCOMPARE(labelText(&dlg, u"Label6"_s), u"密码提示："_s);
-    QCOMPARE(child<QLineEdit>(&dlg, u"edtPword"_s)->echoMode(), QLineEdit::Password);
-    QCOMPARE(child<QLineEdit>(&dlg, u"edtPword2"_s)->echoMode(), QLineEdit::Password);
-    QCOMPARE(child<QLineEdit>(&dlg, u"edtPhint"_s)->echoMode(), QLineEdit::Normal);
-    QCOMPARE(child<QPushButton>(&dlg, u"Button3"_s)->text(), u"更改..."_s);
-    QCOMPARE(child<QPushButton>(&dlg, u"Button1"_s)->text(), u"确定"_s);
-    QVERIFY(child<QPushButton>(&dlg, u"Button1"_s)->isDefault());
-    QCOMPARE(child<QPushButton>(&dlg, u"Button2"_s)->text(), u"取消"_s);
+    QCOMPARE(child<QLabel>(&dlg, ObjectNames::Label1)->width(), 340);
+    QVERIFY(child<QLabel>(&dlg, ObjectNames::Label1)->wordWrap());
+    QCOMPARE(labelText(&dlg, ObjectNames::Label7), u"新建文件路径："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label2), u"为了保护您的信息不被非法访问，建议您设置该文件的打开密码。"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label3), u"提示：请记住您设置的密码。如果您忘记了密码，将没有办法打\n开该文件。"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label4), u"密码："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label5), u"确认密码："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label6), u"密码提示："_s);
+    QCOMPARE(child<QLineEdit>(&dlg, ObjectNames::edtPword)->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(&dlg, ObjectNames::edtPword2)->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(&dlg, ObjectNames::edtPhint)->echoMode(), QLineEdit::Normal);
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::Button3)->text(), u"更改..."_s);
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::Button1)->text(), u"确定"_s);
+    QVERIFY(child<QPushButton>(&dlg, ObjectNames::Button1)->isDefault());
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::Button2)->text(), u"取消"_s);
     qputenv("HOME", oldHome);
     qunsetenv("XDG_CONFIG_HOME");
 }
@@ -168,48 +169,48 @@ void TestBookDialogs::createNewTexts()
 void TestBookDialogs::createNewChecks()
 {
     ScriptedPrompts user;
-    TFCreateNew dlg(u"/d/a.vsk"_s);
+    NewBookDialog dlg(u"/d/a.vsk"_s);
     dlg.show();
-    type(&dlg, u"edtPword"_s, u"Pass'1"_s);
-    type(&dlg, u"edtPword2"_s, u"pass'1"_s);
-    child<QLineEdit>(&dlg, u"edtPhint"_s)->setFocus();
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtPword, u"Pass'1"_s);
+    type(&dlg, ObjectNames::edtPword2, u"pass'1"_s);
+    child<QLineEdit>(&dlg, ObjectNames::edtPhint)->setFocus();
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(user.texts(), QStringList{u"两次输入的密码不相同，请重新输入。"_s});
     QCOMPARE(user.last()->icon, PromptIcon::Information);
     QVERIFY(dlg.isVisible());
-    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, u"edtPword"_s));
+    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, ObjectNames::edtPword));
 
-    type(&dlg, u"edtPword2"_s, u"Pass'1"_s);
-    type(&dlg, u"edtPhint"_s, u"it's"_s);
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtPword2, u"Pass'1"_s);
+    type(&dlg, ObjectNames::edtPhint, u"it's"_s);
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(user.texts().size(), 1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.password(), u"Pass'1"_s);
     QCOMPARE(dlg.hint(), u"it's"_s);
 
-    TFCreateNew empty(u"/d/b.vsk"_s);
+    NewBookDialog empty(u"/d/b.vsk"_s);
     empty.show();
-    click(&empty, u"Button1"_s);
+    click(&empty, ObjectNames::Button1);
     QCOMPARE(user.lastText(), u"当前密码为空，这样可以直接打开数据。"_s);
     QCOMPARE(empty.result(), int(QDialog::Accepted));
 
-    TFCreateNew cancelled(u"/d/c.vsk"_s);
+    NewBookDialog cancelled(u"/d/c.vsk"_s);
     cancelled.show();
-    click(&cancelled, u"Button2"_s);
+    click(&cancelled, ObjectNames::Button2);
     QCOMPARE(cancelled.result(), int(QDialog::Rejected));
 }
 
 void TestBookDialogs::createNewChangePath()
 {
     ScriptedPrompts user;
-    TFCreateNew dlg(u"/d/a.vsk"_s);
+    NewBookDialog dlg(u"/d/a.vsk"_s);
     dlg.show();
     user.cancel().answer(u"/e/其他"_s);
-    click(&dlg, u"Button3"_s);
+    click(&dlg, ObjectNames::Button3);
     QCOMPARE(dlg.path(), u"/d/a.vsk"_s);
-    click(&dlg, u"Button3"_s);
+    click(&dlg, ObjectNames::Button3);
     QCOMPARE(dlg.path(), u"/e/其他.vsk"_s);
-    QCOMPARE(labelText(&dlg, u"Label1"_s), u"/e/其他.vsk"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label1), u"/e/其他.vsk"_s);
     QVERIFY(dlg.isVisible());
 }
 
@@ -217,32 +218,32 @@ void TestBookDialogs::loginDialog()
 {
     TestBook book;
     ScriptedPrompts user;
-    const QString stored = HashPassword(u"O'k"_s);
-    TFLogin dlg(u"it's \"x\""_s, u"/books/合同.vsk"_s, stored);
+    const QString stored = hashPassword(u"O'k"_s);
+    LoginDialog dlg(u"it's \"x\""_s, u"/books/合同.vsk"_s, stored);
     dlg.show();
     QCOMPARE(dlg.windowTitle(), u"青杉合同管理"_s);
     QVERIFY(!(dlg.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(labelText(&dlg, u"Label3"_s), u"/books/合同.vsk"_s);
-    QCOMPARE(labelText(&dlg, u"Label1"_s), u"请输入密码，原来密码提示为“it's \"x\"”。"_s);
-    QCOMPARE(labelText(&dlg, u"Label2"_s), u"密码："_s);
-    QCOMPARE(child<QLineEdit>(&dlg, u"Edit1"_s)->echoMode(), QLineEdit::Password);
-    QVERIFY(child<QPushButton>(&dlg, u"Button1"_s)->isDefault());
-    QCOMPARE(child<QPushButton>(&dlg, u"Button2"_s)->text(), u"取消"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label3), u"/books/合同.vsk"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label1), u"请输入密码，原来密码提示为“it's \"x\"”。"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label2), u"密码："_s);
+    QCOMPARE(child<QLineEdit>(&dlg, ObjectNames::Edit1)->echoMode(), QLineEdit::Password);
+    QVERIFY(child<QPushButton>(&dlg, ObjectNames::Button1)->isDefault());
+    QCOMPARE(child<QPushButton>(&dlg, ObjectNames::Button2)->text(), u"取消"_s);
 
-    type(&dlg, u"Edit1"_s, u"o'k"_s);
-    child<QPushButton>(&dlg, u"Button2"_s)->setFocus();
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::Edit1, u"o'k"_s);
+    child<QPushButton>(&dlg, ObjectNames::Button2)->setFocus();
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(user.texts(), QStringList{u"当前输入的密码不正确，请重新输入。"_s});
     QVERIFY(dlg.isVisible());
-    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, u"Edit1"_s));
-    type(&dlg, u"Edit1"_s, u"O'k"_s);
-    QTest::keyClick(child<QLineEdit>(&dlg, u"Edit1"_s), Qt::Key_Return); // the default button
+    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, ObjectNames::Edit1));
+    type(&dlg, ObjectNames::Edit1, u"O'k"_s);
+    QTest::keyClick(child<QLineEdit>(&dlg, ObjectNames::Edit1), Qt::Key_Return); // the default button
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(user.texts().size(), 1);
 
-    TFLogin cancelled(QString(), u"/b.vsk"_s, stored);
+    LoginDialog cancelled(QString(), u"/b.vsk"_s, stored);
     cancelled.show();
-    click(&cancelled, u"Button2"_s);
+    click(&cancelled, ObjectNames::Button2);
     QCOMPARE(cancelled.result(), int(QDialog::Rejected));
 }
 
@@ -250,61 +251,61 @@ void TestBookDialogs::changeDialogWithoutPassword()
 {
     TestBook book;
     ScriptedPrompts user;
-    TFChangePword dlg(book.db);
+    ChangePasswordDialog dlg(book.db);
     dlg.show();
     QCOMPARE(dlg.windowTitle(), u"设置密码"_s);
-    QCOMPARE(labelText(&dlg, u"Label1"_s), u"请输入原来的密码"_s);
-    QCOMPARE(labelText(&dlg, u"Label4"_s), u"原密码："_s);
-    QCOMPARE(labelText(&dlg, u"Label5"_s), u"新密码："_s);
-    QCOMPARE(labelText(&dlg, u"Label2"_s), u"确认密码："_s);
-    QCOMPARE(labelText(&dlg, u"Label6"_s), u"密码提示："_s);
-    QCOMPARE(labelText(&dlg, u"Label3"_s), u"提示：如果要取消密码保护，\n请将新密码和确认密码框置空。"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label1), u"请输入原来的密码"_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label4), u"原密码："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label5), u"新密码："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label2), u"确认密码："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label6), u"密码提示："_s);
+    QCOMPARE(labelText(&dlg, ObjectNames::Label3), u"提示：如果要取消密码保护，\n请将新密码和确认密码框置空。"_s);
     for (const char *name : {"edtOPword", "edtPword1", "EdtPword2"})
         QCOMPARE(child<QLineEdit>(&dlg, QLatin1String(name))->echoMode(), QLineEdit::Password);
-    QLineEdit *old = child<QLineEdit>(&dlg, u"edtOPword"_s);
+    QLineEdit *old = child<QLineEdit>(&dlg, ObjectNames::edtOPword);
     QVERIFY(!old->isEnabled());
     QVERIFY(old->text().isEmpty());
     QCOMPARE(old->palette().color(QPalette::Base), old->palette().color(QPalette::Button));
 
-    type(&dlg, u"edtPword1"_s, u"n'1"_s);
-    type(&dlg, u"EdtPword2"_s, u"n'1"_s);
-    type(&dlg, u"edtPhint"_s, u"h'int"_s);
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtPword1, u"n'1"_s);
+    type(&dlg, ObjectNames::EdtPword2, u"n'1"_s);
+    type(&dlg, ObjectNames::edtPhint, u"h'int"_s);
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(user.texts(), QStringList());
-    const StoredPassword now = ReadStoredPassword(book.db);
-    QVERIFY(PasswordMatches(now.pword, u"n'1"_s));
+    const StoredPassword now = readStoredPassword(book.db);
+    QVERIFY(passwordMatches(now.pword, u"n'1"_s));
     QCOMPARE(now.hint, u"h'int"_s);
 }
 
 void TestBookDialogs::changeDialogWithPassword()
 {
     TestBook book;
-    StorePassword(book.db, u"old"_s, u"旧提示"_s);
+    storePassword(book.db, u"old"_s, u"旧提示"_s);
     ScriptedPrompts user;
-    TFChangePword dlg(book.db);
+    ChangePasswordDialog dlg(book.db);
     dlg.show();
-    QVERIFY(child<QLineEdit>(&dlg, u"edtOPword"_s)->isEnabled());
-    QCOMPARE(child<QLineEdit>(&dlg, u"edtPhint"_s)->text(), u"旧提示"_s);
+    QVERIFY(child<QLineEdit>(&dlg, ObjectNames::edtOPword)->isEnabled());
+    QCOMPARE(child<QLineEdit>(&dlg, ObjectNames::edtPhint)->text(), u"旧提示"_s);
 
-    type(&dlg, u"edtOPword"_s, u"old"_s);
-    type(&dlg, u"edtPword1"_s, u"a"_s);
-    type(&dlg, u"EdtPword2"_s, u"b"_s);
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtOPword, u"old"_s);
+    type(&dlg, ObjectNames::edtPword1, u"a"_s);
+    type(&dlg, ObjectNames::EdtPword2, u"b"_s);
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(user.lastText(), u"当前两次输入的密码不相同，请重新输入。"_s);
-    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, u"edtPword1"_s));
+    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, ObjectNames::edtPword1));
 
-    type(&dlg, u"edtOPword"_s, u"OLD"_s);
-    type(&dlg, u"edtPword1"_s, QString());
-    type(&dlg, u"EdtPword2"_s, QString());
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtOPword, u"OLD"_s);
+    type(&dlg, ObjectNames::edtPword1, QString());
+    type(&dlg, ObjectNames::EdtPword2, QString());
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(user.lastText(), u"当前输入的原密码不正确，请重新输入。"_s);
-    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, u"edtOPword"_s));
+    QCOMPARE(dlg.focusWidget(), child<QLineEdit>(&dlg, ObjectNames::edtOPword));
     QVERIFY(dlg.isVisible());
-    QVERIFY(ReadStoredPassword(book.db).isSet());
+    QVERIFY(readStoredPassword(book.db).isSet());
 
-    type(&dlg, u"edtOPword"_s, u"old"_s);
-    click(&dlg, u"Button1"_s);
+    type(&dlg, ObjectNames::edtOPword, u"old"_s);
+    click(&dlg, ObjectNames::Button1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
 }
@@ -312,13 +313,13 @@ void TestBookDialogs::changeDialogWithPassword()
 void TestBookDialogs::qtDialogsThroughCommands()
 {
     TestBook book;
-    StorePassword(book.db, u"pw"_s, u"h"_s);
+    storePassword(book.db, u"pw"_s, u"h"_s);
     const QString other = book.filePath(u"other.vsk"_s);
     {
         Db db;
         db.open(other, Db::Mode::ReadWriteCreate);
-        CreateSchema(db);
-        StorePassword(db, u"o'pw"_s, u"other's"_s);
+        createSchema(db);
+        storePassword(db, u"o'pw"_s, u"other's"_s);
     }
     QWidget mainWindow;
     QtBookDialogs dialogs(&mainWindow);
@@ -327,50 +328,50 @@ void TestBookDialogs::qtDialogsThroughCommands()
     // Start-up through the start dialog and the login prompt.
     user.answer(book.path);
     whenModal([](QWidget *open) {
-        QCOMPARE(open->objectName(), u"TFOpen"_s);
-        click(open, u"BitBtn1"_s);
+        QCOMPARE(open->objectName(), ObjectNames::TFOpen);
+        click(open, ObjectNames::BitBtn1);
         whenModal([](QWidget *login) {
-            QCOMPARE(login->objectName(), u"TFLogin"_s);
-            type(login, u"Edit1"_s, u"pw"_s);
-            click(login, u"Button1"_s);
+            QCOMPARE(login->objectName(), ObjectNames::TFLogin);
+            type(login, ObjectNames::Edit1, u"pw"_s);
+            click(login, ObjectNames::Button1);
         });
     });
-    const OpenChoice choice = dialogs.TFOpen();
+    const OpenChoice choice = dialogs.chooseBook();
     QCOMPARE(choice.kind, OpenChoice::OpenExisting);
     QCOMPARE(choice.path, book.path);
-    QVERIFY(dialogs.TFLogin(u"h"_s, book.path, ReadStoredPassword(book.db).pword));
+    QVERIFY(dialogs.login(u"h"_s, book.path, readStoredPassword(book.db).pword));
 
     // File menu: open another book, then change its password.
-    QVERIFY(ConnectDataFile(DataModule::instance().unicon(), book.path));
+    QVERIFY(connectDataFile(DataModule::instance().bookDb(), book.path));
     user.answer(other);
     whenModal([](QWidget *login) {
-        QCOMPARE(child<QLabel>(login, u"Label1"_s)->text(), u"请输入密码，原来密码提示为“other's”。"_s);
-        type(login, u"Edit1"_s, u"o'pw"_s);
-        click(login, u"Button1"_s);
+        QCOMPARE(child<QLabel>(login, ObjectNames::Label1)->text(), u"请输入密码，原来密码提示为“other's”。"_s);
+        type(login, ObjectNames::Edit1, u"o'pw"_s);
+        click(login, ObjectNames::Button1);
     });
-    QVERIFY(OpenBookCommand(dialogs));
-    QCOMPARE(DataModule::instance().unicon().path(), other);
+    QVERIFY(openBookCommand(dialogs));
+    QCOMPARE(DataModule::instance().bookDb().path(), other);
 
     whenModal([](QWidget *change) {
-        QCOMPARE(change->objectName(), u"TFChangePword"_s);
-        type(change, u"edtOPword"_s, u"o'pw"_s);
-        type(change, u"edtPword1"_s, u"新'密码"_s);
-        type(change, u"EdtPword2"_s, u"新'密码"_s);
-        click(change, u"Button1"_s);
+        QCOMPARE(change->objectName(), ObjectNames::TFChangePword);
+        type(change, ObjectNames::edtOPword, u"o'pw"_s);
+        type(change, ObjectNames::edtPword1, u"新'密码"_s);
+        type(change, ObjectNames::EdtPword2, u"新'密码"_s);
+        click(change, ObjectNames::Button1);
     });
-    QVERIFY(ChangePasswordCommand(dialogs));
+    QVERIFY(changePasswordCommand(dialogs));
     QCOMPARE(user.lastText(), u"密码修改成功。"_s);
-    QVERIFY(PasswordMatches(ReadStoredPassword(DataModule::instance().unicon()).pword, u"新'密码"_s));
+    QVERIFY(passwordMatches(readStoredPassword(DataModule::instance().bookDb()).pword, u"新'密码"_s));
 
-    // New book: TFCreateNew centred on the main window, cancelled.
+    // New book: NewBookDialog centred on the main window, cancelled.
     whenModal([&mainWindow](QWidget *create) {
         QCOMPARE(create->parentWidget(), &mainWindow);
-        click(create, u"Button2"_s);
+        click(create, ObjectNames::Button2);
     });
-    const NewBookChoice made = dialogs.TFCreateNew(book.filePath(u"n.vsk"_s));
+    const NewBookChoice made = dialogs.newBook(book.filePath(u"n.vsk"_s));
     QVERIFY(!made.accepted);
-    DataModule::instance().unicon().close();
-    DataModule::instance().uniconTemp().close();
+    DataModule::instance().bookDb().close();
+    DataModule::instance().spareDb().close();
 }
 
 QTEST_MAIN(TestBookDialogs)

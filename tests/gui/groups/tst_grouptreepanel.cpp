@@ -1,6 +1,7 @@
 #include "app/AppState.h"
+#include "app/ObjectNames.h"
 #include "data/Db.h"
-#include "groups/CatalogModel.h"
+#include "groups/GroupItemModel.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupTreeModel.h"
 #include "groups/GroupTreePanel.h"
@@ -35,7 +36,7 @@ QModelIndex find(const QAbstractItemModel &m, const QString &caption, const QMod
 {
     for (int r = 0; r < m.rowCount(parent); ++r) {
         const QModelIndex i = m.index(r, 0, parent);
-        if (i.data(CatalogModel::CaptionRole).toString() == caption)
+        if (i.data(GroupItemModel::CaptionRole).toString() == caption)
             return i;
         if (const QModelIndex sub = find(m, caption, i); sub.isValid())
             return sub;
@@ -53,7 +54,7 @@ struct Fixture {
         panel.resize(238, 500);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        QSignalSpy finished(panel.model(), &CatalogModel::fillFinished);
+        QSignalSpy finished(panel.model(), &GroupItemModel::fillFinished);
         panel.refresh();
         QVERIFY(finished.wait(5000));
     }
@@ -97,19 +98,19 @@ void TestGroupTreePanel::toolbarAndMenuInOrder()
 {
     TestBook book;
     GroupTreePanel panel(book.db);
-    QToolBar *bar = panel.findChild<QToolBar *>(u"bxbarSort"_s);
+    QToolBar *bar = panel.findChild<QToolBar *>(ObjectNames::bxbarSort);
     QVERIFY(bar);
     QVERIFY(!bar->isFloatable());
     QVERIFY(!bar->isMovable());
     QCOMPARE(captions(bar->actions()), (QStringList{u"添加分组"_s, u"添加子分组"_s, u"删除分组"_s, u"编辑分组"_s,
                                                     u"刷新分组"_s, u"向下移动"_s, u"向上移动"_s}));
-    QMenu *menu = panel.findChild<QMenu *>(u"pmSort"_s);
+    QMenu *menu = panel.findChild<QMenu *>(ObjectNames::pmSort);
     QVERIFY(menu);
     QCOMPARE(captions(menu->actions()),
              (QStringList{u"刷新分组"_s, u"-"_s, u"添加子分组"_s, u"添加分组"_s, u"编辑分组"_s, u"-"_s, u"删除分组"_s,
                           u"-"_s, u"全部收起"_s, u"-"_s, u"向上移动"_s, u"向下移动"_s, u"设置权限"_s}));
-    const QStringList withImage{u"actStAdd"_s, u"actStAddSub"_s, u"actStDel"_s, u"actStEdit"_s,
-                                u"actStDown"_s, u"actStUp"_s, u"actStRefresh"_s};
+    const QStringList withImage{ObjectNames::actStAdd, ObjectNames::actStAddSub, ObjectNames::actStDel, ObjectNames::actStEdit,
+                                ObjectNames::actStDown, ObjectNames::actStUp, ObjectNames::actStRefresh};
     for (const QString &name : withImage) {
         QAction *a = panel.action(name);
         QVERIFY2(a, qPrintable(name));
@@ -118,7 +119,7 @@ void TestGroupTreePanel::toolbarAndMenuInOrder()
     }
     QVERIFY(panel.action(u"actStCollapse"_s)->icon().isNull());
     QVERIFY(panel.action(u"actStRange"_s)->icon().isNull());
-    QCOMPARE(panel.tree()->objectName(), u"VSTreeSort"_s);
+    QCOMPARE(panel.tree()->objectName(), ObjectNames::VSTreeSort);
     QVERIFY(panel.tree()->isHeaderHidden());
     for (int image : {0, 1, 2, 7, 18})
         QVERIFY(!GroupTreeModel::treeImage(image).pixmap(16, 16).isNull());
@@ -143,8 +144,8 @@ void TestGroupTreePanel::fillShowsTheLayout()
 void TestGroupTreePanel::refreshDisabledWhileFilling()
 {
     Fixture f;
-    QSignalSpy finished(f.panel.model(), &CatalogModel::fillFinished);
-    f.panel.action(u"actStRefresh"_s)->trigger();
+    QSignalSpy finished(f.panel.model(), &GroupItemModel::fillFinished);
+    f.panel.action(ObjectNames::actStRefresh)->trigger();
     for (const char *name : {"actStRefresh", "actStAdd", "actStAddSub", "actStDel", "actStEdit", "actStUp", "actStDown"})
         QVERIFY2(!f.panel.action(QString::fromLatin1(name))->isEnabled(), name);
     QVERIFY(finished.wait(5000));
@@ -153,11 +154,11 @@ void TestGroupTreePanel::refreshDisabledWhileFilling()
 
     // also after a failed statement
     f.book.db.exec(u"DROP TABLE DICT"_s);
-    f.panel.action(u"actStRefresh"_s)->trigger();
-    QVERIFY(!f.panel.action(u"actStRefresh"_s)->isEnabled());
+    f.panel.action(ObjectNames::actStRefresh)->trigger();
+    QVERIFY(!f.panel.action(ObjectNames::actStRefresh)->isEnabled());
     QVERIFY(finished.wait(5000));
     QCOMPARE(finished.last().at(0).toBool(), false);
-    QVERIFY(f.panel.action(u"actStRefresh"_s)->isEnabled());
+    QVERIFY(f.panel.action(ObjectNames::actStRefresh)->isEnabled());
 }
 
 void TestGroupTreePanel::selectionRequestsTheListAndShowsTheCount()
@@ -214,7 +215,7 @@ void TestGroupTreePanel::commandsEnabledByNodeKind()
 {
     Fixture f;
     auto enabled = [&f](const char *name) { return f.panel.action(QString::fromLatin1(name))->isEnabled(); };
-    f.click(f.panel.model()->topIndex(CatalogFill::rowCashType));
+    f.click(f.panel.model()->topIndex(GroupTreeFill::rowCashType));
     for (const char *name : {"actStDel", "actStEdit", "actStUp", "actStDown", "actStAdd", "actStAddSub"})
         QVERIFY2(!enabled(name), name);
     QVERIFY(enabled("actStRefresh"));
@@ -233,13 +234,13 @@ void TestGroupTreePanel::ctrlUpAndDown()
     Fixture f;
     ScriptedPrompts user;
     GroupTreeView *t = f.panel.tree();
-    f.click(f.panel.model()->topIndex(CatalogFill::rowRemind));
+    f.click(f.panel.model()->topIndex(GroupTreeFill::rowRemind));
     QTest::keyClick(t, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(user.texts(), QStringList{u"系统分组不能进行移动操作"_s});
     QCOMPARE(user.last()->timedSeconds, 5);
     QTest::keyClick(t, Qt::Key_Up); // a plain Up just moves the focus
     QCOMPARE(user.shown.size(), 1);
-    QCOMPARE(t->currentIndex(), f.panel.model()->topIndex(CatalogFill::rowEmployee));
+    QCOMPARE(t->currentIndex(), f.panel.model()->topIndex(GroupTreeFill::rowEmployee));
 
     f.click(f.at(u"A"_s));
     QTest::keyClick(t, Qt::Key_Down, Qt::ControlModifier);
@@ -257,17 +258,17 @@ void TestGroupTreePanel::commandsThroughTheirActions()
 {
     Fixture f;
     ScriptedPrompts user;
-    f.panel.action(u"actStEdit"_s)->trigger(); // nothing focused yet
+    f.panel.action(ObjectNames::actStEdit)->trigger(); // nothing focused yet
     QCOMPARE(user.texts(), QStringList{u"当前没有选中任何分组!"_s});
 
     f.click(f.at(u"B"_s));
     user.clear();
     user.answer(u"C"_s);
-    f.panel.action(u"actStAdd"_s)->trigger();
+    f.panel.action(ObjectNames::actStAdd)->trigger();
     user.answer(u"B2"_s);
-    f.panel.action(u"actStAddSub"_s)->trigger();
+    f.panel.action(ObjectNames::actStAddSub)->trigger();
     user.answer(u"BB"_s);
-    f.panel.action(u"actStEdit"_s)->trigger();
+    f.panel.action(ObjectNames::actStEdit)->trigger();
     QCOMPARE(user.pendingAnswers(), 0);
     const QModelIndex bb = f.at(u"BB"_s);
     QVERIFY(bb.isValid());
@@ -287,7 +288,7 @@ void TestGroupTreePanel::deletedFocusedNodeLeavesNoFocus()
     f.click(f.at(u"A1"_s));
     QCOMPARE(requested.count(), 1);
     user.answer(true);
-    f.panel.action(u"actStDel"_s)->trigger();
+    f.panel.action(ObjectNames::actStDel)->trigger();
     QCOMPARE(user.texts(), QStringList{u"你确认要删除 A1"_s});
     QVERIFY(!f.at(u"A1"_s).isValid());
     QVERIFY(!f.panel.tree()->currentIndex().isValid());

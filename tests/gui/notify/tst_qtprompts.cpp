@@ -113,7 +113,7 @@ void TestQtPrompts::init()
 void TestQtPrompts::cleanup()
 {
     m_hatch.reset();
-    DisarmTimedDialog();
+    disarmTimedDialog();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

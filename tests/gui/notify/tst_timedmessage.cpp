@@ -52,14 +52,14 @@ private slots:
 
 void TestTimedMessage::cleanup()
 {
-    DisarmTimedDialog();
+    disarmTimedDialog();
     settle();
 }
 
 void TestTimedMessage::countsDownAndClosesItself()
 {
     QMessageBox box(QMessageBox::Information, u"提示"_s, u"当前记录没有编号，不能添加联系记录"_s, QMessageBox::Ok);
-    ArmTimedMessage(2);
+    armTimedMessage(2);
     TitleLog log(&box);
     closeLater(box);
     QElapsedTimer clock;
@@ -80,7 +80,7 @@ void TestTimedMessage::countsDownAndClosesItself()
 void TestTimedMessage::zeroSecondsMeansTen()
 {
     QMessageBox box(QMessageBox::Warning, u"提示"_s, u"帮助文件不存在！"_s, QMessageBox::Ok);
-    ArmTimedMessage(0);
+    armTimedMessage(0);
     QString seen;
     QTimer::singleShot(400, &box, [&] {
         seen = box.windowTitle();
@@ -93,7 +93,7 @@ void TestTimedMessage::zeroSecondsMeansTen()
 void TestTimedMessage::closedByUserDisarms()
 {
     QMessageBox box(QMessageBox::Information, u"提示"_s, u"创建成功！"_s, QMessageBox::Ok);
-    ArmTimedMessage(5);
+    armTimedMessage(5);
     QTimer::singleShot(500, &box, [&] { box.button(QMessageBox::Ok)->click(); });
     box.exec();
     QVERIFY(TimedDialogWatcher::instance().captured() == &box);
@@ -105,7 +105,7 @@ void TestTimedMessage::closedByUserDisarms()
 
 void TestTimedMessage::noBoxDisarmsOnFirstTick()
 {
-    ArmTimedMessage(1);
+    armTimedMessage(1);
     QTest::qWait(250);
     QVERIFY(!TimedDialogWatcher::instance().isArmed());
 
@@ -120,7 +120,7 @@ void TestTimedMessage::noBoxDisarmsOnFirstTick()
 void TestTimedMessage::modalOnTopEndsTiming()
 {
     QMessageBox box(QMessageBox::Information, u"提示"_s, u"under"_s, QMessageBox::Ok);
-    ArmTimedMessage(1);
+    armTimedMessage(1);
     bool stillOpen = false;
     QTimer::singleShot(400, &box, [&] {
         QMessageBox top(QMessageBox::Question, u"上层"_s, u"on top"_s, QMessageBox::Ok, &box);
@@ -149,7 +149,7 @@ void TestTimedMessage::pressEnterPressesDefault()
     QFETCH(int, defaultButton);
     QMessageBox box(QMessageBox::Question, u"提示"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
-    ArmTimedDialog(400, false, true);
+    armTimedDialog(400, false, true);
     TitleLog log(&box);
     closeLater(box);
     box.exec();
@@ -160,8 +160,8 @@ void TestTimedMessage::pressEnterPressesDefault()
 void TestTimedMessage::rearmingStartsOver()
 {
     QMessageBox first(QMessageBox::Information, u"提示"_s, u"first"_s, QMessageBox::Ok);
-    ArmTimedMessage(1);
-    ArmTimedMessage(3); // the second arming wins
+    armTimedMessage(1);
+    armTimedMessage(3); // the second arming wins
     closeLater(first);
     QElapsedTimer clock;
     clock.start();

@@ -1,11 +1,12 @@
 #include "data/Db.h"
+#include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridFooter.h"
 #include "views/GridModel.h"
-#include "views/TFSetGrid.h"
+#include "views/ColumnSettingsDialog.h"
 #include "views/ColumnSettings.h"
 
 #include <QAction>
@@ -71,7 +72,7 @@ class TestContractLists : public QObject {
 private slots:
     void widgetsAndActions();
     void newBookShowsSeedColumns();
-    void runContractQuery();
+    void runContractQueryCases();
     void failedQueryGivesEmptyList();
     void lowerListsFollowCurrentContract();
     void emptyListDisablesLowerCommands();
@@ -90,23 +91,23 @@ private slots:
 void TestContractLists::widgetsAndActions()
 {
     Fixture f;
-    QCOMPARE(f.window.findChild<DataGrid *>(u"grdContdb"_s), f.lists->contractGrid());
-    QCOMPARE(f.window.findChild<QTableView *>(u"grdTradedb"_s), f.lists->tradeGrid());
-    QCOMPARE(f.window.findChild<DataGrid *>(u"grdAttachDB"_s), f.lists->attachGrid());
-    QCOMPARE(f.window.findChild<QToolBar *>(u"SpTBXToolbar3"_s), f.lists->tradeToolBar());
-    QCOMPARE(f.window.findChild<QToolBar *>(u"bxbarAtt"_s), f.lists->attachToolBar());
-    QLineEdit *id = f.window.findChild<QLineEdit *>(u"EdtContID"_s);
+    QCOMPARE(f.window.findChild<DataGrid *>(ObjectNames::grdContdb), f.lists->contractGrid());
+    QCOMPARE(f.window.findChild<QTableView *>(ObjectNames::grdTradedb), f.lists->tradeGrid());
+    QCOMPARE(f.window.findChild<DataGrid *>(ObjectNames::grdAttachDB), f.lists->attachGrid());
+    QCOMPARE(f.window.findChild<QToolBar *>(ObjectNames::SpTBXToolbar3), f.lists->tradeToolBar());
+    QCOMPARE(f.window.findChild<QToolBar *>(ObjectNames::bxbarAtt), f.lists->attachToolBar());
+    QLineEdit *id = f.window.findChild<QLineEdit *>(ObjectNames::EdtContID);
     QVERIFY(id && !id->isVisible());
     const QList<std::pair<QString, QString>> captions = {
-        {u"actContRefresh"_s, u"刷新"_s},       {u"actContSetSeach"_s, u"设置查询"_s},
+        {ObjectNames::actContRefresh, u"刷新"_s},       {u"actContSetSeach"_s, u"设置查询"_s},
         {u"actContSetGrid"_s, u"设置表格"_s},   {u"actContExportExcel"_s, u"导出成Excel"_s},
         {u"actContExportHtml"_s, u"导出成Html"_s}, {u"actContExportText"_s, u"导出成Text"_s},
-        {u"actTrdInset"_s, u"增加"_s},          {u"actTrdEdit"_s, u"编辑"_s},
-        {u"actTrdDelete"_s, u"删除"_s},         {u"actTrdRefresh"_s, u"刷新"_s},
-        {u"actTrdAdvSeach"_s, u"高级查询"_s},   {u"actTrdSetSeach"_s, u"设置查询"_s},
-        {u"actTrdSetGrid"_s, u"设置表格"_s},    {u"actTrdExport"_s, u"导出"_s},
-        {u"actAttAdd"_s, u"添加"_s},            {u"actAttRemove"_s, u"删除"_s},
-        {u"actAttOpen"_s, u"打开"_s},           {u"actAttSaveAs"_s, u"另存为"_s}};
+        {ObjectNames::actTrdInset, u"增加"_s},          {ObjectNames::actTrdEdit, u"编辑"_s},
+        {ObjectNames::actTrdDelete, u"删除"_s},         {ObjectNames::actTrdRefresh, u"刷新"_s},
+        {ObjectNames::actTrdAdvSeach, u"高级查询"_s},   {u"actTrdSetSeach"_s, u"设置查询"_s},
+        {u"actTrdSetGrid"_s, u"设置表格"_s},    {ObjectNames::actTrdExport, u"导出"_s},
+        {ObjectNames::actAttAdd, u"添加"_s},            {ObjectNames::actAttRemove, u"删除"_s},
+        {ObjectNames::actAttOpen, u"打开"_s},           {ObjectNames::actAttSaveAs, u"另存为"_s}};
     for (const auto &[name, text] : captions) {
         QAction *a = f.lists->action(name);
         QVERIFY2(a, qPrintable(name));
@@ -142,14 +143,14 @@ void TestContractLists::newBookShowsSeedColumns()
     // Empty until a group fills them.
     QCOMPARE(f.cont()->rowCount(), 0);
     QCOMPARE(g->footer()->cellText(0), u"0"_s);
-    QVERIFY(!f.enabled(u"actTrdInset"_s));
-    QVERIFY(!f.enabled(u"actAttAdd"_s));
+    QVERIFY(!f.enabled(ObjectNames::actTrdInset));
+    QVERIFY(!f.enabled(ObjectNames::actAttAdd));
 }
 
-void TestContractLists::runContractQuery()
+void TestContractLists::runContractQueryCases()
 {
     Fixture f;
-    QCOMPARE(f.lists->RunContractQuery(kAll, u"ContRegDate DESC"_s), 3);
+    QCOMPARE(f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s)), 3);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(f.lists->currentListQuery(), kAll);
     QCOMPARE(f.cont()->orderBy(), u"ContRegDate DESC"_s);
@@ -159,12 +160,12 @@ void TestContractLists::runContractQuery()
     DataGrid *g = f.lists->contractGrid();
     QCOMPARE(g->footer()->cellText(g->gridModel()->columnOfField(u"ContName"_s)), u"3"_s);
     QCOMPARE(g->footer()->cellText(g->gridModel()->columnOfField(u"ContTotal"_s)), u"￥600.00"_s);
-    f.lists->AdjustIndicatorWidth(3);
+    f.lists->adjustIndicatorWidth(3);
     QCOMPARE(g->verticalHeader()->width(), 12);
-    f.lists->AdjustIndicatorWidth(12000);
+    f.lists->adjustIndicatorWidth(12000);
     QCOMPARE(g->verticalHeader()->width(), 55);
     // Without ORDER BY the statement's own order stands.
-    QCOMPARE(f.lists->RunContractQuery(ListQuery{u"SELECT * FROM Contract WHERE ID <> ?"_s, {u"B"_s}}), 2);
+    QCOMPARE(f.lists->runContractQuery(ListQuery{u"SELECT * FROM Contract WHERE ID <> ?"_s, {u"B"_s}}), 2);
     QCOMPARE(f.cont()->orderBy(), QString());
 }
 
@@ -172,10 +173,10 @@ void TestContractLists::failedQueryGivesEmptyList()
 {
     Fixture f;
     ScriptedPrompts prompts;
-    f.lists->RunContractQuery(kAll);
+    f.lists->runContractQuery(kAll);
     QCOMPARE(f.trade()->rowCount(), 2);
     const ListQuery broken{u"SELECT * FROM Contract WHERE (ContName = 'x)"_s, {}};
-    QCOMPARE(f.lists->RunContractQuery(broken), 0);
+    QCOMPARE(f.lists->runContractQuery(broken), 0);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(f.cont()->rowCount(), 0);
     QVERIFY(!f.cont()->isOpen());
@@ -189,7 +190,7 @@ void TestContractLists::lowerListsFollowCurrentContract()
 {
     Fixture f;
     QSignalSpy changed(f.lists.get(), &ContractLists::currentContractChanged);
-    f.lists->RunContractQuery(kAll);
+    f.lists->runContractQuery(kAll);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.last().at(0).toString(), u"A"_s);
     QCOMPARE(f.lists->contIdEdit()->text(), u"A"_s);
@@ -206,13 +207,13 @@ void TestContractLists::lowerListsFollowCurrentContract()
     QCOMPARE(f.lists->currentContractId(), u"B"_s);
     QCOMPARE(f.tradeDates(), QStringList{u"2024-03-01"_s});
     QCOMPARE(f.attach()->rowCount(), 0);
-    QVERIFY(f.enabled(u"actAttAdd"_s));
-    QVERIFY(!f.enabled(u"actAttRemove"_s) && !f.enabled(u"actAttOpen"_s) && !f.enabled(u"actAttSaveAs"_s));
+    QVERIFY(f.enabled(ObjectNames::actAttAdd));
+    QVERIFY(!f.enabled(ObjectNames::actAttRemove) && !f.enabled(ObjectNames::actAttOpen) && !f.enabled(ObjectNames::actAttSaveAs));
 
     f.lists->contractGrid()->setCurrentRow(2);
     QCOMPARE(f.trade()->rowCount(), 0);
-    QVERIFY(f.enabled(u"actTrdInset"_s));
-    QVERIFY(!f.enabled(u"actTrdDelete"_s) && !f.enabled(u"actTrdEdit"_s) && !f.enabled(u"actTrdExport"_s));
+    QVERIFY(f.enabled(ObjectNames::actTrdInset));
+    QVERIFY(!f.enabled(ObjectNames::actTrdDelete) && !f.enabled(ObjectNames::actTrdEdit) && !f.enabled(ObjectNames::actTrdExport));
     QVERIFY(!f.enabled(u"actTrdExportExcel"_s));
 
     // Sorting keeps the current contract; nothing is reloaded.
@@ -226,9 +227,9 @@ void TestContractLists::lowerListsFollowCurrentContract()
 void TestContractLists::emptyListDisablesLowerCommands()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll);
-    QVERIFY(f.enabled(u"actTrdInset"_s));
-    QCOMPARE(f.lists->RunContractQuery(ListQuery{u"SELECT * FROM Contract WHERE 0 = 1"_s, {}}), 0);
+    f.lists->runContractQuery(kAll);
+    QVERIFY(f.enabled(ObjectNames::actTrdInset));
+    QCOMPARE(f.lists->runContractQuery(ListQuery{u"SELECT * FROM Contract WHERE 0 = 1"_s, {}}), 0);
     QCOMPARE(f.lists->currentContractId(), QString());
     QCOMPARE(f.trade()->rowCount(), 0);
     QCOMPARE(f.attach()->rowCount(), 0);
@@ -239,13 +240,13 @@ void TestContractLists::emptyListDisablesLowerCommands()
 void TestContractLists::refreshKeepsCurrentRow()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll, u"ContRegDate DESC"_s);
+    f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s));
     f.lists->contractGrid()->setCurrentRow(1);
     QCOMPARE(f.lists->currentContractId(), u"B"_s);
     QSignalSpy changed(f.lists.get(), &ContractLists::currentContractChanged);
     f.add(u"D"_s, u"丁合同"_s, u"2024-05-01"_s, 1.0); // comes first
     f.book.db.exec(u"UPDATE Contract SET ContName = '乙合同(改)' WHERE ID = 'B'"_s);
-    f.lists->action(u"actContRefresh"_s)->trigger();
+    f.lists->action(ObjectNames::actContRefresh)->trigger();
     QCOMPARE(f.cont()->rowCount(), 4);
     QCOMPARE(f.lists->contractGrid()->currentRow(), 2);
     QCOMPARE(f.lists->currentContractId(), u"B"_s);
@@ -256,7 +257,7 @@ void TestContractLists::refreshKeepsCurrentRow()
 void TestContractLists::refreshGoesToNearestRowWhenGone()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll, u"ContRegDate DESC"_s);
+    f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s));
     f.lists->contractGrid()->setCurrentRow(2);
     f.book.db.exec(u"DELETE FROM Contract WHERE ID = 'C'"_s);
     f.lists->refresh();
@@ -266,7 +267,7 @@ void TestContractLists::refreshGoesToNearestRowWhenGone()
     f.book.db.exec(u"DELETE FROM Contract"_s);
     f.lists->refresh();
     QCOMPARE(f.lists->currentContractId(), QString());
-    QVERIFY(!f.enabled(u"actTrdInset"_s));
+    QVERIFY(!f.enabled(ObjectNames::actTrdInset));
 }
 
 void TestContractLists::refreshOfUnfilledListDoesNothing()
@@ -283,17 +284,17 @@ void TestContractLists::refreshOfUnfilledListDoesNothing()
 void TestContractLists::paymentRefresh()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll);
+    f.lists->runContractQuery(kAll);
     f.lists->tradeGrid()->setCurrentRow(1);
     f.book.db.exec(u"INSERT INTO Trade(ContID, TrDate) VALUES('A', '2023-12-31')"_s);
-    f.lists->action(u"actTrdRefresh"_s)->trigger();
+    f.lists->action(ObjectNames::actTrdRefresh)->trigger();
     QCOMPARE(f.tradeDates(), (QStringList{u"2023-12-31"_s, u"2024-01-05"_s, u"2024-02-02"_s}));
     QCOMPARE(f.lists->tradeGrid()->currentRow(), 2); // still the 2024-02-02 payment
     f.book.db.exec(u"DELETE FROM Trade WHERE ContID = 'A'"_s);
     f.lists->refreshPayments();
     QCOMPARE(f.trade()->rowCount(), 0);
-    QVERIFY(!f.enabled(u"actTrdDelete"_s));
-    QVERIFY(f.enabled(u"actTrdInset"_s));
+    QVERIFY(!f.enabled(ObjectNames::actTrdDelete));
+    QVERIFY(f.enabled(ObjectNames::actTrdInset));
 }
 
 void TestContractLists::layoutSurvivesReopening()
@@ -364,7 +365,7 @@ void TestContractLists::settingsDialogs()
     QString seenCaption;
     int rows = -1;
     QTimer::singleShot(0, this, [&] {
-        auto *dlg = qobject_cast<TFSetGrid *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<ColumnSettingsDialog *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         seenCaption = dlg->windowTitle();
         rows = dlg->settings()->rowCount();
@@ -386,7 +387,7 @@ void TestContractLists::settingsDialogs()
     // "清空" then "保存" with a ticked row.
     prompts.clear();
     QTimer::singleShot(0, this, [&] {
-        auto *dlg = qobject_cast<TFSetGrid *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<ColumnSettingsDialog *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         dlg->clearAction()->trigger();
         dlg->settings()->setFlag(1, true);
@@ -405,7 +406,7 @@ void TestContractLists::exportWritesShownColumnsAndRows()
     Fixture f;
     f.book.db.exec(u"UPDATE VIEWCFG SET IsHideDisplay = 1 WHERE OldFieldName = 'ContNumber'"_s);
     f.lists->buildColumns();
-    f.lists->RunContractQuery(kAll, u"ContRegDate DESC"_s);
+    f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s));
     DataGrid *g = f.lists->contractGrid();
     // Only name, amount and date shown, amount first; B filtered away.
     const QList<int> shown = g->visibleColumnsInOrder();
@@ -443,7 +444,7 @@ void TestContractLists::exportWritesShownColumnsAndRows()
 void TestContractLists::exportCancelledOrFailing()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll);
+    f.lists->runContractQuery(kAll);
     ScriptedPrompts prompts;
     prompts.cancel();
     f.lists->action(u"actContExportExcel"_s)->trigger();
@@ -458,7 +459,7 @@ void TestContractLists::exportCancelledOrFailing()
 void TestContractLists::dragOfSelectedContracts()
 {
     Fixture f;
-    f.lists->RunContractQuery(kAll);
+    f.lists->runContractQuery(kAll);
     DataGrid *g = f.lists->contractGrid();
     QVERIFY(g->dragEnabled());
     g->selectionModel()->select(f.cont()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -37,7 +37,7 @@ struct Fixture {
         ids << book.addContract({{u"ContName"_s, u"乙方合同"_s}, {u"ContTotal"_s, 200.0}, {u"ContGMoney"_s, 2.0}});
         ids << book.addContract({{u"ContName"_s, u"丙方合同"_s}, {u"ContTotal"_s, 300.0}});
         ids << book.addContract({{u"ContName"_s, u"甲方合同"_s}, {u"ContTotal"_s, 1000.5}, {u"ContGMoney"_s, 1.0}});
-        BuildGridColumns(book.db, u"Contract"_s, &grid, u"con"_s);
+        buildGridColumns(book.db, u"Contract"_s, &grid, u"con"_s);
         grid.gridModel()->open(book.db, kAll);
         grid.setFooterVisible(true);
         grid.resize(900, 400);
@@ -249,7 +249,7 @@ void TestDataGrid::programmaticChangesAreNotSignalled()
     QCOMPARE(moved.count(), 1);
     moved.clear();
     // A rebuild restores the stored order and widths without signalling.
-    BuildGridColumns(f.book.db, u"Contract"_s, &f.grid, u"con"_s);
+    buildGridColumns(f.book.db, u"Contract"_s, &f.grid, u"con"_s);
     f.grid.setColumnWidth(2, 200);
     QCOMPARE(moved.count(), 0);
     QCOMPARE(sized.count(), 0);

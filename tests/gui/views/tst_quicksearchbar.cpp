@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/QuickSearchBar.h"
@@ -28,8 +29,8 @@ struct Fixture {
     TestBook book;
     QToolBar toolBar;
     QuickSearchBar *bar = QuickSearchBar::addTo(&toolBar);
-    QLineEdit *box = toolBar.findChild<QLineEdit *>(u"btnEdtCont"_s);
-    QToolButton *button = toolBar.findChild<QToolButton *>(u"TBXButton2"_s);
+    QLineEdit *box = toolBar.findChild<QLineEdit *>(ObjectNames::btnEdtCont);
+    QToolButton *button = toolBar.findChild<QToolButton *>(ObjectNames::TBXButton2);
     Fixture()
     {
         bar->setDatabase(&book.db);
@@ -49,7 +50,7 @@ void TestQuickSearchBar::clickSearchesAndBecomesCurrent()
     QTest::mouseClick(f.button, Qt::LeftButton);
     QCOMPARE(spy.size(), 1);
     const ListQuery q = spy.at(0).at(0).value<ListQuery>();
-    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((ContName LIKE ?) )))"_s);
+    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ?) )))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"%它's%"_s}));
     QCOMPARE(f.bar->currentStatement(), q);
 }

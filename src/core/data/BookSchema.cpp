@@ -1,0 +1,57 @@
+#include "data/BookSchema.h"
+
+#include "data/Db.h"
+
+using namespace Qt::StringLiterals;
+
+QString realTableName(Db &db, const QString &table)
+{
+    return db.scalar(u"SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"_s, {table})
+        .toString();
+}
+
+QStringList tableColumnNames(Db &db, const QString &table)
+{
+    QStringList names;
+    const QString real = realTableName(db, table);
+    if (real.isEmpty())
+        return names;
+    // The name comes from sqlite_master itself; pragma_table_info takes it bound.
+    Stmt st(db, u"SELECT name FROM pragma_table_info(?)"_s);
+    st.bind(1, real);
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
+QHash<QString, QString> tableColumnLookup(Db &db, const QString &table)
+{
+    QHash<QString, QString> columns;
+    for (const QString &name : tableColumnNames(db, table))
+        columns.insert(name.toLower(), name);
+    return columns;
+}
+
+QString realColumnName(Db &db, const QString &table, const QString &name)
+{
+    if (name.isEmpty())
+        return QString();
+    return tableColumnLookup(db, table).value(name.toLower());
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    const auto plain = [](const QString &s) {
+        if (s.isEmpty() || s.at(0).isDigit())
+            return false;
+        for (QChar c : s)
+            if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'_')
+                return false;
+        return true;
+    };
+    if (plain(name))
+        return name;
+    QString q = name;
+    q.replace(u'"', u"\"\""_s);
+    return u'"' + q + u'"';
+}

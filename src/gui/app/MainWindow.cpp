@@ -1,0 +1,453 @@
+#include "app/MainWindow.h"
+#include "app/ProgramInfo.h"
+#include "app/ObjectNames.h"
+
+#include "app/AppState.h"
+#include "app/Endpoints.h"
+#include "app/Prompts.h"
+#include "data/BookFiles.h"
+#include "data/DataModule.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kTitle = programTitle();
+
+QWidget *placeholder(const QString &name, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+// A container whose only child widget is a replaceable placeholder.
+QWidget *holder(QWidget *container, const QString &placeholderName)
+{
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(placeholder(placeholderName, container));
+    return container;
+}
+
+QTabWidget *pageControl(const QString &name, QWidget *parent)
+{
+    auto *pgc = new QTabWidget(parent);
+    pgc->setObjectName(name);
+    pgc->setDocumentMode(true);
+    pgc->tabBar()->setStyleSheet(u"QTabBar::tab { width: 150px; }"_s);
+    return pgc;
+}
+} // namespace
+
+MainWindow::MainWindow(const QStringList &args, BookDialogs *dialogs, QWidget *parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_command(StartupCommand::parse(args))
+{
+    setObjectName(ObjectNames::Tfmain);
+    setWindowTitle(kTitle);
+    setWindowIcon(QIcon(u":/app/veskcont.png"_s));
+    buildMenus();
+    buildToolBars();
+    buildPanels();
+    buildStatusBar();
+    buildTray();
+    buildTimers();
+    move(0, 0);
+    resize(800, 600);
+
+    connect(&DataModule::instance(), &DataModule::captionChanged, this, &QWidget::setWindowTitle);
+
+    // A command-word run must not touch Config.ini at all.
+    if (m_command.kind != StartupCommand::CommandWord)
+        loadSkin();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName(ObjectNames::bxbarMain);
+    setMenuBar(bar);
+
+    m_fileMenu = bar->addMenu(u"文件(&F)"_s);
+    m_fileMenu->setObjectName(ObjectNames::mnuFile);
+    QAction *newBook = m_fileMenu->addAction(u"新建合同数据库..."_s, this, &MainWindow::newBook);
+    newBook->setObjectName(ObjectNames::TBXItem38);
+    QAction *open = m_fileMenu->addAction(u"打开合同数据库..."_s, this, &MainWindow::openBook);
+    open->setObjectName(ObjectNames::TBXItem37);
+    m_fileMenu->addSeparator();
+    m_changePassword = m_fileMenu->addAction(u"修改密码..."_s, this, &MainWindow::changePassword);
+    m_changePassword->setObjectName(ObjectNames::TBXItem39);
+    m_fileMenu->addSeparator();
+    QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
+    exit->setObjectName(ObjectNames::BXItemExit);
+
+    QMenu *view = bar->addMenu(u"视图(&V)"_s);
+    view->setObjectName(ObjectNames::mnuView);
+    QAction *taskBar = view->addAction(u"最小化到任务栏"_s, this, &MainWindow::minimizeToTray);
+    taskBar->setObjectName(ObjectNames::BXItemTaskBar);
+    taskBar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F8));
+}
+
+void MainWindow::buildToolBars()
+{
+    m_contractBar = new QToolBar(u"合同"_s, this);
+    m_contractBar->setObjectName(ObjectNames::SpTBXToolbar1);
+    m_contractBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_exitSeparator = m_contractBar->addSeparator();
+    QAction *exit = m_contractBar->addAction(u"退出"_s, this, &QWidget::close);
+    exit->setObjectName(ObjectNames::actContExit);
+    addToolBar(Qt::TopToolBarArea, m_contractBar);
+
+    auto *search = new QToolBar(u"查询"_s, this);
+    search->setObjectName(ObjectNames::SpTBXToolbar2);
+    m_searchBox = new QLineEdit(search);
+    m_searchBox->setObjectName(ObjectNames::btnEdtCont);
+    m_searchBox->setFixedWidth(197);
+    search->addWidget(m_searchBox);
+    m_searchButton = new QToolButton(search);
+    m_searchButton->setObjectName(ObjectNames::TBXButton2);
+    m_searchButton->setText(u"查询"_s);
+    m_searchButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    search->addWidget(m_searchButton);
+    addToolBar(Qt::TopToolBarArea, search);
+}
+
+void MainWindow::buildPanels()
+{
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(ObjectNames::cxSplitter1);
+    split->setHandleWidth(8);
+    split->setChildrenCollapsible(false);
+
+    auto *left = holder(new QWidget(split), ObjectNames::pnlleftContent);
+    left->setObjectName(ObjectNames::pnlleft);
+    m_groupHolder = left;
+    left->resize(238, left->height());
+
+    auto *right = new QWidget(split);
+    right->setObjectName(ObjectNames::pnlRight);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto *tb = new QSplitter(Qt::Vertical, right);
+    tb->setObjectName(ObjectNames::splTB);
+    tb->setHandleWidth(8);
+    tb->setChildrenCollapsible(false);
+    rightLayout->addWidget(tb);
+
+    QTabWidget *pgc1 = pageControl(ObjectNames::pgc1, tb);
+    auto *tsCont = holder(new QWidget(pgc1), ObjectNames::tsContContent);
+    tsCont->setObjectName(ObjectNames::tsCont);
+    m_contractHolder = tsCont;
+    pgc1->addTab(tsCont, u"合同信息"_s);
+
+    auto *pnl5 = new QWidget(tb);
+    pnl5->setObjectName(ObjectNames::pnl5);
+    auto *pnl5Layout = new QVBoxLayout(pnl5);
+    pnl5Layout->setContentsMargins(0, 0, 0, 0);
+    QTabWidget *pgc2 = pageControl(ObjectNames::pgc2, pnl5);
+    pnl5Layout->addWidget(pgc2);
+    auto *tsTrade = holder(new QWidget(pgc2), ObjectNames::tsTradeContent);
+    tsTrade->setObjectName(ObjectNames::tsTrade);
+    m_tradeHolder = tsTrade;
+    pgc2->addTab(tsTrade, u"收付款记录"_s);
+    auto *tsAtt = holder(new QWidget(pgc2), ObjectNames::tsAttContent);
+    tsAtt->setObjectName(ObjectNames::tsAtt);
+    m_attachmentHolder = tsAtt;
+    pgc2->addTab(tsAtt, u"附件"_s);
+    connect(pgc2, &QTabWidget::currentChanged, this, &MainWindow::updateListActionsRequested);
+
+    tb->addWidget(pgc1);
+    tb->addWidget(pnl5);
+    tb->setStretchFactor(0, 1);
+    tb->setStretchFactor(1, 0);
+    tb->setSizes({600 - 269, 269});
+
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({238, 800 - 238});
+    setCentralWidget(split);
+}
+
+void MainWindow::buildStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(ObjectNames::TBXStatusBar1);
+    setStatusBar(bar);
+
+    // Panels take their width when there is room and give way in a narrow
+    // window, so the stored window width is not overruled by the status bar.
+    auto panel = [bar](QWidget *w, const QString &name, int width) {
+        w->setObjectName(name);
+        w->setMinimumWidth(1);
+        w->setMaximumWidth(width);
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        bar->addWidget(w, width); // shrink in proportion when narrow
+    };
+    panel(new QLabel(bar), ObjectNames::stPanel1, 120);
+    m_pathPanel = new QLabel(bar);
+    panel(m_pathPanel, ObjectNames::stPanel2, 500);
+
+    auto *third = new QWidget(bar);
+    auto *thirdLayout = new QHBoxLayout(third);
+    thirdLayout->setContentsMargins(0, 0, 0, 0);
+    m_linkPanel = new QLabel(u"访问青杉软件网站"_s, third);
+    m_linkPanel->setObjectName(ObjectNames::Panel2);
+    m_linkPanel->setAlignment(Qt::AlignCenter);
+    m_linkPanel->setCursor(Qt::PointingHandCursor);
+    m_linkPanel->setMinimumWidth(1);
+    m_linkPanel->installEventFilter(this);
+    thirdLayout->addWidget(m_linkPanel);
+    panel(third, ObjectNames::stPanel3, 150);
+}
+
+void MainWindow::buildTray()
+{
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setObjectName(ObjectNames::CoolTrayIcon);
+    m_tray->setToolTip(u"合同管理"_s);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            restoreFromTray();
+    });
+}
+
+void MainWindow::buildTimers()
+{
+    auto make = [this](const QString &name, int ms) {
+        auto *t = new QTimer(this);
+        t->setObjectName(name);
+        t->setSingleShot(true);
+        t->setInterval(ms);
+        return t;
+    };
+    m_tmrUp = make(ObjectNames::tmrUp, 5000);
+    m_tmrBak = make(ObjectNames::tmrBak, 5000);
+    m_tmrRemind = make(ObjectNames::tmrRemind, 2000);
+    connect(m_tmrUp, &QTimer::timeout, this, &MainWindow::updateCheckDue);
+    connect(m_tmrBak, &QTimer::timeout, this, &MainWindow::backupCheckDue);
+    connect(m_tmrRemind, &QTimer::timeout, this, [this] { emit reminderDue(appState().settings.remindView); });
+}
+
+void MainWindow::loadSkin() { m_skinIndex = readSkinSetting(); }
+
+bool MainWindow::runStartup()
+{
+    if (!m_firstShow)
+        return m_running;
+    m_firstShow = false;
+
+    Q_ASSERT(m_dialogs);
+    bool haveBook = false;
+    switch (m_command.kind) {
+    case StartupCommand::CommandWord:
+        m_commandWordMode = true;
+        emit commandWordRequested(m_command.word);
+        close();
+        return false;
+    case StartupCommand::DataFile:
+        haveBook = m_dialogs && openStartupFile(m_command.path, *m_dialogs);
+        break;
+    case StartupCommand::NoArguments:
+        haveBook = m_dialogs && chooseDataFile(*m_dialogs);
+        break;
+    }
+    if (!haveBook) {
+        close();
+        return false;
+    }
+
+    AppState &st = appState();
+    st.askAttachMode = true;
+    m_extractedAttachments.clear();
+    st.currentUser = u"admin"_s;
+    emit localizeRequested();
+    st.currentLevel = 100;
+    applyBounds(loadSettings());
+    m_settingsLoaded = true;
+    m_tmrUp->start();
+    m_pathPanel->setText(st.currentFile);
+    // The path panel follows later switches from the File menu too.
+    connect(&DataModule::instance(), &DataModule::bookOpened, m_pathPanel, &QLabel::setText, Qt::UniqueConnection);
+    openLists();
+    emit updateListActionsRequested();
+    emit bindCurrentContractRequested();
+    m_tmrBak->start();
+    m_tmrRemind->start();
+    emit startupFinished();
+    return true;
+}
+
+void MainWindow::openLists()
+{
+    // A read-only book can be read, never changed.
+    m_changePassword->setEnabled(!DataModule::instance().bookDb().isReadOnly());
+    emit openListsRequested();
+}
+
+void MainWindow::setVisible(bool visible)
+{
+    // The start-up runs before the window first appears, so a run that ends
+    // in the file choice never shows an empty main window.
+    if (visible && m_firstShow && !runStartup())
+        return;
+    QMainWindow::setVisible(visible);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing never asks and is never refused.
+    event->accept();
+    m_running = false;
+    if (m_closed || m_commandWordMode)
+        return;
+    m_closed = true;
+    if (m_settingsLoaded)
+        saveSettings(currentBounds(), m_tickedSkin);
+    saveRememberedFile(appState().currentFile);
+    m_extractedAttachments.clear();
+    m_tray->hide();
+}
+
+void MainWindow::applyBounds(const WindowBounds &b)
+{
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    move(b.left, b.top);
+    resize(b.width, b.height);
+}
+
+WindowBounds MainWindow::currentBounds() const
+{
+    WindowBounds b;
+    const QRect frame = frameGeometry();
+    b.top = frame.top();
+    b.left = frame.left();
+    b.height = height();
+    b.width = width();
+    b.maximized = isMaximized();
+    return b;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable && isVisible()) {
+        // Hide after the state change has been handled by the window system.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                minimizeToTray();
+        });
+    }
+}
+
+void MainWindow::minimizeToTray()
+{
+    if (!m_trayAvailable) {
+        // Without a tray a hidden window could not be brought back.
+        showMinimized();
+        return;
+    }
+    m_tray->show();
+    hide();
+}
+
+void MainWindow::restoreFromTray()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    m_tray->hide();
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        emit firstPainted();
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_linkPanel && event->type() == QEvent::MouseButtonRelease) {
+        Prompts::current().openUrl(QUrl(Endpoints::webSite()));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content)
+{
+    QLayout *layout = container->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *old = layout->itemAt(i)->widget();
+        if (old && old->objectName() == placeholderName) {
+            layout->replaceWidget(old, content);
+            delete old;
+            return;
+        }
+    }
+    layout->addWidget(content);
+}
+
+void MainWindow::setGroupPanel(QWidget *panel)
+{
+    replacePlaceholder(m_groupHolder, ObjectNames::pnlleftContent, panel);
+}
+
+void MainWindow::setContractPage(QWidget *page)
+{
+    replacePlaceholder(m_contractHolder, ObjectNames::tsContContent, page);
+}
+
+void MainWindow::setTradePage(QWidget *page)
+{
+    replacePlaceholder(m_tradeHolder, ObjectNames::tsTradeContent, page);
+}
+
+void MainWindow::setAttachmentPage(QWidget *page)
+{
+    replacePlaceholder(m_attachmentHolder, ObjectNames::tsAttContent, page);
+}
+
+void MainWindow::openBook()
+{
+    if (m_dialogs && openBookCommand(*m_dialogs))
+        openLists();
+}
+
+void MainWindow::newBook()
+{
+    if (m_dialogs && newBookCommand(*m_dialogs))
+        openLists();
+}
+
+void MainWindow::changePassword()
+{
+    if (m_dialogs)
+        changePasswordCommand(*m_dialogs);
+}

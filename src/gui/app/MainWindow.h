@@ -1,0 +1,145 @@
+#pragma once
+// The main window: menus, toolbars, the group panel on the left, the
+// contract list above the payment and attachment tabs, the status bar, the
+// tray icon and the start-up timers. The subsystems fill the placeholders
+// and connect to the signals; this class owns only the frame, the start-up
+// sequence and closing. GUI thread only.
+
+#include "app/Settings.h"
+#include "app/StartupCommand.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <optional>
+
+class BookDialogs;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the command line after the program name. dialogs: the book
+    // dialogs (Qt ones in the program, scripted ones in tests); not owned,
+    // may be given later through setBookDialogs but before the first show.
+    explicit MainWindow(const QStringList &args, BookDialogs *dialogs = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The first showing runs this once; callable directly. True when the
+    // window goes on running, false when it closed (command word, no book).
+    bool runStartup();
+    bool isRunning() const { return m_running; }
+    bool isCommandWordMode() const { return m_commandWordMode; }
+    bool settingsLoaded() const { return m_settingsLoaded; }
+
+    // Builds the lists for the open book and refreshes the group tree.
+    void openLists();
+
+    // Placeholders the subsystems replace (the old widget is deleted).
+    void setGroupPanel(QWidget *panel);    // pnlleftContent
+    void setContractPage(QWidget *page);   // tsContContent
+    void setTradePage(QWidget *page);      // tsTradeContent
+    void setAttachmentPage(QWidget *page); // tsAttContent
+
+    QMenu *fileMenu() const { return m_fileMenu; }
+    QLineEdit *searchBox() const { return m_searchBox; }         // btnEdtCont
+    QToolButton *searchButton() const { return m_searchButton; } // TBXButton2
+    QToolBar *contractToolBar() const { return m_contractBar; }
+    // Contract toolbar commands go before this separator ("退出" follows it).
+    QAction *contractToolBarExitSeparator() const { return m_exitSeparator; }
+    BookDialogs *bookDialogs() const { return m_dialogs; }
+    void setBookDialogs(BookDialogs *dialogs) { m_dialogs = dialogs; }
+
+    // The skin item ticked by the user in this run (0 to 4, 10 = none);
+    // written at exit only when set.
+    void setTickedSkin(std::optional<int> skin) { m_tickedSkin = skin; }
+    int skinIndex() const { return m_skinIndex; }
+
+    // Whether minimising goes to the tray; false when the desktop has none.
+    bool trayAvailable() const { return m_trayAvailable; }
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+
+    // Attachment copies extracted to the temporary folder in this run.
+    QStringList &extractedAttachments() { return m_extractedAttachments; }
+
+public slots:
+    void minimizeToTray();  // "最小化到任务栏"
+    void restoreFromTray(); // a click on the tray icon
+
+signals:
+    // Desktop work of a command word; the window closes right after.
+    void commandWordRequested(const QString &word);
+    // Start-up step: Chinese texts into the list and editor components.
+    void localizeRequested();
+    // openLists: build the three grids, refresh the group tree.
+    void openListsRequested();
+    // Payment and attachment actions need updating (start-up, tab change).
+    void updateListActionsRequested();
+    // Start-up step: the current contract starts driving the lower lists.
+    void bindCurrentContractRequested();
+    void updateCheckDue();              // tmrUp
+    void backupCheckDue();              // tmrBak
+    void reminderDue(bool showAtStart); // tmrRemind
+    void startupFinished();
+    void firstPainted();
+
+protected:
+    void setVisible(bool visible) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void buildPanels();
+    void buildStatusBar();
+    void buildTray();
+    void buildTimers();
+    void loadSkin();
+    void applyBounds(const WindowBounds &bounds);
+    WindowBounds currentBounds() const;
+    void replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content);
+    void openBook();
+    void newBook();
+    void changePassword();
+
+    BookDialogs *m_dialogs = nullptr;
+    StartupCommand m_command;
+    bool m_firstShow = true;
+    bool m_commandWordMode = false;
+    bool m_settingsLoaded = false;
+    bool m_running = true;
+    bool m_closed = false;
+    bool m_painted = false;
+    bool m_trayAvailable = false;
+    int m_skinIndex = 10;
+    std::optional<int> m_tickedSkin;
+    QStringList m_extractedAttachments;
+
+    QMenu *m_fileMenu = nullptr;
+    QToolBar *m_contractBar = nullptr;
+    QAction *m_exitSeparator = nullptr;
+    QLabel *m_pathPanel = nullptr;
+    QAction *m_changePassword = nullptr;
+    QLineEdit *m_searchBox = nullptr;
+    QToolButton *m_searchButton = nullptr;
+    QWidget *m_groupHolder = nullptr;
+    QWidget *m_contractHolder = nullptr;
+    QWidget *m_tradeHolder = nullptr;
+    QWidget *m_attachmentHolder = nullptr;
+    QLabel *m_linkPanel = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer *m_tmrUp = nullptr;
+    QTimer *m_tmrBak = nullptr;
+    QTimer *m_tmrRemind = nullptr;
+};

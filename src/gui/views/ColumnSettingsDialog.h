@@ -1,0 +1,45 @@
+#pragma once
+// The column settings dialog: which columns a list hides (mode 1, "表格设置")
+// or which fields quick search looks at (mode 2, "查找设置"). A changed box
+// is written when the user moves to another row or presses "保存"; "退出"
+// drops the change of the current row.
+
+#include <QDialog>
+
+class ColumnSettings;
+class DataGrid;
+class Db;
+class QAction;
+
+class ColumnSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    ColumnSettingsDialog(Db &db, const QString &table, int mode, QWidget *parent = nullptr);
+
+    ColumnSettings *settings() const { return m_settings; }
+    DataGrid *grid() const { return m_grid; }
+    QAction *saveAction() const { return m_save; }
+    QAction *selectAllAction() const { return m_selectAll; }
+    QAction *clearAction() const { return m_clear; }
+    QAction *exitAction() const { return m_exit; }
+
+    // Reads the rows; false (after reporting the error) when that failed.
+    bool load();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void reject() override;
+
+private:
+    void run(const std::function<void()> &step);
+
+    ColumnSettings *m_settings;
+    DataGrid *m_grid;
+    QAction *m_save;
+    QAction *m_selectAll;
+    QAction *m_clear;
+    QAction *m_exit;
+};
+
+// Shows the dialog modally for the table in mode 1 (grid) or 2 (search).
+void showColumnSettings(Db &db, const QString &table, int mode, QWidget *parent = nullptr);

@@ -285,7 +285,7 @@ void TestGroupFilter::selectionListsAndCounts()
     cmd.selectNode(sales);
     QCOMPARE(requested.count(), 1);
     const ListQuery q = requested.first().at(0).value<ListQuery>();
-    QVERIFY(q.sql.endsWith(u" order by ContRegDate DESC"_s));
+    QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
     QCOMPARE(cmd.currentListQuery(), GroupFilter::forNode(m.node(sales)->data, 100, 30, AppEnv::today()));
     QCOMPARE(cmd.currentGroup().ID, 1);
     QCOMPARE(cmd.currentGroup().Caption, u"销售"_s);

@@ -9,7 +9,7 @@ enum class AttachmentMode {
     KeepInPlace = 0, // the chosen file stays where it is; AttName is its full path
     Copy = 1,        // a copy in the attachment folder; AttName is its file name
     Move = 2,        // the file moved into the attachment folder
-    InBook = 3,      // the bytes in AttAttach; AttName empty
+    InBook = 3,      // the bytes in AttAttach; AttName empty; written with AttMode NULL (read as 3)
 };
 
 inline constexpr AttachmentMode kDefaultAttachmentMode = AttachmentMode::Copy;

@@ -105,8 +105,15 @@ AttachmentResult AttachmentStore::insertRow(
             .bind(3, AttachmentPaths::extension(fileName))
             .bind(4, a.remark)
             .bind(5, AttachmentPaths::sizeText(size))
-            .bind(6, attName)
-            .bind(7, int(a.mode));
+            .bind(6, attName);
+        // Content in the row: AttMode stays NULL, which every reader takes
+        // as mode 3. SQLite keeps a zeroblob unexpanded only when no later
+        // column of the record holds data bytes, and a 3 in AttMode (after
+        // AttAttach) would take one: the whole file would be built in memory.
+        if (inBook)
+            insert.bindNull(7);
+        else
+            insert.bind(7, int(a.mode));
         if (inBook) {
             const int rc = sqlite3_bind_zeroblob64(insert.handle(), 8, sqlite3_uint64(size));
             if (rc != SQLITE_OK)

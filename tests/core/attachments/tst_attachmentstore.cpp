@@ -113,7 +113,10 @@ void TestAttachmentStore::addInEachMode()
     QCOMPARE(st.text(3), u"备注"_s);
     QCOMPARE(st.text(4), u"2 KB"_s);
     QCOMPARE(st.text(5), attName);
-    QCOMPARE(st.integer(6), mode);
+    if (mode == 3)
+        QVERIFY(st.isNull(6)); // read as mode 3; see AttachmentStore::insertRow
+    else
+        QCOMPARE(st.integer(6), mode);
     QCOMPARE(st.integer(7), 0);
     QCOMPARE(st.text(8), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
     QCOMPARE(st.text(9), mode == 3 ? u"blob"_s : u"null"_s);

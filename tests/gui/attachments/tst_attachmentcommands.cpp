@@ -111,7 +111,7 @@ void TestAttachmentCommands::firstAddAsksWithCopySelected()
     QCOMPARE(f.changes, 1);
     QCOMPARE(f.grid->gridModel()->rowCount(), 1);
     QCOMPARE(f.book.db
-                 .scalar(u"SELECT AttMode || '|' || AttTitle || '|' || AttRemark || '|' || AttName "
+                 .scalar(u"SELECT ifnull(AttMode, 3) || '|' || AttTitle || '|' || AttRemark || '|' || AttName "
                          "FROM Attachment"_s)
                  .toString(),
         u"%1|我的合同|第一份|%2"_s.arg(mode).arg(mode == 0 ? path

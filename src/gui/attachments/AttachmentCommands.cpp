@@ -9,6 +9,7 @@
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,24 @@ AttachmentCommands::AttachmentCommands(Db &db, std::function<QString()> contract
 
 AttachmentMode AttachmentCommands::storageMode() { return g_storageMode; }
 void AttachmentCommands::setStorageMode(AttachmentMode mode) { g_storageMode = mode; }
+
+void AttachmentCommands::connectActions(QAction *add, QAction *remove, QAction *open, QAction *saveAs)
+{
+    const auto link = [this](QAction *action, void (AttachmentCommands::*slot)()) {
+        if (action)
+            connect(action, &QAction::triggered, this, slot);
+    };
+    link(add, &AttachmentCommands::add);
+    link(remove, &AttachmentCommands::remove);
+    link(open, &AttachmentCommands::open);
+    link(saveAs, &AttachmentCommands::saveAs);
+}
+
+void AttachmentCommands::editOnDoubleClick()
+{
+    if (m_list)
+        connect(m_list, &QAbstractItemView::doubleClicked, this, &AttachmentCommands::edit);
+}
 
 int AttachmentCommands::timedSeconds() const { return appState().settings.dlgCloseTime; }
 

@@ -15,6 +15,7 @@
 #include <functional>
 
 class DataGrid;
+class QAction;
 class Db;
 class QWidget;
 
@@ -28,6 +29,12 @@ public:
     // The storage mode of the next attachment, for the whole run.
     static AttachmentMode storageMode();
     static void setStorageMode(AttachmentMode mode);
+
+    // Runs the commands from a window's actions ("添加", "删除", "打开",
+    // "另存为"); any may be null.
+    void connectActions(QAction *add, QAction *remove, QAction *open, QAction *saveAs);
+    // Double click on the list edits the current attachment (main window only).
+    void editOnDoubleClick();
 
     // Paths of the copies this window extracted to open them.
     const QStringList &extractedCopies() const { return m_extracted; }

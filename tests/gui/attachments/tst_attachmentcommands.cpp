@@ -5,6 +5,7 @@
 #include "attachments/AttachmentModeDialog.h"
 #include "attachments/AttachmentObjectNames.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ private slots:
     void saveAs();
     void removeAsksFirst();
     void editChangesTheList();
+    void actionsAndDoubleClick();
 };
 
 void TestAttachmentCommands::firstAddAsksWithCopySelected_data()
@@ -387,6 +389,43 @@ void TestAttachmentCommands::editChangesTheList()
     f.commands.edit();
     QCOMPARE(f.changes, 1);
     QCOMPARE(f.book.db.scalar(u"SELECT group_concat(AttTitle) FROM Attachment"_s).toString(), u"deal,改过的"_s);
+}
+
+void TestAttachmentCommands::actionsAndDoubleClick()
+{
+    AttachmentGuiFixture f;
+    f.addRow(1, u"a.doc"_s);
+    QAction add, remove, open, saveAs;
+    f.commands.connectActions(&add, &remove, &open, &saveAs);
+    f.commands.editOnDoubleClick();
+    f.window.resize(400, 300);
+    f.grid->resize(400, 300);
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+
+    f.prompts.cancel();
+    add.trigger();
+    QCOMPARE(f.prompts.shown.at(0).kind, u"openFile"_s);
+    open.trigger();
+    f.prompts.cancel();
+    saveAs.trigger();
+    f.prompts.answer(false);
+    remove.trigger();
+    QCOMPARE(f.prompts.texts(),
+        (QStringList{
+            QString(), u"打开失败，文件不存在。"_s, u"*.doc|*.doc|*.*|*.*"_s, u"此操作不可恢复,是否要继续?"_s}));
+
+    bool edited = false;
+    whenModal(ObjectNames::TFAttachment, [&](QDialog *d) {
+        edited = true;
+        d->reject();
+    });
+    const QRect cell = f.grid->visualRect(f.grid->model()->index(0, 0));
+    // A double click comes after the press of its first click.
+    QTest::mousePress(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(edited);
 }
 
 QTEST_MAIN(TestAttachmentCommands)

@@ -48,7 +48,7 @@ void makeBook(const QString &path)
     QFile::remove(path + u"-journal"_s);
     Db db;
     db.open(path, Db::Mode::ReadWriteCreate);
-    CreateSchema(db);
+    createSchema(db);
 }
 
 void resetPeak()

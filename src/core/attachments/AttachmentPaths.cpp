@@ -48,7 +48,7 @@ QString AttachmentPaths::extension(const QString &fileName)
     return dot < 0 ? QString() : fileName.mid(dot);
 }
 
-QString AttachmentPaths::title(const QString &fileName) { return FileBaseName(fileName); }
+QString AttachmentPaths::title(const QString &fileName) { return fileBaseName(fileName); }
 
 QString AttachmentPaths::sizeText(qint64 bytes)
 {

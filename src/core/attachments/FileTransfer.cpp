@@ -127,7 +127,7 @@ QString FileTransfer::reason(int err) { return QString::fromLocal8Bit(strerror(e
 QString FileTransfer::storedName(const QString &fileName, int n)
 {
     // Blanks at the ends would be lost when AttName is trimmed.
-    const QString base = FileBaseName(fileName).trimmed();
+    const QString base = fileBaseName(fileName).trimmed();
     const QString ext = AttachmentPaths::extension(fileName).trimmed();
     return n == 0 ? base + ext : base + QString::number(n) + ext;
 }

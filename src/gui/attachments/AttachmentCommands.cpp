@@ -120,8 +120,10 @@ void AttachmentCommands::open()
         }
         WaitCursor wait;
         r = store.fileToOpen(*record, &path);
-        if (r.ok() && record->storedInBook())
+        if (r.ok() && record->storedInBook()) {
             m_extracted << path;
+            emit copyExtracted(path);
+        }
     } catch (const DbError &e) {
         r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
     }

@@ -49,6 +49,8 @@ public slots:
 
 signals:
     void listChanged();
+    // A copy of an attachment stored in the book was written to open it.
+    void copyExtracted(const QString &path);
 
 private:
     // The current row's ID; 0 after a message when the command must stop.

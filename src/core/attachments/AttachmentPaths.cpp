@@ -33,8 +33,13 @@ QString AttachmentPaths::attachmentDir() { return AppEnv::appDir() + u"attachmen
 QString AttachmentPaths::resolve(const QString &attName)
 {
     static const QRegularExpression drive(u"^\\s*[A-Za-z]:"_s);
-    if (attName.trimmed().isEmpty() || attName.contains(QLatin1Char('\\')) || drive.match(attName).hasMatch())
+    if (attName.trimmed().isEmpty())
         return QString();
+    if (attName.contains(QLatin1Char('\\')) || drive.match(attName).hasMatch()) {
+        // Legal in a file name here, so a copy of ours may carry it.
+        const QString ours = attachmentDir() + attName.trimmed();
+        return !attName.contains(QLatin1Char('/')) && QFileInfo(ours).isFile() ? ours : QString();
+    }
     const auto place = [](const QString &name) { return QDir::isAbsolutePath(name) ? name : attachmentDir() + name; };
     const QString exact = place(attName);
     if (exact != place(attName.trimmed()) && QFileInfo::exists(exact))

@@ -177,6 +177,8 @@ void TestFileTransfer::resolve_data()
     QTest::newRow("drive letter with slashes") << u"d:/docs/a.doc"_s << QString();
     QTest::newRow("backslashes") << u"\\\\server\\share\\a.doc"_s << QString();
     QTest::newRow("empty") << u"  "_s << QString();
+    QTest::newRow("our copy named like a drive") << u"c:合同.doc"_s << u"@c:合同.doc"_s;
+    QTest::newRow("our copy with a backslash") << u"a\\b.doc"_s << u"@a\\b.doc"_s;
 }
 
 void TestFileTransfer::resolve()
@@ -186,6 +188,10 @@ void TestFileTransfer::resolve()
     QTemporaryDir tmp;
     AppEnv::setAppDir(tmp.path());
     expected.replace(u"@"_s, tmp.path() + u"/attachment/"_s);
+    for (const QString &name : {u"c:合同.doc"_s, u"a\\b.doc"_s}) {
+        QDir().mkpath(tmp.path() + u"/attachment"_s);
+        writeFile(tmp.path() + u"/attachment/"_s + name, "x");
+    }
     QCOMPARE(AttachmentPaths::resolve(attName), expected);
 }
 

@@ -13,8 +13,8 @@ public:
     static QString attachmentDir();
 
     // The file an AttName of modes 0-2 refers to: an absolute path as it
-    // is; a name carrying a drive letter or backslashes (a book from the
-    // old Windows program) cannot exist here and gives an empty text,
+    // is; a name carrying a drive letter or backslashes (a book written
+    // on Windows) cannot exist here and gives an empty text,
     // unless a file of that very name is in the attachment folder; any
     // other name is a file in the attachment folder. Blanks at the ends
     // are removed unless the untrimmed path names an existing file.

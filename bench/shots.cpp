@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QSize>
 #include <QWidget>
@@ -35,6 +37,8 @@
 #include "notify/NotificationPopup.h"
 
 #include "groups/GroupAssignDialog.h"
+#include "attachments/AttachmentDialog.h"
+#include "attachments/AttachmentModeDialog.h"
 #include "views/ColumnSettingsDialog.h"
 #include "views/FilterBuilderDialog.h"
 #include "i18n/ComponentTexts.h"
@@ -140,6 +144,19 @@ std::vector<Shot> shots()
                         return new FilterBuilderDialog(columns, filter);
                     },
                     QSize(620, 300)});
+    list.push_back({u"tfselattmode.png"_s,
+                    [](Scene &) -> QWidget * { return new AttachmentModeDialog(AttachmentMode::Copy); }});
+    list.push_back({u"tfattachment.png"_s, [](Scene &s) -> QWidget * {
+                        const QString path = s.dir + u"/合同扫描件.final.pdf"_s;
+                        QFile file(path);
+                        if (file.open(QIODevice::WriteOnly))
+                            file.resize(1536 * 1024 + 300);
+                        auto *dlg = new AttachmentDialog(path);
+                        // A plain path reads better in the picture than the temporary folder.
+                        dlg->pathEdit()->setText(u"/home/user/文档/合同扫描件.final.pdf"_s);
+                        dlg->remarkEdit()->setPlainText(u"双方盖章后的扫描件"_s);
+                        return dlg;
+                    }});
     list.push_back({u"tfselectclass.png"_s, [](Scene &s) -> QWidget * {
                         // A contract with links, so the picture shows ticked groups.
                         const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)

@@ -2,6 +2,7 @@
 #include "app/ObjectNames.h"
 
 #include "app/MainWindow.h"
+#include "attachments/AttachmentCommands.h"
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
 #include "i18n/ComponentTexts.h"
@@ -131,4 +132,16 @@ void MainComposer::wire()
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
+
+    // The attachment tab: commands for the current contract's list.
+    m_attachments = new AttachmentCommands(
+        DataModule::instance().bookDb(), [lists = m_lists] { return lists->currentContractId(); },
+        m_lists->attachGrid(), &m_window);
+    m_attachments->setParent(this);
+    m_attachments->connectActions(m_lists->attachmentAddAction(), m_lists->attachmentRemoveAction(),
+                                  m_lists->attachmentOpenAction(), m_lists->attachmentSaveAsAction());
+    m_attachments->editOnDoubleClick();
+    connect(m_attachments, &AttachmentCommands::listChanged, m_lists, &ContractLists::refreshAttachments);
+    connect(m_attachments, &AttachmentCommands::copyExtracted, this,
+            [this](const QString &path) { m_window.extractedAttachments() << path; });
 }

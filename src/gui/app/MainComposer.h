@@ -1,11 +1,13 @@
 #pragma once
 // Puts the subsystems' panels into the main window and wires them: the
 // group panel on the left, the three lists on the right, the quick search
-// in its toolbar, and the start-up signals of the window to the lists.
+// in its toolbar, the attachment commands, and the start-up signals of the
+// window to the lists.
 // GUI thread only; lives as long as the window (a child of it).
 
 #include <QObject>
 
+class AttachmentCommands;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
@@ -19,6 +21,7 @@ public:
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
+    AttachmentCommands *attachments() const { return m_attachments; }
 
 private:
     void placeWidgets();
@@ -29,4 +32,5 @@ private:
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
+    AttachmentCommands *m_attachments = nullptr;
 };

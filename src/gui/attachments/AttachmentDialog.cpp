@@ -1,7 +1,7 @@
 #include "attachments/AttachmentDialog.h"
 
 #include "app/Prompts.h"
-#include "attachments/AttachmentObjectNames.h"
+#include "app/ObjectNames.h"
 #include "attachments/AttachmentPaths.h"
 #include "attachments/AttachmentStore.h"
 #include "data/Db.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Prompts.h"
-#include "attachments/AttachmentObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

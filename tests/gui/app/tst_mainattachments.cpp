@@ -9,7 +9,6 @@
 #include "attachments/AttachmentCommands.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
-#include "attachments/AttachmentObjectNames.h"
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"

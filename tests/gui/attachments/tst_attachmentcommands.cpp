@@ -3,7 +3,7 @@
 #include "app/AppEnv.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
-#include "attachments/AttachmentObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
-#include "attachments/AttachmentObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

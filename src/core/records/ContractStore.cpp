@@ -118,6 +118,17 @@ bool ContractStore::exists(const QString &id)
     return m_db.scalar(u"SELECT 1 FROM Contract WHERE (ID = ?)"_s, {id}).isValid();
 }
 
+QList<int> ContractStore::linkedGroups(const QString &id)
+{
+    QList<int> ids;
+    Stmt st(m_db, u"SELECT CLASSID FROM ClassRecord WHERE (CID = ?) ORDER BY AUTOID"_s);
+    st.bind(1, id);
+    while (st.step())
+        if (!st.isNull(0))
+            ids << st.integer(0);
+    return ids;
+}
+
 void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
 {
     Stmt group(m_db, u"SELECT 1 FROM ClassView WHERE (ID = ?)"_s);

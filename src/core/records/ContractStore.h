@@ -31,6 +31,8 @@ public:
     // The contract with this ID; nullopt when there is none.
     std::optional<ContractRecord> load(const QString &id);
     bool exists(const QString &id);
+    // Identifiers of the groups the contract is linked to.
+    QList<int> linkedGroups(const QString &id);
 
     // Inserts the contract (RangeEdit 0) and links it to the groups, in one
     // transaction. Refused when a group no longer exists.

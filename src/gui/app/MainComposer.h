@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+class ContractCommands;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
@@ -19,14 +20,17 @@ public:
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
+    ContractCommands *contractCommands() const { return m_contracts; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
+    void buildRecordMenus();
     void wire();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
+    ContractCommands *m_contracts = nullptr;
 };

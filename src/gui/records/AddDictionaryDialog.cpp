@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 AddDictionaryDialog::AddDictionaryDialog(const QString &initial, QWidget *parent)
     : QDialog(parent), m_initial(initial)
 {

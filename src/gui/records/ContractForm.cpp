@@ -5,7 +5,7 @@
 #include "app/Prompts.h"
 #include "data/DataHelpers.h"
 #include "data/Db.h"
-#include "groups/TFSelectClass.h"
+#include "groups/GroupAssignDialog.h"
 #include "notify/Popup.h"
 #include "records/DateBox.h"
 #include "records/DictionaryStore.h"
@@ -15,8 +15,8 @@
 #include "views/DataGrid.h"
 #include "views/GridColumns.h"
 #include "views/GridModel.h"
-#include "views/TFSetGrid.h"
-#include "views/TFilterBuilder.h"
+#include "views/ColumnSettingsDialog.h"
+#include "views/FilterBuilderDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,6 +33,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString kCaption = u"提示"_s;
@@ -91,7 +93,7 @@ void setComboText(QComboBox *c, const QString &text)
 
 void reportError(const QString &what, const DbError &e)
 {
-    Prompts::current().error(what + u"\n"_s + e.message(), kCaption);
+    Prompts::current().fail(what, e.message(), kCaption);
 }
 } // namespace
 
@@ -300,13 +302,13 @@ void ContractForm::buildLists(QWidget *panel)
     connect(m_tradeGrid, &QAbstractItemView::doubleClicked, m_payments.get(), &PaymentCommands::editPayment);
     connect(remove, &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
     connect(refresh, &QAction::triggered, m_payments.get(), &PaymentCommands::refresh);
-    connect(adv, &QAction::triggered, this, [this] { ShowFilterBuilder(m_tradeGrid->gridModel(), this); });
-    connect(setSearch, &QAction::triggered, this, [this] { ShowColumnSettings(m_db, u"Trade"_s, 2, this); });
-    connect(setGrid, &QAction::triggered, this, [this] { ShowColumnSettings(m_db, u"Trade"_s, 1, this); });
+    connect(adv, &QAction::triggered, this, [this] { showFilterBuilder(m_tradeGrid->gridModel(), this); });
+    connect(setSearch, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 2, this); });
+    connect(setGrid, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 1, this); });
     connect(m_payments.get(), &PaymentCommands::listChanged, this, &ContractForm::updatePaymentActions);
-    connect(m_tradeGrid, &DataGrid::columnSizeChanged, this, [this] { SaveColumnWidths(m_db, u"Trade"_s, m_tradeGrid); });
+    connect(m_tradeGrid, &DataGrid::columnSizeChanged, this, [this] { saveColumnWidths(m_db, u"Trade"_s, m_tradeGrid); });
     connect(m_tradeGrid, &DataGrid::columnPositionChanged, this,
-            [this] { SaveColumnOrder(m_db, u"Trade"_s, m_tradeGrid); });
+            [this] { saveColumnOrder(m_db, u"Trade"_s, m_tradeGrid); });
 
     // Attachments: the commands come with the attachment work; until then
     // their buttons are there but disabled.
@@ -330,9 +332,9 @@ void ContractForm::buildLists(QWidget *panel)
     attachLay->addWidget(m_attachGrid, 1);
     m_attachTabs->addTab(attachPage, u"附件"_s);
     connect(m_attachGrid, &DataGrid::columnSizeChanged, this,
-            [this] { SaveColumnWidths(m_db, u"Attachment"_s, m_attachGrid); });
+            [this] { saveColumnWidths(m_db, u"Attachment"_s, m_attachGrid); });
     connect(m_attachGrid, &DataGrid::columnPositionChanged, this,
-            [this] { SaveColumnOrder(m_db, u"Attachment"_s, m_attachGrid); });
+            [this] { saveColumnOrder(m_db, u"Attachment"_s, m_attachGrid); });
 
     split->addWidget(m_tradeTabs);
     split->addWidget(m_attachTabs);
@@ -389,7 +391,7 @@ void ContractForm::openNew(const PresetGroup &preset)
     setMode(NewMode);
     setSaveEnabled(true);
     m_missing = false;
-    m_id = NewRecordId();
+    m_id = newRecordId();
     clearForNew();
     reloadLists();
 }
@@ -580,13 +582,13 @@ bool ContractForm::write()
 
 void ContractForm::preparePopup()
 {
-    PopupPlacement = 3;
-    PopupSeconds = 2;
+    appState().popupPlacement = 3;
+    appState().popupSeconds = 2;
 }
 
 void ContractForm::startNewRecord()
 {
-    m_id = NewRecordId();
+    m_id = newRecordId();
     clearForNew();
     reloadLists();
 }
@@ -618,7 +620,7 @@ void ContractForm::chooseGroups()
             return;
         }
     }
-    const std::optional<TFSelectClass::Choice> choice = TFSelectClass::chooseDeferred(m_db, ticked, this);
+    const std::optional<GroupAssignDialog::Choice> choice = GroupAssignDialog::chooseDeferred(m_db, ticked, this);
     if (!choice)
         return;
     m_groupIds = choice->groupIds;
@@ -630,9 +632,9 @@ void ContractForm::reloadLists()
 {
     try {
         if (m_tradeGrid->gridModel()->columnCount() == 0)
-            BuildGridColumns(m_db, u"Trade"_s, m_tradeGrid, u"infotrd"_s);
+            buildGridColumns(m_db, u"Trade"_s, m_tradeGrid, u"infotrd"_s);
         if (m_attachGrid->gridModel()->columnCount() == 0)
-            BuildGridColumns(m_db, u"Attachment"_s, m_attachGrid, u"infoatt"_s);
+            buildGridColumns(m_db, u"Attachment"_s, m_attachGrid, u"infoatt"_s);
         m_attachGrid->gridModel()->open(m_db, ListQuery{kAttachSql, {m_id}});
     } catch (const DbError &e) {
         reportError(u"读取附件列表失败。"_s, e);

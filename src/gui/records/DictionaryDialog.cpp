@@ -16,12 +16,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 
 void reportError(const QString &what, const DbError &e)
 {
-    Prompts::current().error(what + u"\n"_s + e.message(), u"提示"_s);
+    Prompts::current().fail(what, e.message(), u"提示"_s);
 }
 
 // A band painted with a linear gradient.

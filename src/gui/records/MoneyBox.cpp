@@ -46,7 +46,7 @@ void MoneyBox::setAmount(const std::optional<double> &value)
         showFormatted();
 }
 
-void MoneyBox::showFormatted() { setText(m_value ? FormatNumber(*m_value, MoneyPattern()) : QString()); }
+void MoneyBox::showFormatted() { setText(m_value ? formatNumber(*m_value, moneyPattern()) : QString()); }
 
 void MoneyBox::focusInEvent(QFocusEvent *event)
 {

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 void reportError(const QString &what, const DbError &e)
 {
-    Prompts::current().error(what + u"\n"_s + e.message(), u"提示"_s);
+    Prompts::current().fail(what, e.message(), u"提示"_s);
 }
 } // namespace
 

@@ -20,12 +20,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const QString kCaption = u"提示"_s;
 
 void reportError(const QString &what, const DbError &e)
 {
-    Prompts::current().error(what + u"\n"_s + e.message(), kCaption);
+    Prompts::current().fail(what, e.message(), kCaption);
 }
 
 // Read-only boxes show only their bottom edge.

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
 {
     m_bar = new QWidget(this);
@@ -42,7 +44,7 @@ void RecordForm::save(int tag)
     if (!write())
         return;
     preparePopup();
-    ShowPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    showPopup(u" 操作成功!"_s, PopupKind::SystemTip);
     if (tag == TagSaveAdd) {
         startNewRecord();
         setMode(NewMode);

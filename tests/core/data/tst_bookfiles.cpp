@@ -796,6 +796,8 @@ void TestBookFiles::bookOpenInAnotherCopy()
     QCOMPARE(user.texts(), QStringList());
     QVERIFY(DataModule::instance().bookLock().isHeld());
     DataModule::instance().bookLock().release();
+}
+
 namespace {
 int indexCount(const QString &file)
 {

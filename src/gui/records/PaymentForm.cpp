@@ -76,6 +76,7 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
     m_regDate->setObjectName(ObjectNames::DedtRegDate);
     m_regDate->setReadOnly(true);
     m_regDate->setCalendarPopup(false);
+    m_regDate->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_contOperator = readOnlyEdit(ObjectNames::EdtContOperator);
     m_trOperator = readOnlyEdit(ObjectNames::EdtTrOperator);
     for (QWidget *w : std::initializer_list<QWidget *>{m_contNumber, m_contType, m_contMoneyType, m_regDate})

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QSize>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -39,6 +40,9 @@
 #include "groups/GroupAssignDialog.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
+#include "records/ContractForm.h"
+#include "records/DictionaryDialog.h"
+#include "records/PaymentForm.h"
 #include "views/ColumnSettingsDialog.h"
 #include "views/FilterBuilderDialog.h"
 #include "i18n/ComponentTexts.h"
@@ -162,6 +166,28 @@ std::vector<Shot> shots()
                         const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)
                                                .toString();
                         return new GroupAssignDialog(s.db, id);
+                    }});
+    list.push_back({u"tfcontractinfo.png"_s, [](Scene &s) -> QWidget * {
+                        // The contract with the most payments, so the list shows them.
+                        const QString id = s.db.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
+                                                       "ORDER BY count(*) DESC LIMIT 1"_s)
+                                               .toString();
+                        auto *form = new ContractForm(s.db);
+                        form->openEdit(id);
+                        return form;
+                    },
+                    QSize(1100, 640)});
+    list.push_back({u"tftradeinfo.png"_s, [](Scene &s) -> QWidget * {
+                        auto *form = new PaymentForm(s.db);
+                        form->openEdit(s.db.scalar(u"SELECT ID FROM Trade ORDER BY ID LIMIT 1"_s).toLongLong());
+                        return form;
+                    }});
+    list.push_back({u"tfdict.png"_s, [](Scene &s) -> QWidget * {
+                        auto *dlg = new DictionaryDialog(s.db);
+                        const auto found = dlg->tree()->findItems(u"支付方式"_s, Qt::MatchExactly | Qt::MatchRecursive);
+                        if (!found.isEmpty())
+                            dlg->tree()->setCurrentItem(found.first());
+                        return dlg;
                     }});
     return list;
 }

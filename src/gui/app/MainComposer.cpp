@@ -5,6 +5,7 @@
 #include "attachments/AttachmentCommands.h"
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
+#include "records/ContractCommands.h"
 #include "i18n/ComponentTexts.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
@@ -46,8 +47,14 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     m_lists->setParent(this);
     m_groups = new GroupTreePanel(&window);
     m_search = new QuickSearchBar(window.searchBox(), window.searchButton(), this);
+    // A new contract starts in the focused user group; a system group gives none.
+    m_contracts = new ContractCommands(DataModule::instance().bookDb(), *m_lists, [this] {
+        const GroupNodeData g = m_groups->currentGroup();
+        return g.IsSystem || g.Caption.isEmpty() ? ContractForm::PresetGroup() : ContractForm::PresetGroup{g.Caption, g.ID};
+    }, &window);
     placeWidgets();
     buildContractToolBar();
+    buildRecordMenus();
     wire();
 }
 
@@ -64,6 +71,9 @@ void MainComposer::buildContractToolBar()
 {
     QToolBar *bar = m_window.contractToolBar();
     QAction *before = m_window.contractToolBarExitSeparator();
+    bar->insertAction(before, m_contracts->insertAction());
+    bar->insertAction(before, m_contracts->editAction());
+    bar->insertAction(before, m_contracts->deleteAction());
     if (QAction *refresh = m_lists->contractRefreshAction())
         bar->insertAction(before, refresh);
 
@@ -97,6 +107,17 @@ void MainComposer::buildContractToolBar()
     if (QAction *trdAdv = m_lists->paymentAdvancedSearchAction())
         connect(trdAdv, &QAction::triggered, this,
                 [this] { showFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
+}
+
+void MainComposer::buildRecordMenus()
+{
+    QMenu *edit = m_window.editMenu();
+    edit->addAction(m_contracts->menuRefreshAction());
+    edit->addSeparator();
+    edit->addAction(m_contracts->insertAction());
+    edit->addAction(m_contracts->editAction());
+    edit->addAction(m_contracts->deleteAction());
+    m_window.settingsMenu()->addAction(m_contracts->dictionaryAction());
 }
 
 void MainComposer::wire()

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class AttachmentCommands;
+class ContractCommands;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
@@ -22,10 +23,12 @@ public:
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
     AttachmentCommands *attachments() const { return m_attachments; }
+    ContractCommands *contractCommands() const { return m_contracts; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
+    void buildRecordMenus();
     void wire();
 
     MainWindow &m_window;
@@ -33,4 +36,5 @@ private:
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
     AttachmentCommands *m_attachments = nullptr;
+    ContractCommands *m_contracts = nullptr;
 };

@@ -100,11 +100,18 @@ void MainWindow::buildMenus()
     QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
     exit->setObjectName(ObjectNames::BXItemExit);
 
+    // The subsystems fill 编辑 and 设置 with their commands.
+    m_editMenu = bar->addMenu(u"编辑(&E)"_s);
+    m_editMenu->setObjectName(ObjectNames::mnuEdit);
+
     QMenu *view = bar->addMenu(u"视图(&V)"_s);
     view->setObjectName(ObjectNames::mnuView);
     QAction *taskBar = view->addAction(u"最小化到任务栏"_s, this, &MainWindow::minimizeToTray);
     taskBar->setObjectName(ObjectNames::BXItemTaskBar);
     taskBar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F8));
+
+    m_settingsMenu = bar->addMenu(u"设置(&S)"_s);
+    m_settingsMenu->setObjectName(ObjectNames::mnuSet);
 }
 
 void MainWindow::buildToolBars()

@@ -50,6 +50,8 @@ public:
     void setAttachmentPage(QWidget *page); // tsAttContent
 
     QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
+    QMenu *settingsMenu() const { return m_settingsMenu; } // 设置(&S)
     QLineEdit *searchBox() const { return m_searchBox; }         // btnEdtCont
     QToolButton *searchButton() const { return m_searchButton; } // TBXButton2
     QToolBar *contractToolBar() const { return m_contractBar; }
@@ -127,6 +129,8 @@ private:
     QStringList m_extractedAttachments;
 
     QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_settingsMenu = nullptr;
     QToolBar *m_contractBar = nullptr;
     QAction *m_exitSeparator = nullptr;
     QLabel *m_pathPanel = nullptr;

@@ -274,6 +274,45 @@ void ContractLists::refreshAttachments()
     updateAttachmentActions();
 }
 
+void ContractLists::takeInContract(const QString &id)
+{
+    GridModel *m = m_cont->gridModel();
+    if (!m->isOpen())
+        return;
+    try {
+        const int row = m->takeInRows(ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+        if (row >= 0)
+            m_cont->setCurrentRow(row);
+    } catch (const DbError &e) {
+        reportDbError(e);
+    }
+    m_contId->setText(m->keyOf(m_cont->currentRow()));
+}
+
+void ContractLists::rereadContract(const QString &id)
+{
+    GridModel *m = m_cont->gridModel();
+    try {
+        m->rereadRow(id, ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+    } catch (const DbError &e) {
+        reportDbError(e);
+    }
+    if (id == m_contId->text())
+        followContract(id);
+}
+
+void ContractLists::dropContracts(const QStringList &ids)
+{
+    GridModel *m = m_cont->gridModel();
+    const int row = m_cont->currentRow();
+    m_holdCurrent = true;
+    m->dropRows(ids);
+    int target = m->rowCount() == 0 ? -1 : std::clamp(row, 0, m->rowCount() - 1);
+    m_cont->setCurrentRow(target);
+    m_holdCurrent = false;
+    m_contId->setText(m->keyOf(m_cont->currentRow()));
+}
+
 void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
 {
     GridModel *m = grid->gridModel();

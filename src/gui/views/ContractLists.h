@@ -86,6 +86,16 @@ public:
     // row that was current (or the nearest one when it is gone). A list
     // that was never filled is left alone.
     void refresh();           // contract list (actContRefresh)
+    // A contract just saved: its row joins the list without a reload and
+    // becomes the current row (the lower lists follow it). Nothing happens
+    // while the list was never filled.
+    void takeInContract(const QString &id);
+    // A contract just updated: its row shows the stored values again; the
+    // lower lists follow when it is the current contract.
+    void rereadContract(const QString &id);
+    // Contracts just deleted leave the list without a reload; the row that
+    // takes the current row's place becomes current.
+    void dropContracts(const QStringList &ids);
     void refreshPayments();   // payment list
     void refreshAttachments(); // attachment list
 

@@ -11,6 +11,8 @@
 #include "groups/GroupTreeView.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "records/ContractCommands.h"
+#include "records/ContractForm.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
@@ -19,6 +21,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +37,8 @@ private slots:
     void groupSelectionFillsTheList();
     void quickSearchReplacesTheList();
     void currentContractDrivesTheLowerLists();
+    void newContractPresetFromFocusedGroup_data();
+    void newContractPresetFromFocusedGroup();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -120,7 +127,20 @@ void TestMainComposer::placesAndWiresThePanels()
     for (QAction *a : m_window->contractToolBar()->actions())
         if (!a->isSeparator())
             bar << a->text();
-    QCOMPARE(bar, (QStringList{u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s, u"退出"_s}));
+    QCOMPARE(bar, (QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s,
+                               u"退出"_s}));
+    // 编辑: 刷新 (F5), then the three contract commands; 设置: 字典设置.
+    QStringList edit;
+    for (QAction *a : m_window->editMenu()->actions())
+        edit << (a->isSeparator() ? u"-"_s : a->objectName());
+    QCOMPARE(edit, (QStringList{ObjectNames::actEditRefresh, u"-"_s, ObjectNames::actContInsert,
+                                ObjectNames::actContEdit, ObjectNames::actContDelete}));
+    QCOMPARE(m_window->editMenu()->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(m_window->settingsMenu()->actions().first()->text(), u"字典设置"_s);
+    QStringList menus;
+    for (QAction *a : m_window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus.mid(0, 4), (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"视图(&V)"_s, u"设置(&S)"_s}));
     // The columns were built from the book's VIEWCFG.
     QVERIFY(m_composer->lists()->contractGrid()->model()->columnCount() >= 28);
     QCOMPARE(user.shown.size(), 0);
@@ -219,6 +239,40 @@ void TestMainComposer::currentContractDrivesTheLowerLists()
     QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 1);
     QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 0);
     QVERIFY(!lists->action(ObjectNames::actTrdDelete)->isEnabled());
+}
+
+void TestMainComposer::newContractPresetFromFocusedGroup_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("groupText");
+    QTest::addColumn<QList<int>>("groups");
+    QTest::newRow("user group") << u"销售二组"_s << u"销售二组"_s << QList<int>{2};
+    QTest::newRow("system root") << u"合同分类"_s << QString() << QList<int>();
+    QTest::newRow("nothing focused yet") << QString() << QString() << QList<int>();
+}
+
+void TestMainComposer::newContractPresetFromFocusedGroup()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, groupText);
+    QFETCH(QList<int>, groups);
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    if (!node.isEmpty())
+        select(node);
+    QString shown;
+    QList<int> pending;
+    m_composer->contractCommands()->setFormHook([&](ContractForm &form) {
+        shown = form.groupEdit()->text();
+        pending = form.pendingGroups();
+        QTimer::singleShot(0, &form, &QDialog::reject);
+    });
+    m_composer->contractCommands()->insertAction()->trigger();
+    QCOMPARE(shown, groupText);
+    QCOMPARE(pending, groups);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM ClassRecord"_s).toInt(), 4);
 }
 
 QTEST_MAIN(TestMainComposer)

@@ -76,6 +76,8 @@ QString copyInto(sqlite3 *source, const QString &target)
     if (finish != SQLITE_OK)
         return u"复制合同数据文件时出错。%1"_s.arg(dest.message());
 
+    // The check reads every page just written: mapped, they need no copying.
+    sqlite3_exec(dest.db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
     sqlite3_stmt *check = nullptr;
     QString verdict;
     if (sqlite3_prepare_v2(dest.db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {

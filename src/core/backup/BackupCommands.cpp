@@ -29,7 +29,7 @@ void BackupCommands::applyParams(int days, bool automatic, const QString &path)
     s.bakDays = days;
     s.bakAuto = automatic;
     s.bakPath = path;
-    if (SaveBackupParams())
+    if (saveBackupParams())
         Prompts::current().message(u"设置成功。"_s, u"提示"_s, PromptIcon::Information);
     else
         Prompts::current().message(

@@ -16,7 +16,7 @@ ListQuery DueReminder::countStatement(int level, int days, const QDate &today)
 
 ListQuery DueReminder::listStatement(int level, int days, const QDate &today)
 {
-    return GroupFilter::dueContracts(level, days, today);
+    return GroupFilter::ordered(GroupFilter::dueContracts(level, days, today));
 }
 
 qint64 DueReminder::countDue(Db &db, int level, int days, const QDate &today)

@@ -17,7 +17,8 @@ class DueReminder {
 public:
     // "select count(*) as xcount from Contract AS CI where (<due condition>)".
     static ListQuery countStatement(int level, int days, const QDate &today);
-    // "select CI.* from Contract AS CI where (<due condition>)", without ORDER BY.
+    // "select CI.* from Contract AS CI where (<due condition>)", listed newest
+    // registration first as a group's list is.
     static ListQuery listStatement(int level, int days, const QDate &today);
     // Number of due contracts; throws DbError.
     static qint64 countDue(Db &db, int level, int days, const QDate &today);

@@ -49,11 +49,11 @@ BackupSchedule::Action TestBackupSchedule::runOn(const QDate &day, bool backup)
 {
     AppEnv::setToday(day);
     appState().settings = AppSettings();
-    LoadSettings();
+    loadSettings();
     const BackupSchedule::Action action = BackupSchedule::dueAction(appState().settings);
     if (backup)
         appState().settings.bakCount = 0;
-    SaveSettings(WindowBounds());
+    saveSettings(WindowBounds());
     return action;
 }
 
@@ -76,7 +76,7 @@ void TestBackupSchedule::dueAction()
     QFETCH(QByteArray, bak);
     QFETCH(int, action);
     writeIni("[Bak]\n" + bak);
-    LoadSettings();
+    loadSettings();
     QCOMPARE(int(BackupSchedule::dueAction(appState().settings)), action);
     QCOMPARE(BackupSchedule::isDue(appState().settings), action != int(BackupSchedule::Action::None));
 }

@@ -18,7 +18,7 @@ const QString kCaption = u"合同履行截止日提醒（未完成合同）"_s;
 QStringList names(Db &db, const ListQuery &q)
 {
     QStringList out;
-    Stmt s(db, q.sql);
+    Stmt s(db, q.fullSql());
     s.bindAll(q.values);
     int name = -1;
     for (int c = 0; c < s.columnCount(); ++c)
@@ -89,7 +89,7 @@ void TestDueReminder::count()
     QCOMPARE(DueReminder::countDue(m_book->db, 100, days, AppEnv::today()), due);
     // The count and the list agree: both use the group filter's condition.
     const ListQuery list = DueReminder::listStatement(100, days, AppEnv::today());
-    QCOMPARE(list, GroupFilter::dueContracts(100, days, AppEnv::today()));
+    QCOMPARE(list, GroupFilter::ordered(GroupFilter::dueContracts(100, days, AppEnv::today())));
     QCOMPARE(names(m_book->db, list).size(), due);
 }
 
@@ -105,7 +105,7 @@ void TestDueReminder::exampleOfTheEighteenth()
     QCOMPARE(user.shown.first().caption, kCaption);
     QCOMPARE(user.shown.first().icon, PromptIcon::Information);
     QVERIFY(list);
-    QCOMPARE(*list, GroupFilter::dueContracts(100, 30, QDate(2014, 9, 18)));
+    QCOMPARE(*list, GroupFilter::ordered(GroupFilter::dueContracts(100, 30, QDate(2014, 9, 18))));
     QCOMPARE(names(m_book->db, *list), QStringList{u"执行中的"_s});
 }
 

@@ -6,10 +6,12 @@
 
 #include <QObject>
 
+class BackupController;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class ReminderController;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -19,14 +21,21 @@ public:
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
+    BackupController *backup() const { return m_backup; }
+    // Its settingsAction() is "设置提醒天数" for the settings menu.
+    ReminderController *reminders() const { return m_reminders; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
+    void buildFileMenu();
     void wire();
+    void wireStartupChecks();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
+    BackupController *m_backup = nullptr;
+    ReminderController *m_reminders = nullptr;
 };

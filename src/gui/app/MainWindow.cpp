@@ -373,6 +373,8 @@ void MainWindow::minimizeToTray()
     hide();
 }
 
+void MainWindow::showPathPanelText(const QString &text) { m_pathPanel->setText(text); }
+
 void MainWindow::restoreFromTray()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);

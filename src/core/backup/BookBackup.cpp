@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,37 @@ struct Connection {
     sqlite3 *db = nullptr;
     ~Connection() { sqlite3_close_v2(db); }
     QString message() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+};
+
+// Flushes a file to disk on a thread of its own, so the disk writes while
+// the copy is being checked.
+struct BackgroundSync {
+    int fd = -1;
+    int error = 0;
+    std::thread thread;
+
+    explicit BackgroundSync(const QString &path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            error = errno;
+        else
+            thread = std::thread([this] {
+                if (::fsync(fd) != 0)
+                    error = errno;
+            });
+    }
+    // Waits for the flush; 0 or the system's error number.
+    int finish()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        return error;
+    }
+    ~BackgroundSync() { finish(); }
 };
 
 // Copies `source` into the empty file `target` and checks the copy.
@@ -76,6 +108,9 @@ QString copyInto(sqlite3 *source, const QString &target)
     if (finish != SQLITE_OK)
         return u"复制合同数据文件时出错。%1"_s.arg(dest.message());
 
+    // Every page is written (not yet synced); the flush runs beside the check.
+    BackgroundSync sync(target);
+
     // The check reads every page just written: mapped, they need no copying.
     sqlite3_exec(dest.db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
     sqlite3_stmt *check = nullptr;
@@ -94,15 +129,10 @@ QString copyInto(sqlite3 *source, const QString &target)
     if (sqlite3_close(dest.db) != SQLITE_OK)
         return u"无法写完备份副本。%1"_s.arg(dest.message());
     dest.db = nullptr;
-
-    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
+    // Our descriptor is closed only now: closing it while SQLite held a lock
+    // on the file would have dropped that lock.
+    if (const int err = sync.finish())
         return u"无法写完备份副本。%1"_s.arg(systemError(err));
-    }
-    ::close(fd);
     return QString();
 }
 

@@ -3,10 +3,12 @@
 
 #include "app/MainWindow.h"
 #include "attachments/AttachmentCommands.h"
+#include "backup/BackupController.h"
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
 #include "records/ContractCommands.h"
 #include "i18n/ComponentTexts.h"
+#include "notify/ReminderController.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
@@ -52,10 +54,23 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
         const GroupNodeData g = m_groups->currentGroup();
         return g.IsSystem || g.Caption.isEmpty() ? ContractForm::PresetGroup() : ContractForm::PresetGroup{g.Caption, g.ID};
     }, &window);
+    m_backup = new BackupController(DataModule::instance().bookDb(), &window, this);
+    m_reminders = new ReminderController(DataModule::instance().bookDb(), &window, this);
     placeWidgets();
     buildContractToolBar();
     buildRecordMenus();
+    buildFileMenu();
     wire();
+    wireStartupChecks();
+}
+
+void MainComposer::buildFileMenu()
+{
+    // "备份数据库..." in its own section just above "退出", the menu's last item.
+    QMenu *file = m_window.fileMenu();
+    QAction *exit = file->actions().isEmpty() ? nullptr : file->actions().last();
+    file->insertAction(exit, m_backup->backupAction());
+    file->insertSeparator(exit);
 }
 
 void MainComposer::placeWidgets()
@@ -165,4 +180,20 @@ void MainComposer::wire()
     connect(m_attachments, &AttachmentCommands::listChanged, m_lists, &ContractLists::refreshAttachments);
     connect(m_attachments, &AttachmentCommands::copyExtracted, this,
             [this](const QString &path) { m_window.extractedAttachments() << path; });
+}
+
+void MainComposer::wireStartupChecks()
+{
+    // Both run on the GUI thread's connection; the tree fill reads through its own.
+    connect(&m_window, &MainWindow::backupCheckDue, m_backup, &BackupController::checkDue);
+    connect(m_backup, &BackupController::statusText, &m_window, &MainWindow::showPathPanelText);
+    connect(&m_window, &MainWindow::reminderDue, m_reminders, &ReminderController::startupReminder);
+    // The due contracts become the list and the current list statement; the
+    // group tree is left as it is.
+    connect(m_reminders, &ReminderController::listRequested, this, [this](const ListQuery &query) {
+        m_lists->adjustIndicatorWidth(m_lists->runContractQuery(query));
+        m_groups->setCurrentListQuery(query);
+        if (m_search)
+            m_search->setCurrentStatement(query);
+    });
 }

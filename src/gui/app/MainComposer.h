@@ -9,10 +9,12 @@
 
 class AttachmentCommands;
 class ContractCommands;
+class BackupController;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class ReminderController;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -24,12 +26,17 @@ public:
     QuickSearchBar *quickSearch() const { return m_search; }
     AttachmentCommands *attachments() const { return m_attachments; }
     ContractCommands *contractCommands() const { return m_contracts; }
+    BackupController *backup() const { return m_backup; }
+    // Its settingsAction() is "设置提醒天数" for the settings menu.
+    ReminderController *reminders() const { return m_reminders; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
     void buildRecordMenus();
+    void buildFileMenu();
     void wire();
+    void wireStartupChecks();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
@@ -37,4 +44,6 @@ private:
     QuickSearchBar *m_search = nullptr;
     AttachmentCommands *m_attachments = nullptr;
     ContractCommands *m_contracts = nullptr;
+    BackupController *m_backup = nullptr;
+    ReminderController *m_reminders = nullptr;
 };

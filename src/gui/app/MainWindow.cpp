@@ -380,6 +380,8 @@ void MainWindow::minimizeToTray()
     hide();
 }
 
+void MainWindow::showPathPanelText(const QString &text) { m_pathPanel->setText(text); }
+
 void MainWindow::restoreFromTray()
 {
     setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -74,6 +74,9 @@ public:
 
 public slots:
     void minimizeToTray();  // "最小化到任务栏"
+    // The status bar's second panel, in place of the book's path (until the
+    // next book is opened).
+    void showPathPanelText(const QString &text);
     void restoreFromTray(); // a click on the tray icon
 
 signals:

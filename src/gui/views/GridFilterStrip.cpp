@@ -22,7 +22,6 @@ GridFilterStrip::GridFilterStrip(QWidget *parent) : QWidget(parent)
     m_clear->setObjectName(ObjectNames::btnFilterClear);
     m_clear->setText(u"清除过滤"_s);
     m_clear->setToolTip(u"清除过滤条件，显示列表的全部记录"_s);
-    m_clear->setAutoRaise(true);
     layout->addWidget(m_clear);
 
     m_text = new QLabel(this);

@@ -44,7 +44,11 @@
 #include "records/DictionaryDialog.h"
 #include "records/PaymentForm.h"
 #include "views/ColumnSettingsDialog.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/FilterBinding.h"
 #include "views/FilterBuilderDialog.h"
+#include "views/GridModel.h"
 #include "i18n/ComponentTexts.h"
 
 using namespace Qt::StringLiterals;
@@ -102,6 +106,26 @@ std::vector<Shot> shots()
                         return w;
                     },
                     QSize(1100, 700), showAllContracts});
+    list.push_back({u"main-window-filter.png"_s, [](Scene &s) -> QWidget * {
+                        static QtBookDialogs dialogs;
+                        auto *w = new MainWindow({s.book}, &dialogs);
+                        new MainComposer(*w);
+                        return w;
+                    },
+                    QSize(1100, 700), [](QWidget *w) {
+                        // Every contract listed, then an advanced search filter as 运用 leaves it.
+                        showAllContracts(w);
+                        auto *composer = w->findChild<MainComposer *>();
+                        if (!composer)
+                            return;
+                        GridModel *model = composer->lists()->contractGrid()->gridModel();
+                        FilterBinding::of(model)->apply(FilterCondition(FilterNode::group(
+                            FilterBool::And,
+                            {FilterNode::condition(u"ContState"_s, FilterOperator::Equal, {u"执行中"_s}),
+                             FilterNode::condition(u"ContTotal"_s, FilterOperator::Greater, {u"100000"_s})})));
+                        for (int k = 0; k < 5; ++k)
+                            QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    }});
     list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new OpenBookDialog; }});
     list.push_back({u"tfcreatenew.png"_s, [](Scene &s) -> QWidget * {
                         // A plain path reads better in the picture than the temporary folder.

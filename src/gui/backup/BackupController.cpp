@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "backup/BackupCommands.h"
 #include "backup/BackupDialog.h"
-#include "backup/BackupObjectNames.h"
+#include "app/ObjectNames.h"
 #include "backup/BackupSchedule.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "backup/BackupCommands.h"
-#include "backup/BackupObjectNames.h"
+#include "app/ObjectNames.h"
 #include "backup/BookBackup.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app/AppState.h"
 #include "notify/DueReminder.h"
-#include "notify/NotifyObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

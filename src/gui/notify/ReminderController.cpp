@@ -1,7 +1,7 @@
 #include "notify/ReminderController.h"
 
 #include "notify/DueReminder.h"
-#include "notify/NotifyObjectNames.h"
+#include "app/ObjectNames.h"
 #include "notify/RemindDayDialog.h"
 
 #include <QAction>

@@ -24,6 +24,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include "views/FilterBinding.h"
+#include "views/GridFooter.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +47,7 @@ private slots:
     void currentContractDrivesTheLowerLists();
     void newContractPresetFromFocusedGroup_data();
     void newContractPresetFromFocusedGroup();
+    void activeFilterShowsItself();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -274,6 +283,92 @@ void TestMainComposer::newContractPresetFromFocusedGroup()
     QCOMPARE(pending, groups);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM ClassRecord"_s).toInt(), 4);
 }
+
+void TestMainComposer::activeFilterShowsItself()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    m_window->show();
+    m_window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    DataGrid *grid = m_composer->lists()->contractGrid();
+    auto *strip = grid->findChild<QWidget *>(ObjectNames::pnlFilter);
+    QVERIFY(strip);
+    QVERIFY(m_composer->lists()->tradeGrid()->findChild<QWidget *>(ObjectNames::pnlFilter));
+    select(u"销售"_s);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QVERIFY(!strip->isVisible());
+
+    // 高级查询: 合同名称 包含 采购, 运用, then 取消 (what was applied stays).
+    bool built = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = m_window->findChild<QDialog *>(ObjectNames::TFilterBuilder);
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->findChild<QPushButton *>(ObjectNames::btnAddCondition)->click();
+        const auto choose = [dialog](const QString &name, const QString &text) {
+            auto *box = dialog->findChild<QComboBox *>(name);
+            const int i = box->findText(text);
+            QVERIFY2(i >= 0, qPrintable(text));
+            box->setCurrentIndex(i);
+            emit box->activated(i);
+        };
+        choose(ObjectNames::cboxColumn, u"合同名称"_s);
+        choose(ObjectNames::cboxOperator, u"包含"_s);
+        QLineEdit *value = nullptr;
+        for (QLineEdit *e : dialog->findChildren<QLineEdit *>(u"edtValue1"_s))
+            if (e->isVisibleTo(dialog))
+                value = e;
+        QVERIFY(value);
+        QInputMethodEvent typing;
+        typing.setCommitString(u"采购"_s);
+        QApplication::sendEvent(value, &typing);
+        dialog->findChild<QPushButton *>(ObjectNames::btnApply)->click();
+        dialog->findChild<QPushButton *>(ObjectNames::btnCancel)->click();
+        built = true;
+    });
+    m_window->findChild<QAction *>(ObjectNames::actContAdvSeach)->trigger();
+    QVERIFY(built);
+    QCOMPARE(grid->model()->rowCount(), 1);
+
+    // The strip under the rows says which filter hides the others.
+    FilterBinding *binding = FilterBinding::of(grid->gridModel());
+    QTRY_VERIFY(strip->isVisible());
+    auto *text = strip->findChild<QLabel *>(ObjectNames::lblFilter);
+    QCOMPARE(text->text(), binding->displayText());
+    QVERIFY2(text->text().contains(u"合同名称"_s) && text->text().contains(u"采购"_s), qPrintable(text->text()));
+    QVERIFY(grid->rect().contains(strip->geometry()));
+    QVERIFY(strip->geometry().top() >= grid->footer()->geometry().bottom());
+
+    // It stays across group selections; a group's count is its contracts,
+    // not the rows the filter lets through.
+    const struct {
+        const char16_t *node;
+        int shown;
+        int count;
+    } steps[] = {{u"销售二组", 0, 1}, {u"财务", 1, 1}, {u"合同分类", 2, 5}};
+    for (const auto &step : steps) {
+        const QString node = QString::fromUtf16(step.node);
+        select(node);
+        QTRY_COMPARE(grid->gridModel()->sourceRowCount(), step.count);
+        QCOMPARE(grid->model()->rowCount(), step.shown);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(text->text(), binding->displayText());
+        const QString caption = findNode(m_composer->groups()->tree()->model(), node).data().toString();
+        QVERIFY2(caption.endsWith(u"(%1)"_s.arg(step.count)), qPrintable(caption));
+    }
+
+    // The button clears the filter: every row is back and the strip goes.
+    auto *clear = strip->findChild<QAbstractButton *>(ObjectNames::btnFilterClear);
+    QVERIFY(!clear->toolTip().isEmpty());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!binding->isActive());
+    QCOMPARE(grid->model()->rowCount(), 5);
+    QVERIFY(!strip->isVisible());
+    QVERIFY(user.shown.isEmpty());
+}
+
 
 QTEST_MAIN(TestMainComposer)
 #include "tst_maincomposer.moc"

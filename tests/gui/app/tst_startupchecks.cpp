@@ -9,7 +9,6 @@
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "backup/BackupController.h"
-#include "backup/BackupObjectNames.h"
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupFilter.h"
 #include "groups/GroupTreePanel.h"

@@ -3,7 +3,7 @@
 #include "app/ConfigIni.h"
 #include "backup/BackupController.h"
 #include "backup/BackupDialog.h"
-#include "backup/BackupObjectNames.h"
+#include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 

@@ -1,7 +1,7 @@
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "groups/GroupFilter.h"
-#include "notify/NotifyObjectNames.h"
+#include "app/ObjectNames.h"
 #include "notify/RemindDayDialog.h"
 #include "notify/ReminderController.h"
 #include "support/ScriptedPrompts.h"

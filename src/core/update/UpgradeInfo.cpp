@@ -37,8 +37,9 @@ std::optional<UpgradeInfo> UpgradeInfo::parse(const QByteArray &text, const QUrl
                                                     QByteArray::AbortOnBase64DecodingErrors);
     info.signature = sig ? *sig : QByteArray();
     info.notes = values.value(u"notes"_s).replace(u"\\n"_s, u"\n"_s);
-    if (!okVersion || !okSize || info.size <= 0 || url.isEmpty() || !info.url.isValid()
-        || values.value(u"sha256"_s).size() != 64 || info.sha256.size() != 32 || info.signature.size() != 64)
+    if (!okVersion)
         return std::nullopt;
+    info.complete = okSize && info.size > 0 && !url.isEmpty() && info.url.isValid()
+        && values.value(u"sha256"_s).size() == 64 && info.sha256.size() == 32 && info.signature.size() == 64;
     return info;
 }

@@ -24,8 +24,10 @@ struct UpgradeInfo {
     QByteArray sha256;    // 32 bytes
     QByteArray signature; // 64 bytes
     QString notes;
+    // Every download field is present and well formed.
+    bool complete = false;
 
-    // nullopt when a field is missing or malformed. base resolves a
-    // relative URL.
+    // nullopt when the version number is missing or malformed. base
+    // resolves a relative URL.
     static std::optional<UpgradeInfo> parse(const QByteArray &text, const QUrl &base = QUrl());
 };

@@ -141,6 +141,10 @@ void Upgrader::onInfoFinished()
         finish(NoUpdate);
         return;
     }
+    if (!m_info.complete) {
+        failWith(u"更新信息文件的内容无效，无法更新。"_s);
+        return;
+    }
     QString question = u"发现新版本 %1，是否现在下载并更新？"_s.arg(m_info.version);
     if (!m_info.notes.isEmpty())
         question += u"\n\n"_s + m_info.notes;
@@ -209,6 +213,7 @@ void Upgrader::onDownloadFinished()
         onDownloadReadyRead();
     m_reply = nullptr;
     reply->deleteLater();
+    emit downloadEnded();
     if (m_cancelled) {
         discardDownload();
         finish(Cancelled);

@@ -60,6 +60,8 @@ signals:
     // Download progress; total is the size the information file gave.
     void downloadStarted(qint64 total);
     void progress(qint64 received, qint64 total);
+    // The download stopped (complete, failed or cancelled); checks follow.
+    void downloadEnded();
     // The new program is installed; the user agreed to start it now.
     void restartRequested(const QString &executable);
     void finished(Upgrader::Outcome outcome);

@@ -124,7 +124,7 @@ void TestUpgrader::infoFileFields()
     const QByteArray sha = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
     const QByteArray sig(64, 's');
     const auto info = UpgradeInfo::parse(infoText(2830, "files/v", 12, sha, sig), QUrl(u"http://h/update/f.inf"_s));
-    QVERIFY(info);
+    QVERIFY(info && info->complete);
     QCOMPARE(info->version, 2830);
     QCOMPARE(info->url, QUrl(u"http://h/update/files/v"_s));
     QCOMPARE(info->size, 12);
@@ -132,10 +132,14 @@ void TestUpgrader::infoFileFields()
     QCOMPARE(info->signature, sig);
     QCOMPARE(info->notes, u"修正若干问题\n速度更快"_s);
     // Malformed fields make the whole file unusable.
-    QVERIFY(!UpgradeInfo::parse(infoText(2830, "v", 12, sha.left(31), sig)));
-    QVERIFY(!UpgradeInfo::parse(infoText(2830, "v", 12, sha, sig.left(63))));
-    QVERIFY(!UpgradeInfo::parse(infoText(2830, "", 12, sha, sig)));
+    QVERIFY(!UpgradeInfo::parse(infoText(2830, "v", 12, sha.left(31), sig))->complete);
+    QVERIFY(!UpgradeInfo::parse(infoText(2830, "v", 12, sha, sig.left(63)))->complete);
+    QVERIFY(!UpgradeInfo::parse(infoText(2830, "", 12, sha, sig))->complete);
+    QVERIFY(!UpgradeInfo::parse(infoText(2830, "v", 0, sha, sig))->complete);
+    // The version alone is enough to say there is nothing newer.
+    QCOMPARE(UpgradeInfo::parse("[Update]\nversion=2820\n")->version, 2820);
     QVERIFY(!UpgradeInfo::parse("[other]\nVersion=2830\n"));
+    QVERIFY(!UpgradeInfo::parse("[update]\nVersion=2.8.3\n"));
 }
 
 void TestUpgrader::verifiedUpdateInstalledPortable()
@@ -215,6 +219,7 @@ void TestUpgrader::serverAnswers_data()
     QTest::newRow("host unreachable") << 3 << u"无法连接到更新服务器，请检查网络连接。"_s;
     QTest::newRow("connection lost") << 4 << u"与更新服务器的连接已断开，更新未完成。"_s;
     QTest::newRow("unreadable information file") << 5 << u"更新信息文件的内容无效，无法更新。"_s;
+    QTest::newRow("newer version without its download") << 7 << u"更新信息文件的内容无效，无法更新。"_s;
     QTest::newRow("login refused") << 6 << u"更新服务器要求登录，未能通过验证。"_s;
 }
 
@@ -256,6 +261,7 @@ void TestUpgrader::serverAnswers()
         prompts.answer(true);
         break;
     case 5: m_server->route("/update/f_veskcont.inf", {200, "<html>hello</html>"}); break;
+    case 7: m_server->route("/update/f_veskcont.inf", {200, "[update]\nVersion=2830\nURL=x\n"}); break;
     case 6: {
         LocalHttpServer::Response r{401, "no"};
         r.extraHeaders = "WWW-Authenticate: Basic realm=\"update\"\r\n";

@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
 #include "i18n/ComponentTexts.h"
+#include "update/UpdateCommands.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,8 +47,10 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     m_lists->setParent(this);
     m_groups = new GroupTreePanel(&window);
     m_search = new QuickSearchBar(window.searchBox(), window.searchButton(), this);
+    m_updates = new UpdateCommands(&window);
     placeWidgets();
     buildContractToolBar();
+    placeMenuCommands();
     wire();
 }
 
@@ -98,8 +102,19 @@ void MainComposer::buildContractToolBar()
                 [this] { showFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
 }
 
+// The subsystems' menu commands in the menus of the menu bar.
+void MainComposer::placeMenuCommands()
+{
+    QMenuBar *bar = m_window.menuBar();
+    QMenu *settings = bar->addMenu(u"设置(&S)"_s);
+    settings->addAction(m_updates->checkAtStartAction());
+    QMenu *help = bar->addMenu(u"帮助(&H)"_s);
+    help->addAction(m_updates->onlineUpdateAction());
+}
+
 void MainComposer::wire()
 {
+    connect(&m_window, &MainWindow::updateCheckDue, m_updates, &UpdateCommands::checkForUpdate);
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();

@@ -10,6 +10,7 @@ class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class UpdateCommands;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -19,14 +20,17 @@ public:
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
+    UpdateCommands *updates() const { return m_updates; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
+    void placeMenuCommands();
     void wire();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
+    UpdateCommands *m_updates = nullptr;
 };

@@ -2,6 +2,7 @@
 // the group tree filled, and the tree, the quick search and the current
 // contract drive the lists as one.
 
+#include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/ObjectNames.h"
 #include "app/MainComposer.h"
@@ -9,15 +10,18 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
+#include "update/UpdateObjectNames.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -32,6 +36,7 @@ private slots:
     void groupSelectionFillsTheList();
     void quickSearchReplacesTheList();
     void currentContractDrivesTheLowerLists();
+    void updateTimerSendsTheRequest();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -50,6 +55,8 @@ void TestMainComposer::init()
 {
     appState() = AppState();
     m_window.reset();
+    // tmrUp fires in any test that runs long enough: never towards the internet.
+    AppEnv::setUpdateServer(u"http://127.0.0.1:9/"_s);
 }
 
 void TestMainComposer::makeBook(TestBook &book)
@@ -219,6 +226,28 @@ void TestMainComposer::currentContractDrivesTheLowerLists()
     QTRY_COMPARE(lists->contractGrid()->model()->rowCount(), 1);
     QTRY_COMPARE(lists->tradeGrid()->model()->rowCount(), 0);
     QVERIFY(!lists->action(ObjectNames::actTrdDelete)->isEnabled());
+}
+
+void TestMainComposer::updateTimerSendsTheRequest()
+{
+    ScriptedPrompts user;
+    LocalHttpServer server;
+    server.route("/update/u_veskcont.php", {200, "<HaveBroadcast>0"});
+    AppEnv::setUpdateServer(server.base());
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    // Both update commands sit in a menu.
+    for (const QString &name : {ObjectNames::TBXItem2, ObjectNames::bxItem4}) {
+        auto *a = m_window->findChild<QAction *>(name);
+        QVERIFY2(a && !a->associatedObjects().isEmpty(), qPrintable(name));
+    }
+    auto *timer = m_window->findChild<QTimer *>(ObjectNames::tmrUp);
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    timer->start(0);
+    QTRY_COMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests.first().path, QByteArray("/update/u_veskcont.php"));
+    QVERIFY(!timer->isActive());
 }
 
 QTEST_MAIN(TestMainComposer)

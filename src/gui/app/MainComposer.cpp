@@ -5,6 +5,7 @@
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
 #include "i18n/ComponentTexts.h"
+#include "desktop/DesktopCommands.h"
 #include "update/UpdateCommands.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +50,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     m_groups = new GroupTreePanel(&window);
     m_search = new QuickSearchBar(window.searchBox(), window.searchButton(), this);
     m_updates = new UpdateCommands(&window);
+    m_desktop = new DesktopCommands(&window, QCoreApplication::applicationFilePath());
     placeWidgets();
     buildContractToolBar();
     placeMenuCommands();
@@ -108,6 +111,7 @@ void MainComposer::placeMenuCommands()
     QMenuBar *bar = m_window.menuBar();
     QMenu *settings = bar->addMenu(u"设置(&S)"_s);
     settings->addAction(m_updates->checkAtStartAction());
+    m_desktop->fillMenu(bar->addMenu(u"工具(&T)"_s));
     QMenu *help = bar->addMenu(u"帮助(&H)"_s);
     help->addAction(m_updates->onlineUpdateAction());
 }
@@ -115,6 +119,9 @@ void MainComposer::placeMenuCommands()
 void MainComposer::wire()
 {
     connect(&m_window, &MainWindow::updateCheckDue, m_updates, &UpdateCommands::checkForUpdate);
+    // Queued: after the backup check, which answers the same timer.
+    connect(&m_window, &MainWindow::backupCheckDue, m_desktop, &DesktopCommands::checkAssociation,
+            Qt::QueuedConnection);
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();

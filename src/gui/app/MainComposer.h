@@ -11,6 +11,7 @@ class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
 class UpdateCommands;
+class DesktopCommands;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
     UpdateCommands *updates() const { return m_updates; }
+    DesktopCommands *desktop() const { return m_desktop; }
 
 private:
     void placeWidgets();
@@ -33,4 +35,5 @@ private:
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
     UpdateCommands *m_updates = nullptr;
+    DesktopCommands *m_desktop = nullptr;
 };

@@ -36,8 +36,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(u":/app/veskcont.png"_s));
     AppEnv::resolveAppDir(QCoreApplication::applicationDirPath());
     // The first run makes this program the handler of data files for the
-    // user, silently.
-    if (!QFileInfo::exists(ConfigIni::defaultPath()))
+    // user, silently. Not for runs with their own AppDir (tests, benchmarks,
+    // screenshots), which must leave the user's desktop alone.
+    if (!qEnvironmentVariableIsSet("VESKCONT_APPDIR") && !QFileInfo::exists(ConfigIni::defaultPath()))
         DesktopIntegration(QCoreApplication::applicationFilePath()).writeAssociation(DesktopIntegration::Scope::User);
 
     QtPrompts prompts;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -98,4 +99,15 @@ void UpdateNoticeDialog::noMorePromptToggled(bool checked)
 {
     if (!saveCheckUpdate(!checked))
         Prompts::current().fail(u"无法保存更新提示的设置。"_s, ConfigIni::defaultPath());
+}
+
+void UpdateNoticeDialog::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, not over the window behind it.
+    if (QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
 }

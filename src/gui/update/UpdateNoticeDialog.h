@@ -18,6 +18,9 @@ public:
 
     QPlainTextEdit *notesBox() const { return m_notes; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     // "立即更新(&D)"
     void upgradeRequested();

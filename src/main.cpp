@@ -5,6 +5,7 @@
 #include "app/ConfigIni.h"
 #include "app/StartupCommand.h"
 #include "desktop/DesktopIntegration.h"
+#include "update/UpdateQuery.h"
 #include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +29,11 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         return DesktopIntegration(QCoreApplication::applicationFilePath())
             .runCommandWord(QCoreApplication::arguments().at(1));
+    }
+
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("VeskCont %s\n", qPrintable(UpdateQuery::versionNumber));
+        return 0;
     }
 
     QApplication app(argc, argv);

@@ -108,7 +108,7 @@ void DesktopIntegration::installIcons(const QString &data) const
 {
     if (!QFileInfo::exists(m_icon))
         return;
-    const QString base = data + u"/icons/hicolor/48x48/"_s;
+    const QString base = data + u"/icons/hicolor/128x128/"_s;
     for (const QString &target : {base + u"apps/veskcont.png"_s, base + u"mimetypes/application-x-veskcont.png"_s}) {
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile::remove(target);

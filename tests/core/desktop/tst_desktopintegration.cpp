@@ -37,6 +37,7 @@ private slots:
     void unwritableFolderFails();
     void otherDefaultHandler();
     void desktopLauncher();
+    void installedFilesMatch();
     void elevation_data();
     void elevation();
 
@@ -115,8 +116,8 @@ void TestDesktopIntegration::userAssociation()
     QVERIFY2(desk.writeAssociation(DesktopIntegration::Scope::User, &error), qPrintable(error));
     QCOMPARE(readAll(data + u"/applications/veskcont.desktop"_s), desk.desktopEntry().toUtf8());
     QCOMPARE(readAll(data + u"/mime/packages/veskcont.xml"_s), DesktopIntegration::mimePackage().toUtf8());
-    QVERIFY(QFileInfo::exists(data + u"/icons/hicolor/48x48/mimetypes/application-x-veskcont.png"_s));
-    QVERIFY(QFileInfo::exists(data + u"/icons/hicolor/48x48/apps/veskcont.png"_s));
+    QVERIFY(QFileInfo::exists(data + u"/icons/hicolor/128x128/mimetypes/application-x-veskcont.png"_s));
+    QVERIFY(QFileInfo::exists(data + u"/icons/hicolor/128x128/apps/veskcont.png"_s));
     const QByteArray apps = readAll(path(u"home/.config/mimeapps.list"_s));
     QVERIFY2(apps.contains("application/x-veskcont=veskcont.desktop;"), apps.constData());
     QVERIFY(apps.contains("text/plain=gedit.desktop;"));
@@ -181,6 +182,18 @@ void TestDesktopIntegration::desktopLauncher()
     QCOMPARE(readAll(launcher), desk.desktopEntry().toUtf8());
     QVERIFY(QFileInfo(launcher).isExecutable());
     QCOMPARE(desk.runCommandWord(u"deskLink"_s), 0);
+}
+
+// The files a package installs are the ones the program writes itself.
+void TestDesktopIntegration::installedFilesMatch()
+{
+    const QString entry = QFINDTESTDATA("../../../resources/desktop/veskcont.desktop.in");
+    const QString mime = QFINDTESTDATA("../../../resources/desktop/veskcont.xml");
+    QVERIFY(!entry.isEmpty() && !mime.isEmpty());
+    QString text = QString::fromUtf8(readAll(entry));
+    text.replace(u"@VESK_EXEC_QUOTED@"_s, DesktopIntegration::quoteExecArgument(u"/usr/bin/veskcont"_s));
+    QCOMPARE(text, DesktopIntegration(u"/usr/bin/veskcont"_s).desktopEntry());
+    QCOMPARE(QString::fromUtf8(readAll(mime)), DesktopIntegration::mimePackage());
 }
 
 // what pkexec does -> the result

@@ -50,6 +50,7 @@
 #include "views/FilterBuilderDialog.h"
 #include "views/GridModel.h"
 #include "i18n/ComponentTexts.h"
+#include "update/UpdateNoticeDialog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -143,6 +144,14 @@ std::vector<Shot> shots()
                         for (QObject *child : m->children())
                             child->blockSignals(true);
                         return m;
+                    }});
+    list.push_back({u"tfupgrade.png"_s, [](Scene &) -> QWidget * {
+                        UpdateReply r;
+                        r.haveUpgrade = true;
+                        r.version = u"2830"_s;
+                        r.lastUpdate = u"20261201"_s;
+                        r.upComment = u"新增：合同到期提醒可按部门筛选\\n改进：大数据库打开更快\\n修正：导出 Excel 时金额列的格式"_s;
+                        return new UpdateNoticeDialog(r);
                     }});
     // As showColumnSettings opens it: rows read before showing.
     for (int mode : {1, 2}) {

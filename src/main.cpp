@@ -2,6 +2,10 @@
 // main window, whose first showing runs the start-up.
 
 #include "app/AppEnv.h"
+#include "app/ConfigIni.h"
+#include "app/StartupCommand.h"
+#include "desktop/DesktopIntegration.h"
+#include "update/UpdateQuery.h"
 #include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
@@ -11,17 +15,38 @@
 #include "notify/QtPrompts.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    // A command word is the desktop work of an elevated copy, which has no
+    // display: done before any window, reported by the exit code, and
+    // Config.ini is not touched.
+    if (argc >= 2 && StartupCommand::isCommandWord(QString::fromLocal8Bit(argv[1]))) {
+        QCoreApplication core(argc, argv);
+        return DesktopIntegration(QCoreApplication::applicationFilePath())
+            .runCommandWord(QCoreApplication::arguments().at(1));
+    }
+
+    if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
+        std::printf("VeskCont %s\n", qPrintable(UpdateQuery::versionNumber));
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
     installQtTranslations();
     QGuiApplication::setDesktopFileName(u"veskcont"_s);
     QApplication::setWindowIcon(QIcon(u":/app/veskcont.png"_s));
     AppEnv::resolveAppDir(QCoreApplication::applicationDirPath());
+    // The first run makes this program the handler of data files for the
+    // user, silently. Not for runs with their own AppDir (tests, benchmarks,
+    // screenshots), which must leave the user's desktop alone.
+    if (!qEnvironmentVariableIsSet("VESKCONT_APPDIR") && !QFileInfo::exists(ConfigIni::defaultPath()))
+        DesktopIntegration(QCoreApplication::applicationFilePath()).writeAssociation(DesktopIntegration::Scope::User);
 
     QtPrompts prompts;
     Prompts::install(&prompts);

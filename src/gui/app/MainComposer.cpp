@@ -9,6 +9,8 @@
 #include "records/ContractCommands.h"
 #include "i18n/ComponentTexts.h"
 #include "notify/ReminderController.h"
+#include "desktop/DesktopCommands.h"
+#include "update/UpdateCommands.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
@@ -16,8 +18,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,10 +60,13 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     }, &window);
     m_backup = new BackupController(DataModule::instance().bookDb(), &window, this);
     m_reminders = new ReminderController(DataModule::instance().bookDb(), &window, this);
+    m_updates = new UpdateCommands(&window);
+    m_desktop = new DesktopCommands(&window, QCoreApplication::applicationFilePath());
     placeWidgets();
     buildContractToolBar();
     buildRecordMenus();
     buildFileMenu();
+    placeMenuCommands();
     wire();
     wireStartupChecks();
 }
@@ -135,8 +142,22 @@ void MainComposer::buildRecordMenus()
     m_window.settingsMenu()->addAction(m_contracts->dictionaryAction());
 }
 
+// The subsystems' menu commands in the menus of the menu bar.
+void MainComposer::placeMenuCommands()
+{
+    QMenuBar *bar = m_window.menuBar();
+    m_window.settingsMenu()->addAction(m_updates->checkAtStartAction());
+    m_desktop->fillMenu(bar->addMenu(u"工具(&T)"_s));
+    QMenu *help = bar->addMenu(u"帮助(&H)"_s);
+    help->addAction(m_updates->onlineUpdateAction());
+}
+
 void MainComposer::wire()
 {
+    connect(&m_window, &MainWindow::updateCheckDue, m_updates, &UpdateCommands::checkForUpdate);
+    // Queued: after the backup check, which answers the same timer.
+    connect(&m_window, &MainWindow::backupCheckDue, m_desktop, &DesktopCommands::checkAssociation,
+            Qt::QueuedConnection);
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();

@@ -15,6 +15,8 @@ class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
 class ReminderController;
+class UpdateCommands;
+class DesktopCommands;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -29,12 +31,15 @@ public:
     BackupController *backup() const { return m_backup; }
     // Its settingsAction() is "设置提醒天数" for the settings menu.
     ReminderController *reminders() const { return m_reminders; }
+    UpdateCommands *updates() const { return m_updates; }
+    DesktopCommands *desktop() const { return m_desktop; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
     void buildRecordMenus();
     void buildFileMenu();
+    void placeMenuCommands();
     void wire();
     void wireStartupChecks();
 
@@ -46,4 +51,6 @@ private:
     ContractCommands *m_contracts = nullptr;
     BackupController *m_backup = nullptr;
     ReminderController *m_reminders = nullptr;
+    UpdateCommands *m_updates = nullptr;
+    DesktopCommands *m_desktop = nullptr;
 };

@@ -32,6 +32,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
+#include "app/AppEnv.h"
+#include "support/LocalHttpServer.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,7 @@ private slots:
     void newContractPresetFromFocusedGroup_data();
     void newContractPresetFromFocusedGroup();
     void activeFilterShowsItself();
+    void updateTimerSendsTheRequest();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -66,6 +69,8 @@ void TestMainComposer::init()
 {
     appState() = AppState();
     m_window.reset();
+    // tmrUp fires in any test that runs long enough: never towards the internet.
+    AppEnv::setUpdateServer(u"http://127.0.0.1:9/"_s);
 }
 
 void TestMainComposer::makeBook(TestBook &book)
@@ -367,6 +372,29 @@ void TestMainComposer::activeFilterShowsItself()
     QCOMPARE(grid->model()->rowCount(), 5);
     QVERIFY(!strip->isVisible());
     QVERIFY(user.shown.isEmpty());
+}
+
+
+void TestMainComposer::updateTimerSendsTheRequest()
+{
+    ScriptedPrompts user;
+    LocalHttpServer server;
+    server.route("/update/u_veskcont.php", {200, "<HaveBroadcast>0"});
+    AppEnv::setUpdateServer(server.base());
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    // Both update commands sit in a menu.
+    for (const QString &name : {ObjectNames::TBXItem2, ObjectNames::bxItem4}) {
+        auto *a = m_window->findChild<QAction *>(name);
+        QVERIFY2(a && !a->associatedObjects().isEmpty(), qPrintable(name));
+    }
+    auto *timer = m_window->findChild<QTimer *>(ObjectNames::tmrUp);
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    timer->start(0);
+    QTRY_COMPARE(server.requests.size(), 1);
+    QCOMPARE(server.requests.first().path, QByteArray("/update/u_veskcont.php"));
+    QVERIFY(!timer->isActive());
 }
 
 

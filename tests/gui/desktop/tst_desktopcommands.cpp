@@ -1,0 +1,192 @@
+#include "desktop/DesktopCommands.h"
+#include "desktop/DesktopIntegration.h"
+#include "app/ObjectNames.h"
+
+#include "app/AppState.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+void writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+} // namespace
+
+class TestDesktopCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void menu();
+    void association_data();
+    void association();
+    void startMenu_data();
+    void startMenu();
+    void desktopAndQuickLaunch();
+    void startupCheck();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // pkexec's behaviour; the program stub exits with programExit.
+    void setElevation(const QByteArray &pkexec, int programExit);
+    QString userEntry() const { return path(u"home/.local/share/applications/veskcont.desktop"_s); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_path;
+    QString m_exe;
+};
+
+void TestDesktopCommands::initTestCase() { m_path = qgetenv("PATH"); }
+
+void TestDesktopCommands::init()
+{
+    appState() = AppState();
+    appState().settings.dlgCloseTime = 7;
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", path(u"home"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", path(u"home/.local/share"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", path(u"home/.config"_s).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", path(u"etc/xdg"_s).toUtf8());
+    qputenv("XDG_DATA_DIRS", path(u"usr/share"_s).toUtf8());
+    QDir().mkpath(path(u"bin"_s));
+    QDir().mkpath(path(u"home"_s));
+    qputenv("PATH", path(u"bin"_s).toUtf8() + ':' + m_path);
+    writeScript(path(u"bin/xdg-user-dir"_s), "echo \"" + path(u"home/Desktop"_s).toUtf8() + "\"\n");
+    m_exe = path(u"veskcont"_s);
+}
+
+void TestDesktopCommands::setElevation(const QByteArray &pkexec, int programExit)
+{
+    writeScript(path(u"bin/pkexec"_s), pkexec);
+    writeScript(m_exe, "echo \"$1\" >> \"" + path(u"ran"_s).toUtf8() + "\"\nexit " + QByteArray::number(programExit) + "\n");
+}
+
+void TestDesktopCommands::menu()
+{
+    QWidget window;
+    DesktopCommands commands(&window, m_exe);
+    QMenu tools;
+    commands.fillMenu(&tools);
+    auto *links = tools.findChild<QMenu *>(ObjectNames::mnuShortcuts);
+    QVERIFY(links);
+    QStringList texts;
+    for (QAction *a : links->actions())
+        texts << a->objectName() + u'=' + a->text();
+    QCOMPARE(texts, (QStringList{u"tbxtm4=桌面"_s, u"tbxtm3=开始菜单"_s, u"tbxtm2=快速启动栏"_s}));
+    QCOMPARE(tools.actions().last(), commands.associationAction());
+    QCOMPARE(commands.associationAction()->text(), u"重建文件关联"_s);
+}
+
+// pkexec stub, the program's exit -> message, user files written
+void TestDesktopCommands::association_data()
+{
+    QTest::addColumn<QByteArray>("pkexec");
+    QTest::addColumn<int>("programExit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("userFiles");
+    QTest::newRow("elevated copy associated") << QByteArray("exec \"$@\"\n") << 0 << u"关联成功"_s << false;
+    QTest::newRow("elevated copy failed") << QByteArray("exec \"$@\"\n") << 1
+                                          << DesktopCommands::associationFailedText() << false;
+    QTest::newRow("declined: done for this user") << QByteArray("exit 126\n") << 0 << u"关联成功"_s << true;
+    QTest::newRow("other elevation failure") << QByteArray("exit 4\n") << 0 << u"UAC Error"_s << false;
+}
+
+void TestDesktopCommands::association()
+{
+    QFETCH(QByteArray, pkexec);
+    QFETCH(int, programExit);
+    QFETCH(bool, userFiles);
+    setElevation(pkexec, programExit);
+    ScriptedPrompts prompts;
+    QWidget window;
+    DesktopCommands commands(&window, m_exe);
+    commands.associationAction()->trigger();
+    QTEST(prompts.texts().value(0), "text");
+    QCOMPARE(prompts.texts().size(), 1);
+    QCOMPARE(prompts.last()->caption, QString());
+    QCOMPARE(QFileInfo::exists(userEntry()), userFiles);
+    QCOMPARE(DesktopIntegration::isAssociated(), userFiles);
+    QVERIFY(window.isEnabled());
+}
+
+void TestDesktopCommands::startMenu_data()
+{
+    QTest::addColumn<QByteArray>("pkexec");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("userEntry");
+    QTest::newRow("elevated") << QByteArray("exec \"$@\"\n") << QStringList{u"创建成功！"_s} << false;
+    QTest::newRow("declined: this user's menu, nothing said") << QByteArray("exit 127\n") << QStringList() << true;
+    QTest::newRow("other failure") << QByteArray("exit 9\n") << QStringList{u"UAC Error"_s} << false;
+}
+
+void TestDesktopCommands::startMenu()
+{
+    QFETCH(QByteArray, pkexec);
+    QFETCH(bool, userEntry);
+    setElevation(pkexec, 0);
+    ScriptedPrompts prompts;
+    QWidget window;
+    DesktopCommands commands(&window, m_exe);
+    commands.startMenuAction()->trigger();
+    QTEST(prompts.texts(), "texts");
+    if (!prompts.texts().isEmpty() && prompts.texts().first() == u"创建成功！"_s) {
+        QCOMPARE(prompts.last()->timedSeconds, 7);
+        QCOMPARE(prompts.last()->icon, PromptIcon::Information);
+        QCOMPARE(QFile(path(u"ran"_s)).size() > 0, true);
+    }
+    QCOMPARE(QFileInfo::exists(this->userEntry()), userEntry);
+}
+
+void TestDesktopCommands::desktopAndQuickLaunch()
+{
+    ScriptedPrompts prompts;
+    QWidget window;
+    DesktopCommands commands(&window, m_exe);
+    commands.desktopAction()->trigger();
+    QVERIFY(QFileInfo(path(u"home/Desktop/veskcont.desktop"_s)).isExecutable());
+    commands.quickLaunchAction()->trigger();
+    QVERIFY(QFileInfo::exists(userEntry()));
+    QCOMPARE(prompts.texts(), (QStringList{u"创建成功！"_s, u"创建成功！"_s}));
+    QCOMPARE(prompts.last()->timedSeconds, 7);
+    // No elevated copy for either.
+    QVERIFY(!QFileInfo::exists(path(u"ran"_s)));
+}
+
+void TestDesktopCommands::startupCheck()
+{
+    ScriptedPrompts prompts;
+    QWidget window;
+    DesktopCommands commands(&window, m_exe);
+    prompts.answer(false);
+    commands.checkAssociation();
+    QCOMPARE(prompts.texts(), QStringList{u"当前合同管理文件没有被关联,是否要进行关联操作?"_s});
+    QCOMPARE(prompts.last()->icon, PromptIcon::Question);
+    QVERIFY(!DesktopIntegration::isAssociated());
+
+    // Asked again next time; Yes associates (declined elevation: this user).
+    setElevation("exit 126\n", 0);
+    prompts.clear();
+    prompts.answer(true);
+    commands.checkAssociation();
+    QCOMPARE(prompts.texts(), (QStringList{u"当前合同管理文件没有被关联,是否要进行关联操作?"_s, u"关联成功"_s}));
+    QVERIFY(DesktopIntegration::isAssociated());
+
+    prompts.clear();
+    commands.checkAssociation();
+    QVERIFY(prompts.texts().isEmpty());
+}
+
+QTEST_MAIN(TestDesktopCommands)
+#include "tst_desktopcommands.moc"

@@ -340,14 +340,21 @@ void ContractForm::buildLists(QWidget *panel)
     split->addWidget(m_attachTabs);
 }
 
-QAction *ContractForm::paymentAction(const QString &objectName) const
+namespace {
+QAction *toolBarAction(const QToolBar *bar, const QString &objectName)
 {
-    return m_tradeBar->findChild<QAction *>(objectName);
+    for (QAction *a : bar->actions())
+        if (a->objectName() == objectName)
+            return a;
+    return nullptr;
 }
+} // namespace
+
+QAction *ContractForm::paymentAction(const QString &objectName) const { return toolBarAction(m_tradeBar, objectName); }
 
 QAction *ContractForm::attachmentAction(const QString &objectName) const
 {
-    return m_attachBar->findChild<QAction *>(objectName);
+    return toolBarAction(m_attachBar, objectName);
 }
 
 void ContractForm::fillChoices()

@@ -423,7 +423,7 @@ void TestGridModel::rowsTakenInReadAndDroppedWithoutReload()
         ids << book.addContract({{u"ContName"_s, u"n%1"_s.arg(i)}, {u"ContTotal"_s, double(i)}});
     GridModel m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     QCOMPARE(m.takeInRows({u"SELECT * FROM Contract"_s, {}}), -1); // closed: nothing
     m.open(book.db, kAll);
     QSignalSpy reloads(&m, &GridModel::reloaded);

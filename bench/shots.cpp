@@ -36,6 +36,8 @@
 #include "data/ChangePasswordDialog.h"
 #include "notify/Popup.h"
 #include "notify/NotificationPopup.h"
+#include "notify/RemindDayDialog.h"
+#include "backup/BackupDialog.h"
 
 #include "groups/GroupAssignDialog.h"
 #include "attachments/AttachmentDialog.h"
@@ -222,6 +224,8 @@ std::vector<Shot> shots()
                             dlg->tree()->setCurrentItem(found.first());
                         return dlg;
                     }});
+    list.push_back({u"tfremindday.png"_s, [](Scene &) -> QWidget * { return new RemindDayDialog; }});
+    list.push_back({u"tfdaybak.png"_s, [](Scene &s) -> QWidget * { return new BackupDialog(s.db); }});
     return list;
 }
 

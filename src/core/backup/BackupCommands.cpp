@@ -17,8 +17,10 @@ QString BackupCommands::defaultPath() { return u"DatBak"_s; }
 
 QString BackupCommands::documentsPath()
 {
-    const QString folder
-        = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/vadudev"_s);
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) // no home folder known: never a folder at the root
+        documents = QDir::homePath();
+    const QString folder = QDir::cleanPath(documents + u"/vadudev"_s);
     QDir().mkpath(folder);
     return folder;
 }

@@ -146,6 +146,8 @@ void MainComposer::buildRecordMenus()
 void MainComposer::placeMenuCommands()
 {
     QMenuBar *bar = m_window.menuBar();
+    m_window.settingsMenu()->addSeparator();
+    m_window.settingsMenu()->addAction(m_reminders->settingsAction());
     m_window.settingsMenu()->addAction(m_updates->checkAtStartAction());
     m_desktop->fillMenu(bar->addMenu(u"工具(&T)"_s));
     QMenu *help = bar->addMenu(u"帮助(&H)"_s);
@@ -155,9 +157,9 @@ void MainComposer::placeMenuCommands()
 void MainComposer::wire()
 {
     connect(&m_window, &MainWindow::updateCheckDue, m_updates, &UpdateCommands::checkForUpdate);
-    // Queued: after the backup check, which answers the same timer.
-    connect(&m_window, &MainWindow::backupCheckDue, m_desktop, &DesktopCommands::checkAssociation,
-            Qt::QueuedConnection);
+    // After the backup check, which answers the same timer: when its end, not
+    // the timer, so a backup dialog open meanwhile is closed first.
+    connect(m_backup, &BackupController::dueCheckDone, m_desktop, &DesktopCommands::checkAssociation);
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();

@@ -29,7 +29,6 @@ public:
     AttachmentCommands *attachments() const { return m_attachments; }
     ContractCommands *contractCommands() const { return m_contracts; }
     BackupController *backup() const { return m_backup; }
-    // Its settingsAction() is "设置提醒天数" for the settings menu.
     ReminderController *reminders() const { return m_reminders; }
     UpdateCommands *updates() const { return m_updates; }
     DesktopCommands *desktop() const { return m_desktop; }

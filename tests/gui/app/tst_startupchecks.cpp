@@ -12,19 +12,37 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupFilter.h"
 #include "groups/GroupTreePanel.h"
+#include "notify/ReminderController.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Asked by the association check, which follows the backup check.
+const QString kAssociate = u"当前合同管理文件没有被关联,是否要进行关联操作?"_s;
+
+// Everything shown except the association question (this machine may or
+// may not have the association already).
+QStringList withoutAssociation(const ScriptedPrompts &user)
+{
+    QStringList t = user.texts();
+    t.removeAll(kAssociate);
+    return t;
+}
+} // namespace
 
 class TestStartupChecks : public QObject {
     Q_OBJECT
@@ -37,6 +55,7 @@ private slots:
     void automaticBackupStatus_data();
     void automaticBackupStatus();
     void dayCountedAtExit();
+    void associationCheckAfterDialog();
 
 private:
     void startWindow(const QByteArray &config);
@@ -90,6 +109,16 @@ void TestStartupChecks::fileMenuHasBackup()
         (QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s, u"-"_s,
             u"备份数据库..."_s, u"-"_s, u"退出"_s}));
     QCOMPARE(m_composer->backup()->backupAction()->objectName(), ObjectNames::bxtmBak);
+
+    // "设置提醒天数" in its own section of 设置(&S), before "开机检查更新".
+    QStringList settings;
+    for (QAction *a : m_window->settingsMenu()->actions())
+        settings << (a->isSeparator() ? u"-"_s : a->text());
+    const qsizetype at = settings.indexOf(u"设置提醒天数"_s);
+    QVERIFY2(at > 0 && at + 1 < settings.size(), qPrintable(settings.join(u'|')));
+    QCOMPARE(settings.at(at - 1), u"-"_s);
+    QCOMPARE(settings.at(at + 1), u"开机检查更新"_s);
+    QCOMPARE(m_composer->reminders()->settingsAction()->objectName(), ObjectNames::bxItem3);
 }
 
 void TestStartupChecks::reminderListsDueContracts()
@@ -139,6 +168,7 @@ void TestStartupChecks::automaticBackupStatus()
     ScriptedPrompts user;
     startWindow("[Bak]\n" + bak);
     QCOMPARE(pathPanel(), m_book->path);
+    user.answer(false); // no association now
     emit m_window->backupCheckDue();
     if (made) {
         const QStringList copies = QDir(AppEnv::appDir() + u"DatBak"_s).entryList(QDir::Files);
@@ -150,7 +180,7 @@ void TestStartupChecks::automaticBackupStatus()
             pathPanel().startsWith(u"自动备份失败：备份目录“D:\\bak”是 Windows 的路径"_s), qPrintable(pathPanel()));
         QCOMPARE(appState().settings.bakCount, 5);
     }
-    QVERIFY(user.shown.isEmpty());
+    QVERIFY(withoutAssociation(user).isEmpty());
     // The book stays open and in use.
     QCOMPARE(m_composer->lists()->runContractQuery(GroupFilter::dueContracts(100, 30, AppEnv::today())), 1);
 }
@@ -159,6 +189,7 @@ void TestStartupChecks::dayCountedAtExit()
 {
     ScriptedPrompts user;
     startWindow("[Bak]\nBakCount=5\nBakAuto=1\nBakDate=2014-09-17\n");
+    user.answer(false);
     emit m_window->backupCheckDue();
     QCOMPARE(appState().settings.bakCount, 0);
     m_window->close();
@@ -166,6 +197,24 @@ void TestStartupChecks::dayCountedAtExit()
     ConfigIni ini;
     QCOMPARE(ini.readText(u"Bak"_s, u"BakCount"_s), u"1"_s);
     QCOMPARE(ini.readDate(u"Bak"_s, u"BakDate"_s, QDate()), QDate(2014, 9, 18));
+}
+
+void TestStartupChecks::associationCheckAfterDialog()
+{
+    ScriptedPrompts user;
+    startWindow("[Bak]\nBakCount=5\n");
+    user.answer(false);
+    int shownWhileOpen = -1;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *w = QApplication::activeModalWidget(); w && w->objectName() == ObjectNames::TfDayBak) {
+            shownWhileOpen = int(user.shown.size());
+            QTest::mouseClick(w->findChild<QPushButton *>(ObjectNames::btnCancel), Qt::LeftButton);
+        }
+    });
+    emit m_window->backupCheckDue();
+    QCOMPARE(shownWhileOpen, 0); // nothing asked while the backup dialog was open
+    QCOMPARE(appState().settings.bakCount, 5);
+    QVERIFY(withoutAssociation(user).isEmpty());
 }
 
 QTEST_MAIN(TestStartupChecks)

@@ -296,7 +296,7 @@ void Upgrader::install()
     m_download = nullptr;
     m_resultPath = target;
     p.message(u"新版本已下载到：\n%1\n请关闭本程序后安装。"_s.arg(QDir::toNativeSeparators(target)), kCaption,
-              PromptIcon::Information);
+        PromptIcon::Information);
     p.openUrl(QUrl::fromLocalFile(dir));
     finish(Saved);
 }

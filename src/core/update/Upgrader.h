@@ -24,12 +24,12 @@ public:
     static constexpr qint64 currentVersion = 2820;
 
     enum Outcome {
-        Failed,     // a message said why
-        NoUpdate,   // "no update" was said
-        Declined,   // the user said no
-        Cancelled,  // download stopped by the user
-        Installed,  // new executable in place (portable)
-        Saved,      // verified download in the downloads folder
+        Failed,    // a message said why
+        NoUpdate,  // "no update" was said
+        Declined,  // the user said no
+        Cancelled, // download stopped by the user
+        Installed, // new executable in place (portable)
+        Saved,     // verified download in the downloads folder
     };
     Q_ENUM(Outcome)
 

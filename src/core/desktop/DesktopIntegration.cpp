@@ -68,7 +68,7 @@ QString DesktopIntegration::desktopEntry() const
     return u"[Desktop Entry]\n"
            "Type=Application\n"
            "Name="_s
-        + launcherName + u"\nComment="_s + launcherName + u"\nExec="_s + quoteExecArgument(m_exe)
+        + launcherName + u"\nComment=合同管理\nExec="_s + quoteExecArgument(m_exe)
         + u" %f\n"
           "Icon=veskcont\n"
           "Terminal=false\n"

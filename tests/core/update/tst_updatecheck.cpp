@@ -55,6 +55,8 @@ private slots:
     void queryBody();
     void diskModel();
     void osText();
+    void serverAddress_data();
+    void serverAddress();
     void requestReachesServer();
     void failedRequestsAreSilent_data();
     void failedRequestsAreSilent();
@@ -178,6 +180,27 @@ void TestUpdateCheck::osText()
         u"Debian GNU/Linux 12 (bookworm) 64-bit 6.1.0-18-amd64"_s);
     QCOMPARE(UpdateQuery::osVersionText(u"X"_s, false, u"5"_s), u"X 32-bit 5"_s);
     QCOMPARE(UpdateQuery::prettyNameFrom(dir.filePath(u"missing"_s)), QString());
+}
+
+// Config.ini's UpdateServer -> the request's address
+void TestUpdateCheck::serverAddress_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("no key: the maker's site") << QByteArray() << u"http://www.veskcont.com/update/u_veskcont.php"_s;
+    QTest::newRow("folder without slash") << QByteArray("[system]\nUpdateServer=https://u.example.org/vesk\n")
+                                          << u"https://u.example.org/vesk/update/u_veskcont.php"_s;
+    QTest::newRow("bare host name") << QByteArray("[SYSTEM]\nupdateserver = u.example.org\n")
+                                    << u"http://u.example.org/update/u_veskcont.php"_s;
+}
+
+void TestUpdateCheck::serverAddress()
+{
+    QFETCH(QByteArray, ini);
+    AppEnv::setUpdateServer(u"http://www.veskcont.com/"_s);
+    if (!ini.isEmpty())
+        writeFile(m_dir.filePath(u"Config.ini"_s), ini);
+    QTEST(UpdateCheck::serverPath(u"update/u_veskcont.php"_s).toString(), "url");
 }
 
 void TestUpdateCheck::requestReachesServer()

@@ -90,6 +90,7 @@ private:
     QFile *m_download = nullptr;
     qint64 m_received = 0;
     bool m_tooLong = false;
+    QString m_writeError; // the download could not be written
     bool m_cancelled = false;
     bool m_authAsked = false;
     std::optional<bool> m_portable;

@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPixmap>
 #include <QSize>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,8 +38,17 @@
 #include "notify/NotificationPopup.h"
 
 #include "groups/GroupAssignDialog.h"
+#include "attachments/AttachmentDialog.h"
+#include "attachments/AttachmentModeDialog.h"
+#include "records/ContractForm.h"
+#include "records/DictionaryDialog.h"
+#include "records/PaymentForm.h"
 #include "views/ColumnSettingsDialog.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/FilterBinding.h"
 #include "views/FilterBuilderDialog.h"
+#include "views/GridModel.h"
 #include "i18n/ComponentTexts.h"
 #include "update/UpdateNoticeDialog.h"
 
@@ -95,6 +107,26 @@ std::vector<Shot> shots()
                         return w;
                     },
                     QSize(1100, 700), showAllContracts});
+    list.push_back({u"main-window-filter.png"_s, [](Scene &s) -> QWidget * {
+                        static QtBookDialogs dialogs;
+                        auto *w = new MainWindow({s.book}, &dialogs);
+                        new MainComposer(*w);
+                        return w;
+                    },
+                    QSize(1100, 700), [](QWidget *w) {
+                        // Every contract listed, then an advanced search filter as 运用 leaves it.
+                        showAllContracts(w);
+                        auto *composer = w->findChild<MainComposer *>();
+                        if (!composer)
+                            return;
+                        GridModel *model = composer->lists()->contractGrid()->gridModel();
+                        FilterBinding::of(model)->apply(FilterCondition(FilterNode::group(
+                            FilterBool::And,
+                            {FilterNode::condition(u"ContState"_s, FilterOperator::Equal, {u"执行中"_s}),
+                             FilterNode::condition(u"ContTotal"_s, FilterOperator::Greater, {u"100000"_s})})));
+                        for (int k = 0; k < 5; ++k)
+                            QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    }});
     list.push_back({u"tfopen.png"_s, [](Scene &) -> QWidget * { return new OpenBookDialog; }});
     list.push_back({u"tfcreatenew.png"_s, [](Scene &s) -> QWidget * {
                         // A plain path reads better in the picture than the temporary folder.
@@ -149,11 +181,46 @@ std::vector<Shot> shots()
                         return new FilterBuilderDialog(columns, filter);
                     },
                     QSize(620, 300)});
+    list.push_back({u"tfselattmode.png"_s,
+                    [](Scene &) -> QWidget * { return new AttachmentModeDialog(AttachmentMode::Copy); }});
+    list.push_back({u"tfattachment.png"_s, [](Scene &s) -> QWidget * {
+                        const QString path = s.dir + u"/合同扫描件.final.pdf"_s;
+                        QFile file(path);
+                        if (file.open(QIODevice::WriteOnly))
+                            file.resize(1536 * 1024 + 300);
+                        auto *dlg = new AttachmentDialog(path);
+                        // A plain path reads better in the picture than the temporary folder.
+                        dlg->pathEdit()->setText(u"/home/user/文档/合同扫描件.final.pdf"_s);
+                        dlg->remarkEdit()->setPlainText(u"双方盖章后的扫描件"_s);
+                        return dlg;
+                    }});
     list.push_back({u"tfselectclass.png"_s, [](Scene &s) -> QWidget * {
                         // A contract with links, so the picture shows ticked groups.
                         const QString id = s.db.scalar(u"SELECT CID FROM ClassRecord ORDER BY AUTOID LIMIT 1"_s)
                                                .toString();
                         return new GroupAssignDialog(s.db, id);
+                    }});
+    list.push_back({u"tfcontractinfo.png"_s, [](Scene &s) -> QWidget * {
+                        // The contract with the most payments, so the list shows them.
+                        const QString id = s.db.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
+                                                       "ORDER BY count(*) DESC LIMIT 1"_s)
+                                               .toString();
+                        auto *form = new ContractForm(s.db);
+                        form->openEdit(id);
+                        return form;
+                    },
+                    QSize(1100, 640)});
+    list.push_back({u"tftradeinfo.png"_s, [](Scene &s) -> QWidget * {
+                        auto *form = new PaymentForm(s.db);
+                        form->openEdit(s.db.scalar(u"SELECT ID FROM Trade ORDER BY ID LIMIT 1"_s).toLongLong());
+                        return form;
+                    }});
+    list.push_back({u"tfdict.png"_s, [](Scene &s) -> QWidget * {
+                        auto *dlg = new DictionaryDialog(s.db);
+                        const auto found = dlg->tree()->findItems(u"支付方式"_s, Qt::MatchExactly | Qt::MatchRecursive);
+                        if (!found.isEmpty())
+                            dlg->tree()->setCurrentItem(found.first());
+                        return dlg;
                     }});
     return list;
 }

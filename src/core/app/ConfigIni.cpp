@@ -31,9 +31,20 @@ ConfigIni::ConfigIni(const QString &path) : d(std::make_unique<Data>()), m_path(
     d->ini.SetSpaces(false); // "key=value", as Windows writes it
     QFile file(m_path);
     m_exists = file.exists();
-    if (m_exists && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        d->ini.LoadData(bytes.constData(), size_t(bytes.size()));
+    if (!m_exists)
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_unreadable = true;
+        m_error = file.errorString();
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    // A crash or power loss leaves runs of NUL bytes; the parser would stop
+    // at the first one and the rewrite at exit would drop everything after it.
+    bytes.removeIf([](char c) { return c == '\0'; });
+    if (d->ini.LoadData(bytes.constData(), size_t(bytes.size())) < 0) {
+        m_unreadable = true;
+        m_error = QStringLiteral("文件内容无法读取。");
     }
 }
 
@@ -104,25 +115,38 @@ bool ConfigIni::save()
 {
     if (!m_dirty)
         return true;
+    // Rewriting a file we could not read would drop every line it holds.
+    if (m_unreadable)
+        return false;
     // A file the user made read-only is left alone rather than replaced,
     // even by root, who could rename over it.
     const QFileInfo info(m_path);
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
+        m_error = QStringLiteral("文件是只读的。");
         return false;
+    }
     std::string out;
-    if (d->ini.Save(out) < 0)
+    if (d->ini.Save(out) < 0) {
+        m_error = QStringLiteral("内存不足。");
         return false;
+    }
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_error = file.errorString();
         return false;
+    }
     if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+        m_error = file.errorString();
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        m_error = file.errorString();
         return false;
+    }
     m_exists = true;
     m_dirty = false;
+    m_error.clear();
     return true;
 }

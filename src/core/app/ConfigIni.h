@@ -4,10 +4,17 @@
 // stay as they were. The file is UTF-8; a value that is not valid UTF-8
 // (written by an older version in the GBK code page) reads as GB18030.
 //
+// The file is read whole whatever bytes it holds: NUL bytes (what a crash
+// leaves) are skipped, and so are lines that are not "key=value" or a
+// section name. Every section and key read stays in the file when it is
+// written back, also those this program does not know.
+//
 // Writes only change memory; save() replaces the file through a temporary
 // file in the same folder and a rename, so a failed write (read-only folder
-// or file, full disk) leaves the old file whole. Failures are not reported
-// to the user, only returned.
+// or file, full disk) leaves the old file whole. A file that exists but
+// cannot be read is never replaced. Failures are returned with the
+// system's reason in errorString(); saying them to the user is the
+// caller's business.
 //
 // Not thread-safe: use one instance per thread.
 
@@ -48,6 +55,8 @@ public:
     // Writes the file if anything changed; true when the file now holds
     // the values in memory.
     bool save();
+    // Why the last read or save failed (the system's words), or empty.
+    QString errorString() const { return m_error; }
 
 private:
     struct Data;
@@ -55,4 +64,6 @@ private:
     QString m_path;
     bool m_exists = false;
     bool m_dirty = false;
+    bool m_unreadable = false;
+    QString m_error;
 };

@@ -32,7 +32,8 @@ public:
     // Input box; nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString &caption, const QString &label,
                                              const QString &initial = QString(), bool password = false) = 0;
-    // File dialogs; empty text when cancelled.
+    // File dialogs; empty text when cancelled. A filter is "description|patterns"
+    // pairs joined by "|", patterns by ";" ("合同文件|*.vsk|全部|*.*").
     virtual QString openFile(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString saveFile(const QString &caption, const QString &dir, const QString &filter,

@@ -18,6 +18,14 @@ const QString kFirstTime = u"firsttime"_s;
 // A count of days or seconds that must be positive; 0 (and nonsense
 // below it) means the default.
 int positiveOr(int value, int def) { return value > 0 ? value : def; }
+
+bool saved(ConfigIni &ini, QString *error)
+{
+    const bool ok = ini.save();
+    if (!ok && error)
+        *error = ini.errorString();
+    return ok;
+}
 } // namespace
 
 WindowBounds loadSettings()
@@ -43,7 +51,7 @@ WindowBounds loadSettings()
     return b;
 }
 
-bool saveSettings(const WindowBounds &bounds, std::optional<int> skin)
+bool saveSettings(const WindowBounds &bounds, std::optional<int> skin, QString *error)
 {
     ConfigIni ini;
     const AppSettings &s = appState().settings;
@@ -73,7 +81,7 @@ bool saveSettings(const WindowBounds &bounds, std::optional<int> skin)
     ini.writeInt(kRemind, u"day"_s, s.remindDay);
     ini.writeFlag(kRemind, u"View"_s, s.remindView);
     ini.writeInt(kSystem, u"dlgCloseTime"_s, s.dlgCloseTime);
-    return ini.save();
+    return saved(ini, error);
 }
 
 int readSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, 10); }
@@ -86,11 +94,11 @@ QString readRememberedFile()
     return ini.readText(kSfile, u"localfile"_s);
 }
 
-bool saveRememberedFile(const QString &file)
+bool saveRememberedFile(const QString &file, QString *error)
 {
     ConfigIni ini;
     ini.writeText(kSfile, u"localfile"_s, file);
-    return ini.save();
+    return saved(ini, error);
 }
 
 bool saveBackupParams()

@@ -25,8 +25,9 @@ WindowBounds loadSettings();
 // Exit: writes the bounds, the skin (only when the user ticked a skin
 // item in this run: 0 to 4, or 10 for none), the backup day count and
 // every in-memory setting. Returns false when the file could not be
-// written; the old file then stays as it was.
-bool saveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt);
+// written (the system's reason in *error when given); the old file then
+// stays as it was.
+bool saveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt, QString *error = nullptr);
 
 // View/Skin, 10 (no skin) when missing.
 int readSkinSetting();
@@ -34,8 +35,9 @@ int readSkinSetting();
 // The book to open at start: "firsttime" when Config.ini does not exist,
 // else sfile/localfile (empty when missing).
 QString readRememberedFile();
-// Stores the book to open at the next start in sfile/localfile.
-bool saveRememberedFile(const QString &file);
+// Stores the book to open at the next start in sfile/localfile; false
+// (with the reason in *error when given) when the file could not be written.
+bool saveRememberedFile(const QString &file, QString *error = nullptr);
 
 // Single keys written at once by commands.
 bool saveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory

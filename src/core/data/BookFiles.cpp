@@ -240,6 +240,14 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
     } catch (const DbError &) {
         return fail(BookProblem::CannotOpen);
     }
+    if (!readOnly) {
+        // Books made by earlier versions have no indexes; they only speed
+        // things up, so a book that refuses them (locked) is used without.
+        try {
+            createLinkIndexes(db);
+        } catch (const DbError &) {
+        }
+    }
     conn = std::move(db);
     DataModule::instance().announceBook(path);
     return true;

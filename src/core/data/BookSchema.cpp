@@ -32,6 +32,16 @@ QHash<QString, QString> tableColumnLookup(Db &db, const QString &table)
     return columns;
 }
 
+QHash<QString, QString> tableColumnTypes(Db &db, const QString &table)
+{
+    QHash<QString, QString> types;
+    Stmt st(db, u"SELECT name, type FROM pragma_table_info(?)"_s);
+    st.bind(1, table);
+    while (st.step())
+        types.insert(st.text(0).toLower(), st.text(1));
+    return types;
+}
+
 QString realColumnName(Db &db, const QString &table, const QString &name)
 {
     if (name.isEmpty())

@@ -21,6 +21,10 @@ QStringList tableColumnNames(Db &db, const QString &table);
 // Lower-case name -> the name as the table spells it.
 QHash<QString, QString> tableColumnLookup(Db &db, const QString &table);
 
+// Lower-case column name -> its declared type ("DATE", "FLOAT", ...); empty
+// when there is no such table.
+QHash<QString, QString> tableColumnTypes(Db &db, const QString &table);
+
 // The name as the table spells it when `name` is one of its columns, else
 // an empty string.
 QString realColumnName(Db &db, const QString &table, const QString &name);

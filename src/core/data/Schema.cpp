@@ -97,6 +97,13 @@ const ViewSeed kView[] = {
 };
 } // namespace
 
+void createLinkIndexes(Db &db)
+{
+    db.exec(u"CREATE INDEX IF NOT EXISTS idxTradeContID ON Trade(ContID)"_s);
+    db.exec(u"CREATE INDEX IF NOT EXISTS idxAttachmentContID ON Attachment(ContID)"_s);
+    db.exec(u"CREATE INDEX IF NOT EXISTS idxClassRecordCID ON ClassRecord(CID)"_s);
+}
+
 void createSchema(Db &db)
 {
     Transaction tx(db);
@@ -132,5 +139,6 @@ void createSchema(Db &db)
         view.bind(9, money ? 5 : 1);
         view.exec();
     }
+    createLinkIndexes(db);
     tx.commit();
 }

@@ -221,8 +221,11 @@ void GroupCommands::move(const QModelIndex &focused, int step)
     if (siblingRow < 0 || siblingRow >= parent->childCount())
         return;
     GroupNode *sibling = parent->child(siblingRow);
+    QList<int> shown;
+    for (int r = 0; r < parent->childCount(); ++r)
+        shown << parent->child(r)->data.ID;
     try {
-        GroupStore::swapSort(m_db, n->data.ID, sibling->data.ID);
+        GroupStore::swapSort(m_db, n->data.ID, sibling->data.ID, shown);
     } catch (const DbError &e) {
         return reportError(u"分组没有移动。"_s, e);
     }

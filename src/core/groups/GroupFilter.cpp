@@ -30,8 +30,10 @@ QString GroupFilter::itemText(const QString &caption)
 
 ListQuery GroupFilter::dueCondition(int level, int days, const QDate &today, const std::optional<QString> &type)
 {
-    if (days <= 0)
-        days = 30;
+    // 0 is a real horizon (only end dates already passed); Remind/day of 0
+    // is turned into 30 when the settings are read, not here.
+    if (days < 0)
+        days = 0;
     const QString shift = u"-%1 day"_s.arg(days);
     const QString date = today.toString(u"yyyy-MM-dd"_s);
     if (!type)

@@ -20,7 +20,7 @@ public:
     static ListQuery ordered(const ListQuery &query);
 
     // The statement that node `d` lists, without ORDER BY; empty for an unknown kind.
-    // `remindDays` 0 or less means 30.
+    // `remindDays` is the reminder horizon; 0 lists only contracts already past their end.
     static ListQuery forNode(const GroupNodeData &d, int level, int remindDays, const QDate &today);
 
     // The due condition: not "完成", and the end date less than `days` days after today

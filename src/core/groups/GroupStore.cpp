@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -86,18 +87,39 @@ void GroupStore::renameGroup(Db &db, int id, const QString &oldCaption, const QS
     tx.commit();
 }
 
-void GroupStore::swapSort(Db &db, int a, int b)
+void GroupStore::swapSort(Db &db, int a, int b, const QList<int> &shownSiblings)
 {
+    Q_ASSERT(shownSiblings.contains(a) && shownSiblings.contains(b));
     Transaction tx(db);
-    auto sortOf = [&db](int id) {
-        Stmt st(db, u"SELECT ClassSort FROM ClassView WHERE (ID = ?)"_s);
-        st.bind(1, id);
-        return st.step() ? st.int64(0) : 0;
-    };
-    const qint64 sa = sortOf(a);
-    const qint64 sb = sortOf(b);
-    db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sb, a});
-    db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sa, b});
+    requireGroups(db, {a, b});
+    // The swap gives the order shown only when the stored values already
+    // follow the tree: strictly ascending, none NULL. Equal values, a group
+    // added or dropped since the last fill, break that.
+    Stmt st(db, u"SELECT ClassSort IS NULL, ClassSort FROM ClassView WHERE (ID = ?)"_s);
+    QHash<int, qint64> sortOf;
+    bool follows = true;
+    qint64 previous = 0;
+    for (int i = 0; i < shownSiblings.size(); ++i) {
+        st.reset();
+        st.bind(1, shownSiblings.at(i));
+        const bool found = st.step();
+        const qint64 value = found && !st.integer(0) ? st.int64(1) : 0;
+        if (!found || st.integer(0) || (i > 0 && value <= previous))
+            follows = false;
+        sortOf.insert(shownSiblings.at(i), value);
+        previous = value;
+    }
+    if (follows) {
+        db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sortOf.value(b), a});
+        db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {sortOf.value(a), b});
+    } else {
+        // Number the siblings by the order shown after the move. Hidden
+        // siblings keep their values: where they fall changes nothing shown.
+        QList<int> order = shownSiblings;
+        order.swapItemsAt(order.indexOf(a), order.indexOf(b));
+        for (int i = 0; i < order.size(); ++i)
+            db.exec(u"UPDATE ClassView SET ClassSort = ? WHERE ID = ?"_s, {i + 1, order.at(i)});
+    }
     tx.commit();
 }
 

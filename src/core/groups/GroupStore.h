@@ -27,8 +27,13 @@ public:
     // The group text with every "/"-separated name equal to `oldName` replaced; an
     // empty text becomes `newName`.
     static QString renameInGroupText(const QString &text, const QString &oldName, const QString &newName);
-    // Swaps the ClassSort values of two groups (a missing value counts as 0).
-    static void swapSort(Db &db, int a, int b);
+    // Moves group a to the place of its neighbour b among `shownSiblings`
+    // (their parent's children as the tree shows them, before the move), so
+    // that the next fill shows the order the move shows: swaps the ClassSort
+    // values of a and b when the stored values follow the shown order, else
+    // numbers the shown siblings 1, 2, ... in their order after the move.
+    // Throws RowGoneError when a or b has no row.
+    static void swapSort(Db &db, int a, int b, const QList<int> &shownSiblings);
     // True when `id` lies in the subtree of `ancestor` in the book (itself included).
     static bool isWithin(Db &db, int id, int ancestor);
     // Makes `id` a child of `pid`; refuses (false, nothing written) when `pid` lies in

@@ -219,19 +219,3 @@ void setComponentText(const QString &id, const QString &text)
     s.texts.insert(id, text);
 }
 
-QString dialogFilterFromComponentText(const QString &filterText)
-{
-    const QStringList parts = filterText.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts.at(i).trimmed();
-        const QString patterns = QString(parts.at(i + 1)).replace(u';', u' ').trimmed();
-        if (description.contains(u'(' + patterns + u')'))
-            filters << description;
-        else
-            filters << description + u" ("_s + patterns + u')';
-    }
-    if (filters.isEmpty())
-        return filterText;
-    return filters.join(u";;"_s);
-}

@@ -34,6 +34,4 @@ bool hasComponentText(const QString &id);
 // Replaces one text (for a single list or a test).
 void setComponentText(const QString &id, const QString &text);
 
-// "Filters (*.flt)|*.flt" style filter texts as a Qt file dialog filter:
-// "Filters (*.flt)".
-QString dialogFilterFromComponentText(const QString &filterText);
+

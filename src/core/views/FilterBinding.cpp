@@ -1,6 +1,7 @@
 #include "views/FilterBinding.h"
 
 #include "app/AppEnv.h"
+#include "data/BookSchema.h"
 #include "data/Db.h"
 #include "i18n/ComponentTexts.h"
 #include "views/CompiledFilter.h"
@@ -101,10 +102,9 @@ QHash<QString, FilterValueKind> FilterBinding::declaredKinds() const
     if (!db || !db->isOpen() || m_model->tableName().isEmpty())
         return kinds;
     try {
-        Stmt st(*db, u"SELECT name, type FROM pragma_table_info(?)"_s);
-        st.bind(1, m_model->tableName());
-        while (st.step())
-            kinds.insert(st.text(0).toLower(), filterKindForDeclaredType(st.text(1)));
+        const QHash<QString, QString> types = tableColumnTypes(*db, m_model->tableName());
+        for (auto it = types.cbegin(); it != types.cend(); ++it)
+            kinds.insert(it.key(), filterKindForDeclaredType(it.value()));
     } catch (const DbError &) {
         // without declared types every column compares as text
     }

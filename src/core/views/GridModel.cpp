@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QMimeData>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -97,6 +98,7 @@ void GridModel::bindFields()
 // Binds the rows now in the store and ends the reset a load began.
 void GridModel::endReload()
 {
+    m_dropped.clear();
     bindFields();
     rebuildOrder();
     rebuildView();
@@ -154,6 +156,93 @@ void GridModel::setRows(RowStore &&rows, Db *db)
 
 // ---------------------------------------------------------------- rows
 
+QVariantList GridModel::rowValues(const Stmt &st) const
+{
+    QVariantList values(m_store.columnCount());
+    for (int c = 0; c < st.columnCount(); ++c) {
+        const int f = m_store.fieldIndex(st.columnName(c));
+        if (f >= 0)
+            values[f] = st.value(c);
+    }
+    return values;
+}
+
+int GridModel::takeInRows(const ListQuery &query)
+{
+    if (!m_open || !m_db || m_store.columnCount() == 0)
+        return -1;
+    Stmt st(*m_db, query.sql);
+    st.bindAll(query.values);
+    std::vector<QVariantList> rows;
+    while (st.step())
+        rows.push_back(rowValues(st));
+    if (rows.empty())
+        return -1;
+    const int first = int(m_view.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (const QVariantList &values : rows) {
+        const int src = m_store.rowCount();
+        m_store.appendRow(values);
+        m_order.push_back(src);
+        m_view.push_back(src);
+    }
+    endInsertRows();
+    invalidateFooter();
+    emit footerChanged();
+    return first;
+}
+
+bool GridModel::rereadRow(const QString &key, const ListQuery &query)
+{
+    const int row = viewRowOfKey(key);
+    if (row < 0 || !m_db)
+        return false;
+    Stmt st(*m_db, query.sql);
+    st.bindAll(query.values);
+    if (!st.step())
+        return false;
+    const QVariantList values = rowValues(st);
+    const int src = m_view[size_t(row)];
+    for (int f = 0; f < values.size(); ++f)
+        m_store.setValue(src, f, values.at(f));
+    invalidateFooter();
+    emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    emit footerChanged();
+    return true;
+}
+
+void GridModel::dropRows(const QStringList &keys)
+{
+    const int f = m_store.fieldIndex(keyField());
+    if (f < 0 || keys.isEmpty())
+        return;
+    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+    std::vector<int> rows; // view rows, ascending
+    for (size_t v = 0; v < m_view.size(); ++v)
+        if (wanted.contains(m_store.cell(m_view[v], f).toString()))
+            rows.push_back(int(v));
+    if (rows.empty())
+        return;
+    m_dropped.resize(size_t(m_store.rowCount()), 0);
+    for (int v : rows)
+        m_dropped[size_t(m_view[size_t(v)])] = 1;
+    // Contiguous blocks from the bottom up, so earlier rows keep their numbers.
+    for (size_t i = rows.size(); i > 0;) {
+        size_t j = i - 1;
+        while (j > 0 && rows[j - 1] == rows[j] - 1)
+            --j;
+        const int from = rows[j];
+        const int to = rows[i - 1];
+        beginRemoveRows(QModelIndex(), from, to);
+        m_view.erase(m_view.begin() + from, m_view.begin() + to + 1);
+        endRemoveRows();
+        i = j;
+    }
+    std::erase_if(m_order, [this](int r) { return size_t(r) < m_dropped.size() && m_dropped[size_t(r)]; });
+    invalidateFooter();
+    emit footerChanged();
+}
+
 int GridModel::viewRowOfSource(int sourceRow) const
 {
     const auto it = std::find(m_view.begin(), m_view.end(), sourceRow);
@@ -195,6 +284,18 @@ void GridModel::rebuildOrder()
     const int n = m_store.rowCount();
     m_order.resize(size_t(n));
     std::iota(m_order.begin(), m_order.end(), 0);
+    // Rows dropped by a command stay in the store but are never shown again.
+    struct DropGone {
+        GridModel *m;
+        ~DropGone()
+        {
+            if (m->m_dropped.empty())
+                return;
+            std::erase_if(m->m_order, [this](int r) {
+                return size_t(r) < m->m_dropped.size() && m->m_dropped[size_t(r)];
+            });
+        }
+    } dropGone{this};
     const int f = boundField(m_sortColumn);
     if (f < 0 || n < 2)
         return;

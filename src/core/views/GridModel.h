@@ -22,6 +22,7 @@
 #include <vector>
 
 class Db;
+class Stmt;
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -60,6 +61,18 @@ public:
     // Shows rows from elsewhere (no statement; reopen() does nothing).
     void setRows(RowStore &&rows, Db *db = nullptr);
     const RowStore &rows() const { return m_store; }
+
+    // --- rows changed by a command, without a reload
+    // Runs the statement and adds its rows (fields matched by name) after
+    // the displayed rows. Returns the view row of the first one; -1 when
+    // the list is not open or the statement gave no row. Throws DbError.
+    int takeInRows(const ListQuery &query);
+    // Reads the row with this key again from the statement (which selects
+    // that one row). False when the list does not hold the key or the
+    // statement gave no row. Throws DbError.
+    bool rereadRow(const QString &key, const ListQuery &query);
+    // Removes the rows with these keys from the list (the book is not touched).
+    void dropRows(const QStringList &keys);
 
     // --- displayed rows and source rows
     int sourceRowCount() const { return m_store.rowCount(); }
@@ -131,6 +144,7 @@ private:
     void rebuildOrder();
     void rebuildView();
     void endReload();
+    QVariantList rowValues(const Stmt &st) const;
     template <typename Fn> void changeLayout(Fn &&fn);
     QVariant computeFooter(int column) const;
     QVariant storedValueFor(int column, const QVariant &value, int role) const;
@@ -140,6 +154,7 @@ private:
     RowStore m_store;
     std::vector<int> m_order; // all source rows in sort order
     std::vector<int> m_view;  // displayed rows (m_order through the filter)
+    std::vector<char> m_dropped; // source rows removed by dropRows (empty: none)
     Db *m_db = nullptr;
     QString m_table;
     ListQuery m_query;

@@ -2,9 +2,13 @@
 #include "app/ObjectNames.h"
 
 #include "app/MainWindow.h"
+#include "attachments/AttachmentCommands.h"
+#include "backup/BackupController.h"
 #include "data/DataModule.h"
 #include "groups/GroupTreePanel.h"
+#include "records/ContractCommands.h"
 #include "i18n/ComponentTexts.h"
+#include "notify/ReminderController.h"
 #include "desktop/DesktopCommands.h"
 #include "update/UpdateCommands.h"
 #include "views/ContractLists.h"
@@ -49,12 +53,31 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     m_lists->setParent(this);
     m_groups = new GroupTreePanel(&window);
     m_search = new QuickSearchBar(window.searchBox(), window.searchButton(), this);
+    // A new contract starts in the focused user group; a system group gives none.
+    m_contracts = new ContractCommands(DataModule::instance().bookDb(), *m_lists, [this] {
+        const GroupNodeData g = m_groups->currentGroup();
+        return g.IsSystem || g.Caption.isEmpty() ? ContractForm::PresetGroup() : ContractForm::PresetGroup{g.Caption, g.ID};
+    }, &window);
+    m_backup = new BackupController(DataModule::instance().bookDb(), &window, this);
+    m_reminders = new ReminderController(DataModule::instance().bookDb(), &window, this);
     m_updates = new UpdateCommands(&window);
     m_desktop = new DesktopCommands(&window, QCoreApplication::applicationFilePath());
     placeWidgets();
     buildContractToolBar();
+    buildRecordMenus();
+    buildFileMenu();
     placeMenuCommands();
     wire();
+    wireStartupChecks();
+}
+
+void MainComposer::buildFileMenu()
+{
+    // "备份数据库..." in its own section just above "退出", the menu's last item.
+    QMenu *file = m_window.fileMenu();
+    QAction *exit = file->actions().isEmpty() ? nullptr : file->actions().last();
+    file->insertAction(exit, m_backup->backupAction());
+    file->insertSeparator(exit);
 }
 
 void MainComposer::placeWidgets()
@@ -70,6 +93,9 @@ void MainComposer::buildContractToolBar()
 {
     QToolBar *bar = m_window.contractToolBar();
     QAction *before = m_window.contractToolBarExitSeparator();
+    bar->insertAction(before, m_contracts->insertAction());
+    bar->insertAction(before, m_contracts->editAction());
+    bar->insertAction(before, m_contracts->deleteAction());
     if (QAction *refresh = m_lists->contractRefreshAction())
         bar->insertAction(before, refresh);
 
@@ -105,12 +131,22 @@ void MainComposer::buildContractToolBar()
                 [this] { showFilterBuilder(m_lists->tradeGrid()->gridModel(), &m_window); });
 }
 
+void MainComposer::buildRecordMenus()
+{
+    QMenu *edit = m_window.editMenu();
+    edit->addAction(m_contracts->menuRefreshAction());
+    edit->addSeparator();
+    edit->addAction(m_contracts->insertAction());
+    edit->addAction(m_contracts->editAction());
+    edit->addAction(m_contracts->deleteAction());
+    m_window.settingsMenu()->addAction(m_contracts->dictionaryAction());
+}
+
 // The subsystems' menu commands in the menus of the menu bar.
 void MainComposer::placeMenuCommands()
 {
     QMenuBar *bar = m_window.menuBar();
-    QMenu *settings = bar->addMenu(u"设置(&S)"_s);
-    settings->addAction(m_updates->checkAtStartAction());
+    m_window.settingsMenu()->addAction(m_updates->checkAtStartAction());
     m_desktop->fillMenu(bar->addMenu(u"工具(&T)"_s));
     QMenu *help = bar->addMenu(u"帮助(&H)"_s);
     help->addAction(m_updates->onlineUpdateAction());
@@ -153,4 +189,32 @@ void MainComposer::wire()
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
+
+    // The attachment tab: commands for the current contract's list.
+    m_attachments = new AttachmentCommands(
+        DataModule::instance().bookDb(), [lists = m_lists] { return lists->currentContractId(); },
+        m_lists->attachGrid(), &m_window);
+    m_attachments->setParent(this);
+    m_attachments->connectActions(m_lists->attachmentAddAction(), m_lists->attachmentRemoveAction(),
+                                  m_lists->attachmentOpenAction(), m_lists->attachmentSaveAsAction());
+    m_attachments->editOnDoubleClick();
+    connect(m_attachments, &AttachmentCommands::listChanged, m_lists, &ContractLists::refreshAttachments);
+    connect(m_attachments, &AttachmentCommands::copyExtracted, this,
+            [this](const QString &path) { m_window.extractedAttachments() << path; });
+}
+
+void MainComposer::wireStartupChecks()
+{
+    // Both run on the GUI thread's connection; the tree fill reads through its own.
+    connect(&m_window, &MainWindow::backupCheckDue, m_backup, &BackupController::checkDue);
+    connect(m_backup, &BackupController::statusText, &m_window, &MainWindow::showPathPanelText);
+    connect(&m_window, &MainWindow::reminderDue, m_reminders, &ReminderController::startupReminder);
+    // The due contracts become the list and the current list statement; the
+    // group tree is left as it is.
+    connect(m_reminders, &ReminderController::listRequested, this, [this](const ListQuery &query) {
+        m_lists->adjustIndicatorWidth(m_lists->runContractQuery(query));
+        m_groups->setCurrentListQuery(query);
+        if (m_search)
+            m_search->setCurrentStatement(query);
+    });
 }

@@ -1,15 +1,20 @@
 #pragma once
 // Puts the subsystems' panels into the main window and wires them: the
 // group panel on the left, the three lists on the right, the quick search
-// in its toolbar, and the start-up signals of the window to the lists.
+// in its toolbar, the attachment commands, and the start-up signals of the
+// window to the lists.
 // GUI thread only; lives as long as the window (a child of it).
 
 #include <QObject>
 
+class AttachmentCommands;
+class ContractCommands;
+class BackupController;
 class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
 
@@ -21,19 +26,31 @@ public:
     ContractLists *lists() const { return m_lists; }
     GroupTreePanel *groups() const { return m_groups; }
     QuickSearchBar *quickSearch() const { return m_search; }
+    AttachmentCommands *attachments() const { return m_attachments; }
+    ContractCommands *contractCommands() const { return m_contracts; }
+    BackupController *backup() const { return m_backup; }
+    // Its settingsAction() is "设置提醒天数" for the settings menu.
+    ReminderController *reminders() const { return m_reminders; }
     UpdateCommands *updates() const { return m_updates; }
     DesktopCommands *desktop() const { return m_desktop; }
 
 private:
     void placeWidgets();
     void buildContractToolBar();
+    void buildRecordMenus();
+    void buildFileMenu();
     void placeMenuCommands();
     void wire();
+    void wireStartupChecks();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
     GroupTreePanel *m_groups = nullptr;
     QuickSearchBar *m_search = nullptr;
+    AttachmentCommands *m_attachments = nullptr;
+    ContractCommands *m_contracts = nullptr;
+    BackupController *m_backup = nullptr;
+    ReminderController *m_reminders = nullptr;
     UpdateCommands *m_updates = nullptr;
     DesktopCommands *m_desktop = nullptr;
 };

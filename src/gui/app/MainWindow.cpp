@@ -3,6 +3,7 @@
 #include "app/ObjectNames.h"
 
 #include "app/AppState.h"
+#include "app/ConfigIni.h"
 #include "app/Endpoints.h"
 #include "app/Prompts.h"
 #include "data/BookFiles.h"
@@ -10,12 +11,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -81,6 +86,11 @@ MainWindow::MainWindow(const QStringList &args, BookDialogs *dialogs, QWidget *p
 
 MainWindow::~MainWindow() = default;
 
+QString MainWindow::settingsNotSavedText(const QString &path)
+{
+    return u"设置没有保存到文件“%1”，这次的窗口大小、位置等设置没有记住。"_s.arg(QDir::toNativeSeparators(path));
+}
+
 void MainWindow::buildMenus()
 {
     auto *bar = new QMenuBar(this);
@@ -100,11 +110,18 @@ void MainWindow::buildMenus()
     QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
     exit->setObjectName(ObjectNames::BXItemExit);
 
+    // The subsystems fill 编辑 and 设置 with their commands.
+    m_editMenu = bar->addMenu(u"编辑(&E)"_s);
+    m_editMenu->setObjectName(ObjectNames::mnuEdit);
+
     QMenu *view = bar->addMenu(u"视图(&V)"_s);
     view->setObjectName(ObjectNames::mnuView);
     QAction *taskBar = view->addAction(u"最小化到任务栏"_s, this, &MainWindow::minimizeToTray);
     taskBar->setObjectName(ObjectNames::BXItemTaskBar);
     taskBar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F8));
+
+    m_settingsMenu = bar->addMenu(u"设置(&S)"_s);
+    m_settingsMenu->setObjectName(ObjectNames::mnuSet);
 }
 
 void MainWindow::buildToolBars()
@@ -314,6 +331,14 @@ void MainWindow::setVisible(bool visible)
     if (visible && m_firstShow && !runStartup())
         return;
     QMainWindow::setVisible(visible);
+    if (visible && !m_placementChecked) {
+        m_placementChecked = true;
+        // A placed window is fitted again once its frame is known.
+        if (m_placedPosition != m_storedPosition) {
+            m_placedPosition = placeInScreen(frameGeometry());
+            move(m_placedPosition);
+        }
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -324,9 +349,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closed || m_commandWordMode)
         return;
     m_closed = true;
-    if (m_settingsLoaded)
-        saveSettings(currentBounds(), m_tickedSkin);
-    saveRememberedFile(appState().currentFile);
+    // Both writes go to the same file: one failure is said once.
+    QString error;
+    bool saved = !m_settingsLoaded || saveSettings(currentBounds(), m_tickedSkin, &error);
+    if (!saveRememberedFile(appState().currentFile, saved ? &error : nullptr))
+        saved = false;
+    if (!saved)
+        Prompts::current().fail(settingsNotSavedText(ConfigIni::defaultPath()), error, kTitle);
     m_extractedAttachments.clear();
     m_tray->hide();
 }
@@ -334,16 +363,59 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::applyBounds(const WindowBounds &b)
 {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
-    move(b.left, b.top);
+    const QRect stored(b.left, b.top, b.width, b.height);
+    // Bounds from another monitor or a larger screen stay in Config.ini
+    // unless the user moves the window: that screen may come back.
+    m_storedPosition = stored.topLeft();
+    m_placedPosition = showsTitleBar(stored) ? stored.topLeft() : placeInScreen(stored);
+    move(m_placedPosition);
     resize(b.width, b.height);
+}
+
+bool MainWindow::showsTitleBar(const QRect &frame) const
+{
+    // Enough of the title bar to see it and drag the window by it.
+    const int titleHeight = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 1);
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), titleHeight);
+    const int grip = std::min(frame.width(), 100);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect shown = titleBar.intersected(screen->availableGeometry());
+        if (shown.height() == titleHeight && shown.width() >= grip)
+            return true;
+    }
+    return screens.isEmpty();
+}
+
+QPoint MainWindow::placeInScreen(const QRect &frame) const
+{
+    // The screen showing most of the window, else the primary one.
+    QScreen *best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shown = frame.intersected(screen->availableGeometry());
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    if (!best)
+        return frame.topLeft();
+    const QRect avail = best->availableGeometry();
+    // A window larger than the screen keeps its title bar at the top left.
+    const int left = std::max(avail.left(), std::min(frame.left(), avail.right() + 1 - frame.width()));
+    const int top = std::max(avail.top(), std::min(frame.top(), avail.bottom() + 1 - frame.height()));
+    return {left, top};
 }
 
 WindowBounds MainWindow::currentBounds() const
 {
     WindowBounds b;
     const QRect frame = frameGeometry();
-    b.top = frame.top();
-    b.left = frame.left();
+    const QPoint at = frame.topLeft() == m_placedPosition ? m_storedPosition : frame.topLeft();
+    b.top = at.y();
+    b.left = at.x();
     b.height = height();
     b.width = width();
     b.maximized = isMaximized();
@@ -372,6 +444,8 @@ void MainWindow::minimizeToTray()
     m_tray->show();
     hide();
 }
+
+void MainWindow::showPathPanelText(const QString &text) { m_pathPanel->setText(text); }
 
 void MainWindow::restoreFromTray()
 {

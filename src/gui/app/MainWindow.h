@@ -9,7 +9,9 @@
 #include "app/StartupCommand.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QStringList>
+#include <climits>
 #include <optional>
 
 class BookDialogs;
@@ -50,6 +52,8 @@ public:
     void setAttachmentPage(QWidget *page); // tsAttContent
 
     QMenu *fileMenu() const { return m_fileMenu; }
+    QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
+    QMenu *settingsMenu() const { return m_settingsMenu; } // 设置(&S)
     QLineEdit *searchBox() const { return m_searchBox; }         // btnEdtCont
     QToolButton *searchButton() const { return m_searchButton; } // TBXButton2
     QToolBar *contractToolBar() const { return m_contractBar; }
@@ -67,11 +71,17 @@ public:
     bool trayAvailable() const { return m_trayAvailable; }
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
 
+    // Said once at exit when Config.ini could not be written.
+    static QString settingsNotSavedText(const QString &configPath);
+
     // Attachment copies extracted to the temporary folder in this run.
     QStringList &extractedAttachments() { return m_extractedAttachments; }
 
 public slots:
     void minimizeToTray();  // "最小化到任务栏"
+    // The status bar's second panel, in place of the book's path (until the
+    // next book is opened).
+    void showPathPanelText(const QString &text);
     void restoreFromTray(); // a click on the tray icon
 
 signals:
@@ -106,7 +116,14 @@ private:
     void buildTray();
     void buildTimers();
     void loadSkin();
+    // Stored bounds; a window that would not show its title bar on any
+    // screen is placed inside the available area of the screen that shows
+    // most of it (the primary one when none does).
     void applyBounds(const WindowBounds &bounds);
+    bool showsTitleBar(const QRect &frame) const;
+    QPoint placeInScreen(const QRect &frame) const;
+    // The bounds to store: the stored position while the window stays
+    // where applyBounds placed it.
     WindowBounds currentBounds() const;
     void replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content);
     void openBook();
@@ -125,8 +142,13 @@ private:
     int m_skinIndex = 10;
     std::optional<int> m_tickedSkin;
     QStringList m_extractedAttachments;
+    QPoint m_storedPosition;
+    QPoint m_placedPosition{INT_MIN, INT_MIN};
+    bool m_placementChecked = false;
 
     QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_settingsMenu = nullptr;
     QToolBar *m_contractBar = nullptr;
     QAction *m_exitSeparator = nullptr;
     QLabel *m_pathPanel = nullptr;

@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "desktop/DesktopIntegration.h"
-#include "desktop/DesktopObjectNames.h"
+#include "app/ObjectNames.h"
 #include "desktop/ElevatedRun.h"
 
 #include <QAction>

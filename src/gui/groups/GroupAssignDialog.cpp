@@ -103,6 +103,17 @@ std::optional<QString> GroupAssignDialog::chooseGroups(Db &db, const QString &co
     return dlg.groupText();
 }
 
+std::optional<GroupAssignDialog::Choice> GroupAssignDialog::chooseDeferred(Db &db, const QList<int> &ticked, QWidget *parent)
+{
+    GroupAssignDialog dlg(db, QString(), parent);
+    dlg.setDeferred(ticked);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Choice{dlg.chosenGroups(), dlg.groupText()};
+}
+
+void GroupAssignDialog::setDeferred(const QList<int> &ticked) { m_deferredTicks = ticked; }
+
 void GroupAssignDialog::showEvent(QShowEvent *event)
 {
     if (!m_built) {
@@ -139,7 +150,8 @@ void GroupAssignDialog::buildTree()
     }
     m_tree->expandAll();
 
-    for (int id : GroupAssignment::linkedGroups(m_db, m_contractId))
+    const QList<int> ticked = m_deferredTicks ? *m_deferredTicks : GroupAssignment::linkedGroups(m_db, m_contractId);
+    for (int id : ticked)
         if (QTreeWidgetItem *item = items.value(id))
             item->setCheckState(0, Qt::Checked);
 }
@@ -174,13 +186,16 @@ void GroupAssignDialog::btnYesClick()
         ids << item->data(0, kIdRole).toInt();
         captions << item->text(0);
     }
-    try {
-        GroupAssignment::replaceLinks(m_db, m_contractId, ids);
-    } catch (const DbError &e) {
-        // Nothing was changed; the dialog stays open.
-        Prompts::current().fail(u"分组没有保存。"_s, e.message());
-        return;
+    if (!m_deferredTicks) {
+        try {
+            GroupAssignment::replaceLinks(m_db, m_contractId, ids);
+        } catch (const DbError &e) {
+            // Nothing was changed; the dialog stays open.
+            Prompts::current().fail(u"分组没有保存。"_s, e.message());
+            return;
+        }
     }
+    m_chosen = ids;
     m_groupText = GroupAssignment::groupText(captions);
     accept();
 }

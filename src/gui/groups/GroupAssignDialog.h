@@ -22,6 +22,20 @@ public:
     // way of closing returns nothing and changes nothing.
     static std::optional<QString> chooseGroups(Db &db, const QString &contractId, QWidget *parent = nullptr);
 
+    // The groups chosen without writing anything: the contract form keeps
+    // them and stores them with the contract when it is saved.
+    struct Choice {
+        QList<int> groupIds; // in tree order
+        QString groupText;
+    };
+    // Opens the dialog with `ticked` ticked; on "确认" returns the choice,
+    // otherwise nothing. The book is not changed.
+    static std::optional<Choice> chooseDeferred(Db &db, const QList<int> &ticked, QWidget *parent = nullptr);
+    // Ticks these groups instead of the contract's stored links, and makes
+    // "确认" only collect the choice (see chooseDeferred).
+    void setDeferred(const QList<int> &ticked);
+    QList<int> chosenGroups() const { return m_chosen; }
+
     QString contractId() const { return m_contractId; }
     // The group text of the last confirmation.
     QString groupText() const { return m_groupText; }
@@ -40,6 +54,8 @@ private:
     Db &m_db;
     QString m_contractId;
     QString m_groupText;
+    QList<int> m_chosen;
+    std::optional<QList<int>> m_deferredTicks;
     QTreeWidget *m_tree = nullptr;
     bool m_built = false;
 };

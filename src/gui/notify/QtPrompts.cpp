@@ -70,7 +70,10 @@ QString QtPrompts::qtFilter(const QString &filter)
         if (desc.isEmpty() && pattern.trimmed().isEmpty())
             continue;
         const QString qp = qtPattern(pattern);
-        entries << (desc.isEmpty() ? qp : desc) + u" ("_s + qp + u')';
+        if (!desc.isEmpty() && desc.contains(u'(' + qp + u')'))
+            entries << desc; // "Filters (*.flt)|*.flt" names its pattern already
+        else
+            entries << (desc.isEmpty() ? qp : desc) + u" ("_s + qp + u')';
     }
     return entries.join(";;"_L1);
 }

@@ -5,7 +5,7 @@
 #include "app/Settings.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateNoticeDialog.h"
-#include "update/UpdateObjectNames.h"
+#include "app/ObjectNames.h"
 #include "update/Upgrader.h"
 
 #include <QAction>

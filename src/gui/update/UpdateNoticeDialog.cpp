@@ -4,7 +4,7 @@
 #include "app/Endpoints.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
-#include "update/UpdateObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -80,7 +80,7 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_contRefresh = makeAction(ObjectNames::actContRefresh, u"刷新"_s);
     QAction *refresh = m_contRefresh;
     connect(refresh, &QAction::triggered, this, &ContractLists::refresh);
-    m_contSettings = makeSettingsMenu(u"Cont"_s, kContract, m_cont);
+    m_contSettings = makeSettingsMenu(u"Cont"_s, kContract, m_cont, ObjectNames::actContFitColumns, m_cont);
     m_contExport = makeExportMenu(u"Cont"_s, m_cont, m_cont);
 
     // Payment toolbar.
@@ -97,7 +97,7 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_trdAdvSearch = makeAction(ObjectNames::actTrdAdvSeach, u"高级查询"_s);
     m_tradeBar->addAction(m_trdAdvSearch);
     m_tradeBar->addSeparator();
-    m_tradeSettings = makeSettingsMenu(u"Trd"_s, kTrade, m_tradeBar);
+    m_tradeSettings = makeSettingsMenu(u"Trd"_s, kTrade, m_trade, ObjectNames::actTrdFitColumns, m_tradeBar);
     addMenuButton(m_tradeBar, m_tradeSettings->menuAction());
     QAction *tradeExport = makeAction(ObjectNames::actTrdExport, u"导出"_s);
     m_trdExport = tradeExport;
@@ -153,16 +153,21 @@ QAction *ContractLists::makeAction(const QString &name, const QString &text)
     return a;
 }
 
-QMenu *ContractLists::makeSettingsMenu(const QString &key, const QString &table, QWidget *parent)
+QMenu *ContractLists::makeSettingsMenu(const QString &key, const QString &table, DataGrid *list,
+                                       const QString &fitName, QWidget *parent)
 {
     auto *menu = new QMenu(u"设置"_s, parent);
     menu->setObjectName(u"mnu"_s + key + u"Set"_s);
     QAction *search = makeAction(u"act"_s + key + u"SetSeach"_s, u"设置查询"_s);
     QAction *grid = makeAction(u"act"_s + key + u"SetGrid"_s, u"设置表格"_s);
+    QAction *fit = makeAction(fitName, DataGrid::fitColumnsText());
     menu->addAction(search);
     menu->addAction(grid);
+    menu->addAction(fit);
     connect(search, &QAction::triggered, this, [this, table] { showSettings(table, 2); });
     connect(grid, &QAction::triggered, this, [this, table] { showSettings(table, 1); });
+    // The grid stores the widths through its columnSizeChanged.
+    connect(fit, &QAction::triggered, list, &DataGrid::fitColumnsToContents);
     return menu;
 }
 
@@ -213,9 +218,12 @@ void ContractLists::buildColumns()
 int ContractLists::runContractQuery(const ListQuery &query)
 {
     WaitCursor wait;
-    m_listQuery = query;
+    m_listQuery = query.orderedBy(QString()); // kept without its ORDER BY
     try {
-        return m_cont->gridModel()->open(m_db, query);
+        // The rows the statement gave, not those an advanced search filter
+        // lets through: the group's count in the tree is this number.
+        m_cont->gridModel()->open(m_db, query);
+        return m_cont->gridModel()->sourceRowCount();
     } catch (const DbError &) {
         return 0;
     }
@@ -272,6 +280,45 @@ void ContractLists::refreshAttachments()
 {
     refreshGrid(m_attach, false);
     updateAttachmentActions();
+}
+
+void ContractLists::takeInContract(const QString &id)
+{
+    GridModel *m = m_cont->gridModel();
+    if (!m->isOpen())
+        return;
+    try {
+        const int row = m->takeInRows(ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+        if (row >= 0)
+            m_cont->setCurrentRow(row);
+    } catch (const DbError &e) {
+        reportDbError(e);
+    }
+    m_contId->setText(m->keyOf(m_cont->currentRow()));
+}
+
+void ContractLists::rereadContract(const QString &id)
+{
+    GridModel *m = m_cont->gridModel();
+    try {
+        m->rereadRow(id, ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+    } catch (const DbError &e) {
+        reportDbError(e);
+    }
+    if (id == m_contId->text())
+        followContract(id);
+}
+
+void ContractLists::dropContracts(const QStringList &ids)
+{
+    GridModel *m = m_cont->gridModel();
+    const int row = m_cont->currentRow();
+    m_holdCurrent = true;
+    m->dropRows(ids);
+    int target = m->rowCount() == 0 ? -1 : std::clamp(row, 0, m->rowCount() - 1);
+    m_cont->setCurrentRow(target);
+    m_holdCurrent = false;
+    m_contId->setText(m->keyOf(m_cont->currentRow()));
 }
 
 void ContractLists::refreshGrid(DataGrid *grid, bool followKey)

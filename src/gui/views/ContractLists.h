@@ -44,9 +44,9 @@ public:
     QToolBar *attachToolBar() const { return m_attachBar; } // bxbarAtt
     QLineEdit *contIdEdit() const { return m_contId; }      // EdtContID (hidden)
     // An action by its object name: actContRefresh, actContSetSeach,
-    // actContSetGrid, actContExportExcel/Html/Text, actTrdInset, actTrdEdit,
+    // actContSetGrid, actContFitColumns, actContExportExcel/Html/Text, actTrdInset, actTrdEdit,
     // actTrdDelete, actTrdRefresh, actTrdAdvSeach, actTrdSetSeach,
-    // actTrdSetGrid, actTrdExport, actTrdExportExcel/Html/Text, actAttAdd,
+    // actTrdSetGrid, actTrdFitColumns, actTrdExport, actTrdExportExcel/Html/Text, actAttAdd,
     // actAttRemove, actAttOpen, actAttSaveAs.
     // The list's own action of that object name, or nullptr.
     QAction *action(const QString &objectName) const;
@@ -69,8 +69,9 @@ public:
 
     // Fills the contract list from the statement, with " ORDER BY " and
     // orderBy (a fixed fragment such as "ContRegDate DESC") when given.
-    // Shows the hourglass while it runs. Returns the row count; 0 when the
-    // statement failed (the list is then empty). The statement becomes the
+    // Shows the hourglass while it runs. Returns the number of rows loaded
+    // (an advanced search filter may show fewer); 0 when the statement
+    // failed (the list is then empty). The statement becomes the
     // current list statement either way.
     int runContractQuery(const ListQuery &query);
     // The statement that last filled the contract list, without ORDER BY.
@@ -86,6 +87,16 @@ public:
     // row that was current (or the nearest one when it is gone). A list
     // that was never filled is left alone.
     void refresh();           // contract list (actContRefresh)
+    // A contract just saved: its row joins the list without a reload and
+    // becomes the current row (the lower lists follow it). Nothing happens
+    // while the list was never filled.
+    void takeInContract(const QString &id);
+    // A contract just updated: its row shows the stored values again; the
+    // lower lists follow when it is the current contract.
+    void rereadContract(const QString &id);
+    // Contracts just deleted leave the list without a reload; the row that
+    // takes the current row's place becomes current.
+    void dropContracts(const QStringList &ids);
     void refreshPayments();   // payment list
     void refreshAttachments(); // attachment list
 
@@ -97,8 +108,10 @@ signals:
 
 private:
     QAction *makeAction(const QString &name, const QString &text);
-    // 设置 (mnu<key>Set): act<key>SetSeach and act<key>SetGrid for the table's settings.
-    QMenu *makeSettingsMenu(const QString &key, const QString &table, QWidget *parent);
+    // 设置 (mnu<key>Set): act<key>SetSeach and act<key>SetGrid for the table's
+    // settings, and "自动调整列宽" (fitName) for the list.
+    QMenu *makeSettingsMenu(const QString &key, const QString &table, DataGrid *list, const QString &fitName,
+                            QWidget *parent);
     // 导出 (mnu<key>Export): act<key>Export<format> for each export format of the grid.
     QMenu *makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent);
     void onContractRowChanged(int row);

@@ -1,8 +1,11 @@
 #include "views/DataGrid.h"
 #include "app/ProgramInfo.h"
+#include "app/ObjectNames.h"
 #include "app/Prompts.h"
 
+#include "views/FilterBinding.h"
 #include "views/GridCellDelegate.h"
+#include "views/GridFilterStrip.h"
 #include "views/GridFooter.h"
 #include "views/RowIndicatorHeader.h"
 #include "i18n/ComponentTexts.h"
@@ -46,6 +49,9 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     m_footer->hide();
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 
+    m_filterStrip = new GridFilterStrip(this);
+    connect(m_filterStrip, &GridFilterStrip::activeChanged, this, &DataGrid::onFilterActiveChanged);
+
     m_ownModel = new GridModel(this);
     setModel(m_ownModel);
 }
@@ -75,6 +81,7 @@ void DataGrid::setModel(QAbstractItemModel *model)
         m_modelConnections << connect(gm, &GridModel::writeFailed, this,
                                       [](const QString &text) { Prompts::current().error(text, programTitle()); });
     }
+    m_filterStrip->setBinding(FilterBinding::of(gridModel()));
 }
 
 // ---------------------------------------------------------------- columns
@@ -230,6 +237,12 @@ QMenu *DataGrid::createHeaderMenu(int column)
             horizontalHeader()->setSortIndicatorShown(false);
         });
     }
+    if (m && !m_fit) {
+        menu->addSeparator();
+        QAction *fit = menu->addAction(fitColumnsText());
+        fit->setObjectName(ObjectNames::actFitColumns);
+        connect(fit, &QAction::triggered, this, &DataGrid::fitColumnsToContents);
+    }
     if (m && m_quickCustomization) {
         menu->addSeparator();
         QMenu *chooser = menu->addMenu(componentText("cxSGridFieldChooser"));
@@ -271,6 +284,30 @@ void DataGrid::setFitColumnsToWidth(bool on)
     m_fit = on;
     if (on)
         fitColumns();
+}
+
+QString DataGrid::fitColumnsText() { return QStringLiteral("自动调整列宽"); }
+
+void DataGrid::fitColumnsToContents()
+{
+    if (m_fit || !gridModel())
+        return;
+    QHeaderView *h = horizontalHeader();
+    const bool wasBuilding = m_building;
+    m_building = true;
+    for (int c : visibleColumnsInOrder()) {
+        // sizeHintForColumn measures the rows on screen only, so a long list costs nothing more.
+        int w = std::max(h->sectionSizeHint(c), sizeHintForColumn(c));
+        if (m_footerVisible)
+            w = std::max(w, m_footer->cellWidthHint(c));
+        w = std::max(w, kMinColumnWidth);
+        setColumnWidth(c, w);
+        m_widths[c] = w;
+    }
+    m_building = wasBuilding;
+    if (m_footerVisible)
+        m_footer->update();
+    emit columnSizeChanged();
 }
 
 void DataGrid::fitColumns()
@@ -323,26 +360,39 @@ void DataGrid::setFooterVisible(bool on)
 
 void DataGrid::placeFooter()
 {
-    if (!m_footerVisible)
-        return;
     const QRect vg = viewport()->geometry();
     const int left = contentsRect().left();
-    m_footer->setGeometry(left, vg.bottom() + 1, vg.right() + 1 - left, m_footer->sizeHint().height());
-    m_footer->update();
+    int top = vg.bottom() + 1;
+    if (m_footerVisible) {
+        m_footer->setGeometry(left, top, vg.right() + 1 - left, m_footer->sizeHint().height());
+        m_footer->update();
+        top += m_footer->height();
+    }
+    if (m_filterStrip->isActive())
+        m_filterStrip->setGeometry(left, top, vg.right() + 1 - left, m_filterStrip->sizeHint().height());
+}
+
+void DataGrid::onFilterActiveChanged(bool active)
+{
+    m_filterStrip->setVisible(active);
+    updateGeometries();
 }
 
 void DataGrid::updateGeometries()
 {
     // The table lays out headers and scroll ranges for a viewport without a
-    // bottom margin; the footer then takes a strip off the viewport's foot,
-    // and the row header and the row scroll range are fitted to what is left.
+    // bottom margin; the footer and the filter strip then take their room
+    // off the viewport's foot, and the row header and the row scroll range
+    // are fitted to what is left.
     if (m_inGeometry)
         return;
     m_inGeometry = true;
     QTableView::updateGeometries();
-    if (m_footerVisible) {
+    const int below = (m_footerVisible ? m_footer->sizeHint().height() : 0)
+        + (m_filterStrip->isActive() ? m_filterStrip->sizeHint().height() : 0);
+    if (below > 0) {
         const QMargins m = viewportMargins();
-        setViewportMargins(m.left(), m.top(), m.right(), m_footer->sizeHint().height());
+        setViewportMargins(m.left(), m.top(), m.right(), below);
         const QRect vg = viewport()->geometry();
         QHeaderView *rows = verticalHeader();
         rows->setGeometry(rows->x(), vg.top(), rows->width(), vg.height());

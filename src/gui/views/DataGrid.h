@@ -3,7 +3,8 @@
 // GridModel with multi-row selection, the row indicator, sorting by a click
 // on a column header, the footer row of summaries, the header menu that
 // shows or hides columns (not stored), cell editors by the column's editor
-// kind, and signals when the user has resized or moved a column.
+// kind, the strip that shows an advanced search filter in force, and
+// signals when the user has resized or moved a column.
 //
 // The grid keeps each column's width even while the column is hidden, so
 // the widths it reports are those the user last saw.
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QTableView>
 
+class GridFilterStrip;
 class GridFooter;
 class GridModel;
 class RowIndicatorHeader;
@@ -52,11 +54,20 @@ public:
     void setFooterVisible(bool on);
     bool isFooterVisible() const { return m_footerVisible; }
     GridFooter *footer() const { return m_footer; }
+    // The strip under the rows while an advanced search filter is in force.
+    GridFilterStrip *filterStrip() const { return m_filterStrip; }
     // The header menu offers showing and hiding columns.
     void setQuickCustomization(bool on) { m_quickCustomization = on; }
     bool quickCustomization() const { return m_quickCustomization; }
     // Columns are scaled to fill the grid's width.
     void setFitColumnsToWidth(bool on);
+    bool fitsColumnsToWidth() const { return m_fit; }
+    // "自动调整列宽": every shown column as wide as its header, its rows on
+    // screen and its footer need; announced as a user's resize
+    // (columnSizeChanged), so the widths are stored. Does nothing in a
+    // grid that fits its columns to its width.
+    void fitColumnsToContents();
+    static QString fitColumnsText(); // "自动调整列宽"
     // The header's context menu, built for a column (for tests and shortcuts).
     QMenu *createHeaderMenu(int column);
 
@@ -84,12 +95,14 @@ private:
     void onSectionMoved();
     void showHeaderMenu(const QPoint &pos);
     void placeFooter();
+    void onFilterActiveChanged(bool active);
     void fitColumns();
     void ensureCurrentRow();
 
     GridModel *m_ownModel = nullptr;
     RowIndicatorHeader *m_indicator = nullptr;
     GridFooter *m_footer = nullptr;
+    GridFilterStrip *m_filterStrip = nullptr;
     QList<int> m_widths;
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_footerVisible = false;

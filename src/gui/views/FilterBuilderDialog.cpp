@@ -467,7 +467,7 @@ bool FilterBuilderDialog::applyFilter()
 void FilterBuilderDialog::openFilterFile()
 {
     const QString path = Prompts::current().openFile(componentText("cxSFilterControlDialogOpenDialogCaption"), m_folder,
-        dialogFilterFromComponentText(componentText("cxSFilterControlDialogFileFilter")));
+        componentText("cxSFilterControlDialogFileFilter"));
     if (path.isEmpty())
         return;
     m_folder = QFileInfo(path).absolutePath();
@@ -486,7 +486,7 @@ void FilterBuilderDialog::saveFilterFile()
     const QString ext = componentText("cxSFilterControlDialogFileExt");
     QString path = Prompts::current().saveFile(componentText("cxSFilterControlDialogSaveDialogCaption"),
         QDir(m_folder).filePath(componentText("cxSFilterControlDialogNewFile")),
-        dialogFilterFromComponentText(componentText("cxSFilterControlDialogFileFilter")), ext);
+        componentText("cxSFilterControlDialogFileFilter"), ext);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

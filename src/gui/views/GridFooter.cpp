@@ -20,6 +20,13 @@ QString GridFooter::cellText(int column) const
     return m ? m->footerText(column) : QString();
 }
 
+int GridFooter::cellWidthHint(int column) const
+{
+    const QString text = cellText(column);
+    // The box is inset by 2 and its text by 3 more on each side (paintEvent).
+    return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 2 * (2 + 3) + 2;
+}
+
 QRect GridFooter::cellRect(int column) const
 {
     const QHeaderView *h = m_grid->horizontalHeader();

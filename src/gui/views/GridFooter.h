@@ -14,6 +14,8 @@ public:
     QSize sizeHint() const override;
     // Text shown under a model column ("" when it has no summary).
     QString cellText(int column) const;
+    // The column width that shows the cell's text whole (0 without text).
+    int cellWidthHint(int column) const;
     // The cell's rectangle in footer coordinates (empty for hidden columns).
     QRect cellRect(int column) const;
 

@@ -29,6 +29,8 @@ private slots:
     void backupInThisRunCountsToday();
     void rememberedFile();
     void unwritableAppDir();
+    void damagedFileKeepsEverything_data();
+    void damagedFileKeepsEverything();
     void commandsWriteSingleKeys();
 
 private:
@@ -284,6 +286,55 @@ void TestSettings::unwritableAppDir()
     QVERIFY(!saveSettings(WindowBounds{}));
     QVERIFY(!saveRememberedFile(u"/x.vsk"_s));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void TestSettings::damagedFileKeepsEverything_data()
+{
+    // What a crash or a power loss leaves: runs of NUL bytes, often a whole line.
+    const QByteArray nuls(16, '\0');
+    const QByteArray before = "[Path]\nTop=11\nLeft=22\n";
+    const QByteArray after = "[sfile]\nlocalfile=/data/合同.vsk\n[Mine]\nColour=blue\n[Bak]\nBakDays=9\n";
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<int>("bakDays");
+    QTest::newRow("NUL line in the middle") << before + nuls + "\n" + after << u"/data/合同.vsk"_s << 9;
+    QTest::newRow("NUL line first") << nuls + "\n" + before + after << u"/data/合同.vsk"_s << 9;
+    QTest::newRow("NULs inside lines") << "[Path]\nTo\0p=11\nLeft=22\0\0\n"_ba + after
+                                       << u"/data/合同.vsk"_s << 9;
+    QTest::newRow("NULs and lines that are no key=value")
+        << before + "\0\0garbage\n=\n\xff\xfe\n[broken\n"_ba + after << u"/data/合同.vsk"_s << 9;
+    // Nothing left to read: the start dialog asks, and the exit writes a clean file.
+    QTest::newRow("all NULs") << QByteArray(4096, '\0') << QString() << 5;
+}
+
+void TestSettings::damagedFileKeepsEverything()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, remembered);
+    writeIni(content);
+
+    // Start: the remembered book and every setting after the damage are read.
+    QCOMPARE(readRememberedFile(), remembered);
+    const WindowBounds b = loadSettings();
+    QTEST(appState().settings.bakDays, "bakDays");
+    if (!remembered.isEmpty()) {
+        QCOMPARE(b.top, 11);
+        QCOMPARE(b.left, 22);
+    }
+
+    // Exit: nothing that was in the file is dropped, and the NULs are gone.
+    QVERIFY(saveSettings(WindowBounds{5, 6, 700, 900, false}));
+    QVERIFY(saveRememberedFile(remembered.isEmpty() ? u"/data/新.vsk"_s : remembered));
+    const QString text = iniText();
+    QVERIFY2(!text.contains(QChar(0)), qPrintable(text));
+    const ConfigIni f = ini();
+    QCOMPARE(f.readText(u"sfile"_s, u"localfile"_s), remembered.isEmpty() ? u"/data/新.vsk"_s : remembered);
+    QCOMPARE(f.readInt(u"Path"_s, u"Top"_s, -1), 5);
+    QCOMPARE(f.readInt(u"Bak"_s, u"BakDays"_s, -1), appState().settings.bakDays);
+    if (!remembered.isEmpty())
+        QCOMPARE(f.readText(u"Mine"_s, u"Colour"_s), u"blue"_s);
+    // The next start finds the book again.
+    QCOMPARE(readRememberedFile(), f.readText(u"sfile"_s, u"localfile"_s));
 }
 
 void TestSettings::commandsWriteSingleKeys()

@@ -138,6 +138,7 @@ private slots:
     void openBookCommandRefusesNonBook();
     void readOnlyBook();
     void bookOpenInAnotherCopy();
+    void olderBookGainsLinkIndexes();
     void quotesInPaths();
 
 private:
@@ -795,6 +796,38 @@ void TestBookFiles::bookOpenInAnotherCopy()
     QCOMPARE(user.texts(), QStringList());
     QVERIFY(DataModule::instance().bookLock().isHeld());
     DataModule::instance().bookLock().release();
+}
+
+namespace {
+int indexCount(const QString &file)
+{
+    Db db;
+    db.open(file, Db::Mode::ReadOnly);
+    return db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"_s).toInt();
+}
+} // namespace
+
+void TestBookFiles::olderBookGainsLinkIndexes()
+{
+    Env env;
+    const QString book = env.makeBook(env.path(u"old.vsk"_s), {}, {}, 2);
+    {
+        Db db;
+        db.open(book);
+        for (const char *name : {"idxTradeContID", "idxAttachmentContID", "idxClassRecordCID"})
+            db.exec(u"DROP INDEX "_s + QLatin1String(name));
+    }
+    // Read-only: used as it is.
+    QVERIFY(QFile::setPermissions(book, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(connectDataFile(bookDb(), book));
+    QCOMPARE(bookDb().scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 2);
+    bookDb().close();
+    QCOMPARE(indexCount(book), 0);
+    // Writable: the indexes are added.
+    QVERIFY(QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(connectDataFile(bookDb(), book));
+    bookDb().close();
+    QCOMPARE(indexCount(book), 3);
 }
 
 void TestBookFiles::quotesInPaths()

@@ -37,8 +37,8 @@ private slots:
     void storePasswordCases();
     void acceptNewBookPasswordsCases_data();
     void acceptNewBookPasswordsCases();
-    void loginToBook_data();
-    void loginToBook();
+    void loginToBookCases_data();
+    void loginToBookCases();
     void changePassword_data();
     void changePassword();
     void changePasswordCancelled();
@@ -194,7 +194,7 @@ void TestPassword::acceptNewBookPasswordsCases()
     }
 }
 
-void TestPassword::loginToBook_data()
+void TestPassword::loginToBookCases_data()
 {
     QTest::addColumn<QString>("setup"); // "none", "empty", "hash", "scrambled", "garbage"
     QTest::addColumn<QList<std::optional<QString>>>("typed");
@@ -212,7 +212,7 @@ void TestPassword::loginToBook_data()
     QTest::newRow("neither form") << u"garbage"_s << Typed{u"zz"_s, std::nullopt} << true << 1 << true;
 }
 
-void TestPassword::loginToBook()
+void TestPassword::loginToBookCases()
 {
     QFETCH(QString, setup);
     QFETCH(QList<std::optional<QString>>, typed);

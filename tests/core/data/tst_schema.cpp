@@ -64,7 +64,12 @@ void TestSchema::seedRows()
         names << st.text(0);
     QCOMPARE(names, (QStringList{u"Attachment"_s, u"DBVer"_s, u"SysUser"_s, u"Contract"_s, u"Trade"_s,
                                  u"ClassRecord"_s, u"ClassView"_s, u"VIEWCFG"_s, u"DICT"_s}));
-    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type IN ('index','trigger','view') AND sql IS NOT NULL"_s).toInt(), 0);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type IN ('trigger','view')"_s).toInt(), 0);
+    // Only the three link indexes; the tables stay as written.
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(tbl_name || '(' || substr(sql, instr(sql, '(') + 1), ' ') FROM "
+                             "(SELECT * FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY name)"_s)
+                 .toString(),
+             u"Attachment(ContID) ClassRecord(CID) Trade(ContID)"_s);
     QCOMPARE(book.db.scalar(u"SELECT group_concat(VerNumber) FROM DBVer"_s).toString(), u"12"_s);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM DICT"_s).toInt(), 28);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM VIEWCFG"_s).toInt(), 42);

@@ -46,6 +46,8 @@ void TestGroupAssignment::linkedGroups()
 void TestGroupAssignment::replaceLinks()
 {
     TestBook book;
+    for (int id : {1, 2, 3, 4})
+        fixture::group(book.db, id, 0, u"G%1"_s.arg(id));
     link(book.db, 3, u"K"_s);
     link(book.db, 2, u"other"_s);
     GroupAssignment::replaceLinks(book.db, u"K"_s, {1, 1, 4});
@@ -55,11 +57,18 @@ void TestGroupAssignment::replaceLinks()
     QVERIFY(GroupAssignment::linkedGroups(book.db, u"K"_s).isEmpty());
     QCOMPARE(GroupAssignment::groupText({u"A"_s, u"A1"_s, u"B"_s}), u"A/A1/B"_s);
     QCOMPARE(GroupAssignment::groupText({}), QString());
+
+    // A group deleted by another copy of the program meanwhile: nothing changes.
+    book.db.exec(u"DELETE FROM ClassView WHERE ID = 4"_s);
+    QVERIFY_THROWS_EXCEPTION(RowGoneError, GroupAssignment::replaceLinks(book.db, u"K"_s, {1, 4}));
+    QVERIFY(GroupAssignment::linkedGroups(book.db, u"K"_s).isEmpty());
 }
 
 void TestGroupAssignment::replaceLinksRollsBack()
 {
     TestBook book;
+    for (int id : {1, 3, 4})
+        fixture::group(book.db, id, 0, u"G%1"_s.arg(id));
     link(book.db, 3, u"K"_s);
     book.db.exec(u"CREATE TRIGGER no4 BEFORE INSERT ON ClassRecord WHEN new.CLASSID = 4 BEGIN SELECT RAISE(ABORT,'no'); END"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, GroupAssignment::replaceLinks(book.db, u"K"_s, {1, 4}));

@@ -65,6 +65,9 @@ private slots:
     void renameToSameNameWritesNothing();
     void renameRollsBackOnFailure();
     void moveUpAndDown();
+    void moveStoresTheShownOrder_data();
+    void moveStoresTheShownOrder();
+    void moveRenumberRollsBackOnFailure();
     void ctrlMoveAtEdgesDoesNothing();
     void rangeIsForAdministrators();
     void dropGroup_data();
@@ -399,6 +402,96 @@ void TestGroupCommands::moveUpAndDown()
     // the order shown is the order a refresh reads back
     fixture::fillNow(t.model, book.db);
     QCOMPARE(t.groups(), (QStringList{u"A"_s, u"C"_s, u"B"_s, u"  B1"_s}));
+}
+
+void TestGroupCommands::moveStoresTheShownOrder_data()
+{
+    QTest::addColumn<QVariantList>("sorts");  // ClassSort of the top-level groups A, B, C, ... (IDs 1, 2, 3, ...)
+    QTest::addColumn<QVariantList>("levels"); // their RangeRefer
+    QTest::addColumn<QString>("before");      // "add": N added after A; "drop": X (under A, ClassSort 0) dropped on 合同分类
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QStringList>("shown");
+    const QVariantList zeros{0, 0, 0, 0};
+    QTest::newRow("in order: plain swap") << QVariantList{10, 20, 30} << zeros << QString() << u"C"_s << true
+                                         << QStringList{u"A"_s, u"C"_s, u"B"_s};
+    QTest::newRow("equal values") << QVariantList{5, 5, 5} << zeros << QString() << u"C"_s << true
+                                  << QStringList{u"A"_s, u"C"_s, u"B"_s};
+    QTest::newRow("NULL values") << QVariantList{QVariant(), QVariant(), 3} << zeros << QString() << u"A"_s << false
+                                 << QStringList{u"B"_s, u"A"_s, u"C"_s};
+    QTest::newRow("added since the refresh, moved over") << QVariantList{1, 2, 3} << zeros << u"add"_s << u"B"_s
+                                                         << true << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
+    QTest::newRow("added since the refresh, moved itself") << QVariantList{1, 2, 3} << zeros << u"add"_s << u"N"_s
+                                                           << false << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
+    QTest::newRow("dropped since the refresh") << QVariantList{1, 2, 3} << zeros << u"drop"_s << u"X"_s << true
+                                               << QStringList{u"A"_s, u"B"_s, u"X"_s, u"C"_s};
+    QTest::newRow("a hidden sibling between them") << QVariantList{1, 1, 2, 2} << QVariantList{0, 100, 0, 0}
+                                                   << QString() << u"D"_s << true
+                                                   << QStringList{u"A"_s, u"D"_s, u"C"_s};
+}
+
+void TestGroupCommands::moveStoresTheShownOrder()
+{
+    QFETCH(QVariantList, sorts);
+    QFETCH(QVariantList, levels);
+    QFETCH(QString, before);
+    QFETCH(QString, moved);
+    QFETCH(bool, up);
+    QFETCH(QStringList, shown);
+    TestBook book;
+    for (int i = 0; i < sorts.size(); ++i) {
+        group(book.db, i + 1, 0, QString(QChar(u'A' + i)), levels.at(i), sorts.at(i));
+        if (!sorts.at(i).isValid())
+            book.db.exec(u"UPDATE ClassView SET ClassSort = NULL WHERE ID = ?"_s, {i + 1});
+    }
+    group(book.db, 9, 1, u"A1"_s); // a child of A: its numbering stays
+    if (before == u"drop"_s)
+        group(book.db, 8, 1, u"X"_s, 0, 0);
+    Tree t(book.db);
+    ScriptedPrompts user;
+    if (before == u"add"_s) {
+        user.answer(u"N"_s);
+        t.cmd.addGroup(t.at(u"A"_s));
+    } else if (before == u"drop"_s) {
+        user.answer(true);
+        QVERIFY(t.cmd.dropGroup(t.model.node(t.at(u"X"_s)), t.model.node(t.model.groupRootIndex())));
+    }
+    user.clear();
+    if (up)
+        t.cmd.moveUp(t.at(moved));
+    else
+        t.cmd.moveDown(t.at(moved));
+    QVERIFY(user.shown.isEmpty());
+    const auto topLevel = [&t] {
+        QStringList out;
+        for (const QString &g : t.groups())
+            if (!g.startsWith(u' '))
+                out << g;
+        return out;
+    };
+    QCOMPARE(topLevel(), shown);
+    // A refresh reads back the order shown.
+    fixture::fillNow(t.model, book.db);
+    QCOMPARE(topLevel(), shown);
+    QCOMPARE(row(book.db, 9), u"1,9,A1,0"_s);
+}
+
+void TestGroupCommands::moveRenumberRollsBackOnFailure()
+{
+    TestBook book;
+    group(book.db, 1, 0, u"A"_s, 0, 1);
+    group(book.db, 2, 0, u"B"_s, 0, 1);
+    group(book.db, 3, 0, u"C"_s, 0, 1);
+    book.db.exec(u"CREATE TRIGGER no_sort BEFORE UPDATE OF ClassSort ON ClassView WHEN old.ID = 3 "
+                 "BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+    Tree t(book.db);
+    ScriptedPrompts user;
+    t.cmd.moveDown(t.at(u"A"_s));
+    QCOMPARE(user.shown.size(), 1);
+    QCOMPARE(user.last()->icon, PromptIcon::Error);
+    QVERIFY(user.lastText().startsWith(u"分组没有移动。"_s));
+    QCOMPARE(t.groups(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(ClassSort) FROM ClassView"_s).toString(), u"1,1,1"_s);
 }
 
 void TestGroupCommands::ctrlMoveAtEdgesDoesNothing()

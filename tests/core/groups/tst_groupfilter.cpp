@@ -204,7 +204,9 @@ void TestGroupFilter::dueCondition_data()
     QTest::newRow("完成 never") << QVariant(u"完成"_s) << QVariant(u"2014-01-01"_s) << 30 << false;
     QTest::newRow("NULL state") << QVariant() << QVariant(u"2014-01-01"_s) << 30 << false;
     QTest::newRow("NULL end") << QVariant(u"执行中"_s) << QVariant() << 30 << false;
-    QTest::newRow("horizon 0 means 30") << QVariant(u"执行中"_s) << QVariant(u"2014-10-17"_s) << 0 << true;
+    QTest::newRow("horizon 0, ends in 29 days") << QVariant(u"执行中"_s) << QVariant(u"2014-10-17"_s) << 0 << false;
+    QTest::newRow("horizon 0, ends today") << QVariant(u"执行中"_s) << QVariant(u"2014-09-18"_s) << 0 << false;
+    QTest::newRow("horizon 0, ended yesterday") << QVariant(u"执行中"_s) << QVariant(u"2014-09-17"_s) << 0 << true;
     QTest::newRow("horizon 5") << QVariant(u"执行中"_s) << QVariant(u"2014-09-24"_s) << 5 << false;
 }
 
@@ -285,7 +287,7 @@ void TestGroupFilter::selectionListsAndCounts()
     cmd.selectNode(sales);
     QCOMPARE(requested.count(), 1);
     const ListQuery q = requested.first().at(0).value<ListQuery>();
-    QVERIFY(q.sql.endsWith(u" order by ContRegDate DESC"_s));
+    QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
     QCOMPARE(cmd.currentListQuery(), GroupFilter::forNode(m.node(sales)->data, 100, 30, AppEnv::today()));
     QCOMPARE(cmd.currentGroup().ID, 1);
     QCOMPARE(cmd.currentGroup().Caption, u"销售"_s);

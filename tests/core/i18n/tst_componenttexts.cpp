@@ -161,8 +161,6 @@ private slots:
     void quotedTexts();
     void localizeResetsReplacedTexts();
     void unknownIdentifierShowsItself();
-    void dialogFilter_data();
-    void dialogFilter();
 };
 
 void TestComponentTexts::everyIdentifierOnceInOrder()
@@ -277,23 +275,6 @@ void TestComponentTexts::unknownIdentifierShowsItself()
 {
     QVERIFY(!hasComponentText(u"cxSNoSuchText"_s));
     QCOMPARE(componentText("cxSNoSuchText"), u"cxSNoSuchText"_s);
-}
-
-void TestComponentTexts::dialogFilter_data()
-{
-    QTest::addColumn<QString>("vcl");
-    QTest::addColumn<QString>("qt");
-    QTest::newRow("patterns in description") << u"Filters (*.flt)|*.flt"_s << u"Filters (*.flt)"_s;
-    QTest::newRow("bare description") << u"过滤器|*.flt"_s << u"过滤器 (*.flt)"_s;
-    QTest::newRow("two pairs") << u"A|*.a|B|*.b;*.c"_s << u"A (*.a);;B (*.b *.c)"_s;
-    QTest::newRow("no pipe") << u"Filters (*.flt)"_s << u"Filters (*.flt)"_s;
-}
-
-void TestComponentTexts::dialogFilter()
-{
-    QFETCH(QString, vcl);
-    QFETCH(QString, qt);
-    QCOMPARE(dialogFilterFromComponentText(vcl), qt);
 }
 
 QTEST_GUILESS_MAIN(TestComponentTexts)

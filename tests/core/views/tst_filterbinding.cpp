@@ -38,7 +38,7 @@ struct Fixture {
                 {u"ContEnd"_s, r.end ? QVariant(QString::fromUtf16(r.end)) : QVariant()}, {u"RangeEdit"_s, 0}});
         model.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
         model.setTableName(u"Contract"_s);
-        model.open(book.db, {u"SELECT CI.* FROM Contract AS CI"_s, {}}, u"ContName"_s);
+        model.open(book.db, {u"SELECT CI.* FROM Contract AS CI"_s, {}, u"ContName"_s});
     }
 
     QStringList shownNames() const
@@ -120,11 +120,11 @@ void TestFilterBinding::stayOverReloadOfOtherFields()
     f.model.reopen();
     QCOMPARE(f.model.rowCount(), 4);
     // rows of a statement with the fields in another order
-    f.model.open(f.book.db, {u"SELECT ContTotal, ContEnd, ContName, ID FROM Contract"_s, {}}, u"ContName"_s);
+    f.model.open(f.book.db, {u"SELECT ContTotal, ContEnd, ContName, ID FROM Contract"_s, {}, u"ContName"_s});
     QCOMPARE(f.shownNames(), (QStringList{u"新合同"_s, u"服务"_s, u"采购钢材"_s, u"销售钢材"_s}));
     QVERIFY(f.binding->isActive());
     // rows lacking the filtered field: the filter hides nothing
-    f.model.open(f.book.db, {u"SELECT ID, ContName FROM Contract"_s, {}}, u"ContName"_s);
+    f.model.open(f.book.db, {u"SELECT ID, ContName FROM Contract"_s, {}, u"ContName"_s});
     QCOMPARE(f.model.rowCount(), 5);
 }
 

@@ -44,6 +44,7 @@ private slots:
     void failedEditKeepsStoredValue();
     void unchangedEditWritesNothing();
     void dragCarriesKeysInShownOrder();
+    void rowsTakenInReadAndDroppedWithoutReload();
 };
 
 void TestGridModel::rowStoreKeepsEveryType()
@@ -412,6 +413,46 @@ void TestGridModel::dragCarriesKeysInShownOrder()
     m.sort(m.columnOfField(u"ContName"_s));
     std::unique_ptr<QMimeData> mime(m.mimeData({m.index(2, 0), m.index(0, 0), m.index(0, 1)}));
     QCOMPARE(mime->data(u"application/x-veskcont-contract-ids"_s), QByteArray("A\nC"));
+}
+
+void TestGridModel::rowsTakenInReadAndDroppedWithoutReload()
+{
+    TestBook book;
+    QStringList ids;
+    for (int i = 0; i < 6; ++i)
+        ids << book.addContract({{u"ContName"_s, u"n%1"_s.arg(i)}, {u"ContTotal"_s, double(i)}});
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setColumns(LoadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    QCOMPARE(m.takeInRows({u"SELECT * FROM Contract"_s, {}}), -1); // closed: nothing
+    m.open(book.db, kAll);
+    QSignalSpy reloads(&m, &GridModel::reloaded);
+    const int name = m.columnOfField(u"ContName"_s);
+    const int total = m.columnOfField(u"ContTotal"_s);
+    const QString one = u"SELECT * FROM Contract WHERE (ID = ?)"_s;
+
+    const QString fresh = book.addContract({{u"ContName"_s, u"新"_s}, {u"ContTotal"_s, 10.0}});
+    QCOMPARE(m.takeInRows({one, {fresh}}), 6);
+    QCOMPARE(m.keyOf(6), fresh);
+    QCOMPARE(m.data(m.index(6, name)).toString(), u"新"_s);
+    QCOMPARE(m.footerValue(total).toDouble(), 25.0);
+    QCOMPARE(m.takeInRows({one, {u"none"_s}}), -1);
+
+    book.db.exec(u"UPDATE Contract SET ContName = 'it''s' WHERE ID = ?"_s, {ids[2]});
+    QVERIFY(m.rereadRow(ids[2], {one, {ids[2]}}));
+    QCOMPARE(m.data(m.index(2, name)).toString(), u"it's"_s);
+    QVERIFY(!m.rereadRow(u"none"_s, {one, {u"none"_s}}));
+
+    m.dropRows({ids[1], ids[2], ids[4], u"none"_s});
+    QCOMPARE(column(m, name), (QStringList{u"n0"_s, u"n3"_s, u"n5"_s, u"新"_s}));
+    QCOMPARE(m.footerValue(total).toDouble(), 18.0);
+    // Dropped rows stay away when the list is sorted again.
+    m.sort(name, Qt::DescendingOrder);
+    QCOMPARE(column(m, name), (QStringList{u"n5"_s, u"n3"_s, u"n0"_s, u"新"_s}));
+    QCOMPARE(reloads.count(), 0);
+    // A reload shows what the book holds.
+    m.reopen();
+    QCOMPARE(m.rowCount(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestGridModel)

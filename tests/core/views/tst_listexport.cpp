@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +60,7 @@ private slots:
     void text();
     void html();
     void xlsx();
+    void xlsxDatesSheetNameAndHeader();
     void overwritesAndReportsProgress();
     void cannotCreate_data();
     void cannotCreate();
@@ -114,6 +116,35 @@ void TestListExport::xlsx()
     QVERIFY(!sheet.contains(u"<row r=\"5\""_s));
     const QString styles = QString::fromUtf8(unzip(path, u"xl/styles.xml"_s));
     QVERIFY2(styles.contains(u"formatCode=\"&quot;￥&quot;#,##0.00;&quot;￥&quot;-#,##0.00\""_s), qPrintable(styles));
+}
+
+void TestListExport::xlsxDatesSheetNameAndHeader()
+{
+    TestBook book;
+    book.addContract({{u"ContName"_s, u"甲"_s}, {u"ContSignDate"_s, u"2014-09-18"_s}});
+    book.addContract({{u"ContName"_s, u"乙"_s}, {u"ContSignDate"_s, u"not a date"_s}});
+    GridModel model;
+    model.setTableName(u"Contract"_s);
+    model.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    model.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY ContName"_s});
+    const int date = model.columnOfField(u"ContSignDate"_s); // declared DATE
+    const GridExportSource source(model, {{model.columnOfField(u"ContName"_s), 70}, {date, 140}}, u"合同信息"_s);
+    const QString path = book.filePath(u"dates.xlsx"_s);
+    exportList(source, ExportFormat::Excel, path);
+
+    const QString sheet = QString::fromUtf8(unzip(path, u"xl/worksheets/sheet1.xml"_s));
+    // A date is a date cell (2014-09-18 is day 41900) in a date format, so it sorts and filters.
+    static const QRegularExpression dateCell(u"<c r=\"B3\" s=\"(\\d+)\"><v>41900</v></c>"_s);
+    const QRegularExpressionMatch m = dateCell.match(sheet);
+    QVERIFY2(m.hasMatch(), qPrintable(sheet));
+    QVERIFY(sheet.contains(u"<t>not a date</t>"_s)); // what is no date stays text
+    QVERIFY2(sheet.contains(u"<pane ySplit=\"1\""_s), qPrintable(sheet));
+    QVERIFY2(sheet.contains(u"<autoFilter ref=\"A1:B3\"/>"_s), qPrintable(sheet));
+    QVERIFY2(sheet.contains(u"<col min=\"2\" max=\"2\" width=\"20"_s), qPrintable(sheet));
+    const QString workbook = QString::fromUtf8(unzip(path, u"xl/workbook.xml"_s));
+    QVERIFY2(workbook.contains(u"<sheet name=\"合同信息\""_s), qPrintable(workbook));
+    const QString styles = QString::fromUtf8(unzip(path, u"xl/styles.xml"_s));
+    QVERIFY2(styles.contains(u"formatCode=\"yyyy-mm-dd\""_s), qPrintable(styles));
 }
 
 void TestListExport::overwritesAndReportsProgress()

@@ -68,6 +68,7 @@ private slots:
     void emptyBoxRepeatsCurrentStatement_data();
     void emptyBoxRepeatsCurrentStatement();
     void statementShape();
+    void olderGbkBookFindsChineseText();
 };
 
 void TestQuickSearch::condition_data()
@@ -185,6 +186,19 @@ void TestQuickSearch::statementShape()
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
     QCOMPARE(quickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
         u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (0 = 1))"_s);
+}
+
+void TestQuickSearch::olderGbkBookFindsChineseText()
+{
+    TestBook book;
+    markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
+    book.addContract({{u"ContName"_s, u"设备采购"_s}, {u"ContAName"_s, u"青杉公司"_s}, {u"RangeEdit"_s, 0}});
+    book.addContract({{u"ContName"_s, u"维修"_s}, {u"ContAName"_s, u"other"_s}, {u"RangeEdit"_s, 0}});
+    // Earlier versions stored every text as GBK bytes, VIEWCFG's field names too.
+    book.convertTextsToGbk();
+    QCOMPARE(names(book.db, quickSearchStatement(book.db, u"采购"_s, 100, {})), QStringList{u"设备采购"_s});
+    QCOMPARE(names(book.db, quickSearchStatement(book.db, u"青杉"_s, 100, {})), QStringList{u"设备采购"_s});
+    QCOMPARE(names(book.db, quickSearchStatement(book.db, u"other"_s, 100, {})), QStringList{u"维修"_s});
 }
 
 QTEST_GUILESS_MAIN(TestQuickSearch)

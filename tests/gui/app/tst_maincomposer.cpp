@@ -2,7 +2,6 @@
 // the group tree filled, and the tree, the quick search and the current
 // contract drive the lists as one.
 
-#include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/ObjectNames.h"
 #include "app/MainComposer.h"
@@ -10,19 +9,31 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
-#include "support/LocalHttpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "records/ContractCommands.h"
+#include "records/ContractForm.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
-#include "update/UpdateObjectNames.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
-#include <QTimer>
 #include <QToolBar>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include "views/FilterBinding.h"
+#include "views/GridFooter.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
+#include "app/AppEnv.h"
+#include "support/LocalHttpServer.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +47,9 @@ private slots:
     void groupSelectionFillsTheList();
     void quickSearchReplacesTheList();
     void currentContractDrivesTheLowerLists();
+    void newContractPresetFromFocusedGroup_data();
+    void newContractPresetFromFocusedGroup();
+    void activeFilterShowsItself();
     void updateTimerSendsTheRequest();
 
 private:
@@ -127,7 +141,20 @@ void TestMainComposer::placesAndWiresThePanels()
     for (QAction *a : m_window->contractToolBar()->actions())
         if (!a->isSeparator())
             bar << a->text();
-    QCOMPARE(bar, (QStringList{u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s, u"退出"_s}));
+    QCOMPARE(bar, (QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s,
+                               u"退出"_s}));
+    // 编辑: 刷新 (F5), then the three contract commands; 设置: 字典设置.
+    QStringList edit;
+    for (QAction *a : m_window->editMenu()->actions())
+        edit << (a->isSeparator() ? u"-"_s : a->objectName());
+    QCOMPARE(edit, (QStringList{ObjectNames::actEditRefresh, u"-"_s, ObjectNames::actContInsert,
+                                ObjectNames::actContEdit, ObjectNames::actContDelete}));
+    QCOMPARE(m_window->editMenu()->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(m_window->settingsMenu()->actions().first()->text(), u"字典设置"_s);
+    QStringList menus;
+    for (QAction *a : m_window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus.mid(0, 4), (QStringList{u"文件(&F)"_s, u"编辑(&E)"_s, u"视图(&V)"_s, u"设置(&S)"_s}));
     // The columns were built from the book's VIEWCFG.
     QVERIFY(m_composer->lists()->contractGrid()->model()->columnCount() >= 28);
     QCOMPARE(user.shown.size(), 0);
@@ -228,6 +255,126 @@ void TestMainComposer::currentContractDrivesTheLowerLists()
     QVERIFY(!lists->action(ObjectNames::actTrdDelete)->isEnabled());
 }
 
+void TestMainComposer::newContractPresetFromFocusedGroup_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("groupText");
+    QTest::addColumn<QList<int>>("groups");
+    QTest::newRow("user group") << u"销售二组"_s << u"销售二组"_s << QList<int>{2};
+    QTest::newRow("system root") << u"合同分类"_s << QString() << QList<int>();
+    QTest::newRow("nothing focused yet") << QString() << QString() << QList<int>();
+}
+
+void TestMainComposer::newContractPresetFromFocusedGroup()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, groupText);
+    QFETCH(QList<int>, groups);
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    if (!node.isEmpty())
+        select(node);
+    QString shown;
+    QList<int> pending;
+    m_composer->contractCommands()->setFormHook([&](ContractForm &form) {
+        shown = form.groupEdit()->text();
+        pending = form.pendingGroups();
+        QTimer::singleShot(0, &form, &QDialog::reject);
+    });
+    m_composer->contractCommands()->insertAction()->trigger();
+    QCOMPARE(shown, groupText);
+    QCOMPARE(pending, groups);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM ClassRecord"_s).toInt(), 4);
+}
+
+void TestMainComposer::activeFilterShowsItself()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    m_window->show();
+    m_window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    DataGrid *grid = m_composer->lists()->contractGrid();
+    auto *strip = grid->findChild<QWidget *>(ObjectNames::pnlFilter);
+    QVERIFY(strip);
+    QVERIFY(m_composer->lists()->tradeGrid()->findChild<QWidget *>(ObjectNames::pnlFilter));
+    select(u"销售"_s);
+    QTRY_COMPARE(grid->model()->rowCount(), 3);
+    QVERIFY(!strip->isVisible());
+
+    // 高级查询: 合同名称 包含 采购, 运用, then 取消 (what was applied stays).
+    bool built = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = m_window->findChild<QDialog *>(ObjectNames::TFilterBuilder);
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->findChild<QPushButton *>(ObjectNames::btnAddCondition)->click();
+        const auto choose = [dialog](const QString &name, const QString &text) {
+            auto *box = dialog->findChild<QComboBox *>(name);
+            const int i = box->findText(text);
+            QVERIFY2(i >= 0, qPrintable(text));
+            box->setCurrentIndex(i);
+            emit box->activated(i);
+        };
+        choose(ObjectNames::cboxColumn, u"合同名称"_s);
+        choose(ObjectNames::cboxOperator, u"包含"_s);
+        QLineEdit *value = nullptr;
+        for (QLineEdit *e : dialog->findChildren<QLineEdit *>(u"edtValue1"_s))
+            if (e->isVisibleTo(dialog))
+                value = e;
+        QVERIFY(value);
+        QInputMethodEvent typing;
+        typing.setCommitString(u"采购"_s);
+        QApplication::sendEvent(value, &typing);
+        dialog->findChild<QPushButton *>(ObjectNames::btnApply)->click();
+        dialog->findChild<QPushButton *>(ObjectNames::btnCancel)->click();
+        built = true;
+    });
+    m_window->findChild<QAction *>(ObjectNames::actContAdvSeach)->trigger();
+    QVERIFY(built);
+    QCOMPARE(grid->model()->rowCount(), 1);
+
+    // The strip under the rows says which filter hides the others.
+    FilterBinding *binding = FilterBinding::of(grid->gridModel());
+    QTRY_VERIFY(strip->isVisible());
+    auto *text = strip->findChild<QLabel *>(ObjectNames::lblFilter);
+    QCOMPARE(text->text(), binding->displayText());
+    QVERIFY2(text->text().contains(u"合同名称"_s) && text->text().contains(u"采购"_s), qPrintable(text->text()));
+    QVERIFY(grid->rect().contains(strip->geometry()));
+    QVERIFY(strip->geometry().top() >= grid->footer()->geometry().bottom());
+
+    // It stays across group selections; a group's count is its contracts,
+    // not the rows the filter lets through.
+    const struct {
+        const char16_t *node;
+        int shown;
+        int count;
+    } steps[] = {{u"销售二组", 0, 1}, {u"财务", 1, 1}, {u"合同分类", 2, 5}};
+    for (const auto &step : steps) {
+        const QString node = QString::fromUtf16(step.node);
+        select(node);
+        QTRY_COMPARE(grid->gridModel()->sourceRowCount(), step.count);
+        QCOMPARE(grid->model()->rowCount(), step.shown);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(text->text(), binding->displayText());
+        const QString caption = findNode(m_composer->groups()->tree()->model(), node).data().toString();
+        QVERIFY2(caption.endsWith(u"(%1)"_s.arg(step.count)), qPrintable(caption));
+    }
+
+    // The button clears the filter: every row is back and the strip goes.
+    auto *clear = strip->findChild<QAbstractButton *>(ObjectNames::btnFilterClear);
+    QVERIFY(!clear->toolTip().isEmpty());
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!binding->isActive());
+    QCOMPARE(grid->model()->rowCount(), 5);
+    QVERIFY(!strip->isVisible());
+    QVERIFY(user.shown.isEmpty());
+}
+
+
 void TestMainComposer::updateTimerSendsTheRequest()
 {
     ScriptedPrompts user;
@@ -249,6 +396,7 @@ void TestMainComposer::updateTimerSendsTheRequest()
     QCOMPARE(server.requests.first().path, QByteArray("/update/u_veskcont.php"));
     QVERIFY(!timer->isActive());
 }
+
 
 QTEST_MAIN(TestMainComposer)
 #include "tst_maincomposer.moc"

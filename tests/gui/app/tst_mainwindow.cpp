@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -46,6 +47,10 @@ private slots:
     void commandWordIsCaseSensitive();
     void pathWithBlanks();
     void closeWritesBounds();
+    void failedWriteSaidOnceAtExit_data();
+    void offScreenBoundsPlacedOnScreen_data();
+    void offScreenBoundsPlacedOnScreen();
+    void failedWriteSaidOnceAtExit();
     void secondShowingRepeatsNothing();
     void timersFireOnce();
     void noTrayKeepsTaskBarWindow();
@@ -425,6 +430,104 @@ void TestMainWindow::closeWritesBounds()
     QCOMPARE(ini.readText(u"View"_s, u"Skin"_s), u"2"_s);
     QCOMPARE(ini.readText(u"Bak"_s, u"BakCount"_s), u"1"_s);
     QCOMPARE(ini.readText(u"sfile"_s, u"localfile"_s), book.path);
+}
+
+void TestMainWindow::failedWriteSaidOnceAtExit_data()
+{
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::newRow("settings and remembered book") << false;
+    QTest::newRow("remembered book only") << true;
+}
+
+void TestMainWindow::failedWriteSaidOnceAtExit()
+{
+    QFETCH(bool, wrongPassword);
+    TestBook book(u"locked.vsk"_s);
+    if (wrongPassword)
+        storePassword(book.db, u"pw"_s, QString());
+    const QByteArray before = "[sfile]\nlocalfile=" + (wrongPassword ? QByteArray("/elsewhere.vsk") : book.path.toUtf8())
+        + "\n[Path]\nTop=7\n";
+    writeConfig(before);
+    QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::ReadUser);
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    if (wrongPassword)
+        dialogs.logins << std::nullopt;
+    {
+        MainWindow w(wrongPassword ? QStringList{book.path} : QStringList{}, &dialogs);
+        w.show(); // a refused password closes the window here
+        QCOMPARE(w.settingsLoaded(), !wrongPassword);
+        w.close();
+        QVERIFY(!w.isRunning());
+    }
+    QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+    const QString said = u"设置没有保存到文件“%1”，这次的窗口大小、位置等设置没有记住。\n文件是只读的。"_s.arg(configPath());
+    QCOMPARE(prompts.texts().count(said), 1);
+    QCOMPARE(prompts.lastText(), said);
+    QCOMPARE(prompts.last()->icon, PromptIcon::Error);
+    QCOMPARE(configBytes(), before);
+}
+
+void TestMainWindow::offScreenBoundsPlacedOnScreen_data()
+{
+    // The window is 700 x 500; the offscreen screen's available area is
+    // checked at run time, these rows assume it starts at 0,0 and is at
+    // least 800 x 600.
+    QTest::addColumn<QPoint>("stored"); // left, top
+    QTest::addColumn<bool>("placed");   // moved onto the screen
+    QTest::newRow("on the screen") << QPoint(40, 30) << false;
+    QTest::newRow("left, title bar partly shown") << QPoint(-500, 30) << false;
+    QTest::newRow("another monitor to the right") << QPoint(5000, 30) << true;
+    QTest::newRow("another monitor to the left") << QPoint(-3000, 30) << true;
+    QTest::newRow("left, only a sliver shown") << QPoint(-650, 30) << true;
+    QTest::newRow("title bar above the screen") << QPoint(40, -200) << true;
+    QTest::newRow("below the screen") << QPoint(40, 4000) << true;
+}
+
+void TestMainWindow::offScreenBoundsPlacedOnScreen()
+{
+    QFETCH(QPoint, stored);
+    QFETCH(bool, placed);
+    TestBook book;
+    writeConfig("[sfile]\nlocalfile=" + book.path.toUtf8() + "\n[Path]\nTop=" + QByteArray::number(stored.y())
+        + "\nLeft=" + QByteArray::number(stored.x()) + "\nHeight=500\nWidth=700\n");
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(avail.contains(QRect(0, 0, 800, 600)));
+    ScriptedPrompts prompts;
+    ScriptedBookDialogs dialogs;
+    {
+        MainWindow w({}, &dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect frame = w.frameGeometry();
+        QCOMPARE(w.size(), QSize(700, 500));
+        if (placed) {
+            // The whole client area is on the screen, title bar included.
+            QVERIFY2(avail.contains(w.geometry()) && avail.contains(frame.topLeft()),
+                qPrintable(u"%1,%2"_s.arg(frame.left()).arg(frame.top())));
+        } else {
+            QCOMPARE(frame.topLeft(), stored);
+        }
+        w.close();
+    }
+    // Not moved by the user: the stored place stays for the screen it belongs to.
+    ConfigIni ini;
+    QCOMPARE(ini.readInt(u"Path"_s, u"Left"_s, 0), stored.x());
+    QCOMPARE(ini.readInt(u"Path"_s, u"Top"_s, 0), stored.y());
+
+    // Moved by the user: the new place is stored.
+    {
+        MainWindow w({}, &dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.move(20, 10);
+        QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(20, 10));
+        w.close();
+    }
+    ConfigIni again;
+    QCOMPARE(again.readInt(u"Path"_s, u"Left"_s, 0), 20);
+    QCOMPARE(again.readInt(u"Path"_s, u"Top"_s, 0), 10);
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 void TestMainWindow::secondShowingRepeatsNothing()

@@ -1,6 +1,6 @@
 #include "desktop/DesktopCommands.h"
 #include "desktop/DesktopIntegration.h"
-#include "desktop/DesktopObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include "app/AppState.h"
 #include "support/ScriptedPrompts.h"

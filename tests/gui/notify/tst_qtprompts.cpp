@@ -1,4 +1,5 @@
 #include "notify/QtPrompts.h"
+#include "app/ProgramInfo.h"
 #include "notify/TimedDialogWatcher.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ private slots:
     void earlyCloseLeavesNextBoxUntimed();
     void askYesNo_data();
     void askYesNo();
+    void standardButtonsInChinese();
     void askYesNoCancel_data();
     void askYesNoCancel();
     void confirm_data();
@@ -129,6 +131,8 @@ void TestQtPrompts::qtFilter_data()
     QTest::newRow("empty description") << u"|*.xls"_s << u"*.xls (*.xls)"_s;
     QTest::newRow("already Qt form") << u"文本 (*.txt);;全部 (*)"_s << u"文本 (*.txt);;全部 (*)"_s;
     QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("patterns in description") << u"Filters (*.flt)|*.flt"_s << u"Filters (*.flt)"_s;
+    QTest::newRow("two pairs") << u"A|*.a|B|*.b;*.c"_s << u"A (*.a);;B (*.b *.c)"_s;
 }
 
 void TestQtPrompts::qtFilter()
@@ -253,6 +257,22 @@ void TestQtPrompts::askYesNo()
     QCOMPARE(seen.defaultButton, num(defaultYes ? QMessageBox::Yes : QMessageBox::No));
     QCOMPARE(seen.icon, QMessageBox::Question);
     QCOMPARE(seen.buttons.size(), 2);
+}
+
+void TestQtPrompts::standardButtonsInChinese()
+{
+    QVERIFY(installQtTranslations());
+    QtPrompts prompts;
+    QStringList texts;
+    onNextModal([&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            for (QAbstractButton *b : box->buttons())
+                texts << b->text().remove(u'&');
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    prompts.askYesNo(u"确定要删除吗？"_s, u"提示"_s, PromptIcon::Question);
+    texts.sort();
+    QCOMPARE(texts, QStringList({u"否(N)"_s, u"是(Y)"_s}));
 }
 
 void TestQtPrompts::askYesNoCancel_data()

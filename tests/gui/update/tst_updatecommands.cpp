@@ -1,6 +1,6 @@
 #include "update/UpdateCommands.h"
 #include "update/UpdateNoticeDialog.h"
-#include "update/UpdateObjectNames.h"
+#include "app/ObjectNames.h"
 
 #include "app/AppEnv.h"
 #include "app/AppState.h"

@@ -82,6 +82,8 @@ private slots:
     void paymentRefresh();
     void layoutSurvivesReopening();
     void settingsDialogs_data();
+    void fitColumnsToContents_data();
+    void fitColumnsToContents();
     void settingsDialogs();
     void exportWritesShownColumnsAndRows();
     void exportCancelledOrFailing();
@@ -123,7 +125,9 @@ void TestContractLists::widgetsAndActions()
         bar << a->text();
     QCOMPARE(bar, (QStringList{u"添加"_s, u"删除"_s, u"打开"_s, u"另存为"_s}));
     QCOMPARE(f.lists->contractSettingsMenu()->title(), u"设置"_s);
-    QCOMPARE(f.lists->contractSettingsMenu()->actions().size(), 2);
+    QCOMPARE(f.lists->contractSettingsMenu()->actions().size(), 3);
+    QCOMPARE(f.lists->contractSettingsMenu()->actions().last(), f.lists->action(ObjectNames::actContFitColumns));
+    QCOMPARE(f.lists->action(ObjectNames::actTrdFitColumns)->text(), u"自动调整列宽"_s);
     QCOMPARE(f.lists->contractExportMenu()->actions().size(), 3);
 }
 
@@ -152,7 +156,7 @@ void TestContractLists::runContractQueryCases()
     Fixture f;
     QCOMPARE(f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s)), 3);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(f.lists->currentListQuery(), kAll);
+    QCOMPARE(f.lists->currentListQuery(), kAll.orderedBy(u"ContRegDate DESC"_s));
     QCOMPARE(f.cont()->orderBy(), u"ContRegDate DESC"_s);
     QCOMPARE(f.cont()->keyOf(0), u"A"_s);
     QCOMPARE(f.cont()->keyOf(2), u"C"_s);
@@ -335,6 +339,78 @@ void TestContractLists::layoutSurvivesReopening()
     QCOMPARE(g->columnWidth(g->gridModel()->columnOfField(u"ContName"_s)), 60);
     QCOMPARE(lists.tradeGrid()->fieldsInViewOrder().mid(0, 3),
              (QStringList{u"TrInvoice"_s, u"TrFact"_s, u"TrRegDate"_s}));
+}
+
+void TestContractLists::fitColumnsToContents_data()
+{
+    QTest::addColumn<bool>("payments");
+    QTest::addColumn<QString>("action"); // empty: the grid's header menu
+    QTest::newRow("contract list, header menu") << false << QString();
+    QTest::newRow("contract list, 设置") << false << ObjectNames::actContFitColumns;
+    QTest::newRow("payment list, header menu") << true << QString();
+    QTest::newRow("payment list, 设置") << true << ObjectNames::actTrdFitColumns;
+}
+
+void TestContractLists::fitColumnsToContents()
+{
+    QFETCH(bool, payments);
+    QFETCH(QString, action);
+    Fixture f;
+    const QString longName = u"一份名字很长、六十个像素根本放不下的设备采购合同"_s;
+    f.add(u"D"_s, longName, u"2024-01-04"_s, 3512345.5);
+    f.book.db.exec(u"INSERT INTO Trade(ContID, TrRegDate, TrFact, TrDate) VALUES('D', '2024-05-01', 1234567.89, "
+                   "'2024-05-02')"_s);
+    ScriptedPrompts user;
+    f.lists->runContractQuery(kAll);
+    DataGrid *g = f.lists->contractGrid();
+    g->setCurrentRow(f.cont()->viewRowOfKey(u"D"_s));
+    if (payments)
+        g = f.lists->tradeGrid();
+    QTRY_VERIFY(g->model()->rowCount() > 0);
+    const QString table = payments ? u"Trade"_s : u"Contract"_s;
+    const QString wide = payments ? u"TrFact"_s : u"ContName"_s; // long cells and a footer sum
+    const QString hidden = payments ? u"TrRemark"_s : u"ContRemark"_s;
+    const int wideColumn = g->gridModel()->columnOfField(wide);
+    const int hiddenColumn = g->gridModel()->columnOfField(hidden);
+    QVERIFY(wideColumn >= 0 && hiddenColumn >= 0);
+    g->setColumnHidden(hiddenColumn, true); // hidden from the header menu: not fitted
+    QCOMPARE(g->columnWidth(wideColumn), 60);
+
+    if (action.isEmpty()) {
+        std::unique_ptr<QMenu> menu(g->createHeaderMenu(wideColumn));
+        QAction *fit = menu->findChild<QAction *>(ObjectNames::actFitColumns);
+        QVERIFY(fit);
+        QCOMPARE(fit->text(), u"自动调整列宽"_s);
+        fit->trigger();
+    } else {
+        f.lists->action(action)->trigger();
+    }
+
+    const QFontMetrics fm = g->fontMetrics();
+    for (int r = 0; r < g->model()->rowCount(); ++r) {
+        const QString cell = g->gridModel()->displayText(r, wideColumn);
+        QVERIFY2(g->columnWidth(wideColumn) > fm.horizontalAdvance(cell), qPrintable(cell));
+    }
+    if (!payments)
+        QVERIFY(g->columnWidth(wideColumn) > fm.horizontalAdvance(longName));
+    const QString footer = g->footer()->cellText(wideColumn);
+    QVERIFY(!footer.isEmpty());
+    QVERIFY(g->columnWidth(wideColumn) > fm.horizontalAdvance(footer));
+    // Every shown column fits its header caption.
+    for (int c : g->visibleColumnsInOrder())
+        QVERIFY2(g->columnWidth(c) > fm.horizontalAdvance(g->model()->headerData(c, Qt::Horizontal).toString()),
+                 qPrintable(g->model()->headerData(c, Qt::Horizontal).toString()));
+    // Stored as a resize by hand stores them; the hidden column keeps its width.
+    const auto stored = [&](const QString &field) {
+        return f.book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName = ? AND OldFieldName = ?"_s,
+                                {table, field}).toInt();
+    };
+    QCOMPARE(stored(wide), g->columnWidth(wideColumn));
+    QCOMPARE(stored(hidden), 60);
+    // The attachment list fits its columns to its width and offers no fitting.
+    std::unique_ptr<QMenu> attMenu(f.lists->attachGrid()->createHeaderMenu(0));
+    QVERIFY(!attMenu->findChild<QAction *>(ObjectNames::actFitColumns));
+    QVERIFY(user.shown.isEmpty());
 }
 
 void TestContractLists::settingsDialogs_data()

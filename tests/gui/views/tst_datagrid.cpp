@@ -335,7 +335,7 @@ void TestDataGrid::failedEditShowsStoredValue()
     QVERIFY(line);
     line->setText(u"不会保存"_s);
     QTest::keyClick(line, Qt::Key_Return);
-    QTRY_COMPARE(prompts.texts(), QStringList{u"attempt to write a readonly database"_s});
+    QTRY_COMPARE(prompts.texts(), QStringList{u"修改没有保存。\nattempt to write a readonly database"_s});
     QCOMPARE(prompts.shown.first().icon, PromptIcon::Error);
     QCOMPARE(name.data().toString(), u"乙方合同"_s);
     QCOMPARE(f.book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {f.ids.at(0)}).toString(),

@@ -22,6 +22,7 @@ private slots:
     void emptyBoxRepeatsStatementInForce();
     void enterDoesNothing();
     void brokenBookShowsDataLayerMessage();
+    void placeholderWhileNoFieldTicked();
 };
 
 namespace {
@@ -39,6 +40,17 @@ struct Fixture {
     }
 };
 } // namespace
+
+void TestQuickSearchBar::placeholderWhileNoFieldTicked()
+{
+    Fixture f;
+    f.bar->updatePlaceholder();
+    QCOMPARE(f.box->placeholderText(), QString());
+    // A new book ticks no search field: the box says where to tick one.
+    f.book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
+    f.bar->updatePlaceholder();
+    QCOMPARE(f.box->placeholderText(), u"请先在“设置查询”中选择查询字段"_s);
+}
 
 void TestQuickSearchBar::clickSearchesAndBecomesCurrent()
 {
@@ -102,6 +114,7 @@ void TestQuickSearchBar::brokenBookShowsDataLayerMessage()
     QCOMPARE(spy.size(), 0);
     QCOMPARE(prompts.shown.size(), 1);
     QCOMPARE(prompts.shown.at(0).icon, PromptIcon::Error);
+    QVERIFY2(prompts.lastText().startsWith(u"查询失败。\n"_s), qPrintable(prompts.lastText()));
     QVERIFY2(prompts.lastText().contains(u"no such table: VIEWCFG"_s), qPrintable(prompts.lastText()));
 }
 

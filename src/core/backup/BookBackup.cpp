@@ -1,0 +1,262 @@
+#include "backup/BookBackup.h"
+
+#include "app/AppEnv.h"
+#include "data/Db.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kNumbers = 1000;      // random suffixes run from 0 to 999
+constexpr int kBusyRetryMs = 50;    // pause while a writer holds the book
+constexpr int kBusyLimitMs = 30000; // give up waiting for a writer after this
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+BackupResult failed(const QString &error, BackupResult::Failure failure = BackupResult::Failure::Other)
+{
+    BackupResult r;
+    r.error = error;
+    r.failure = failure;
+    return r;
+}
+
+QString nativeFolder(const QString &folder) { return QDir::toNativeSeparators(QDir::cleanPath(folder)); }
+
+// Closes a connection on every path out.
+struct Connection {
+    sqlite3 *db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+};
+
+// Flushes a file to disk on a thread of its own, so the disk writes while
+// the copy is being checked.
+struct BackgroundSync {
+    int fd = -1;
+    int error = 0;
+    std::thread thread;
+
+    explicit BackgroundSync(const QString &path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            error = errno;
+        else
+            thread = std::thread([this] {
+                if (::fsync(fd) != 0)
+                    error = errno;
+            });
+    }
+    // Waits for the flush; 0 or the system's error number.
+    int finish()
+    {
+        if (thread.joinable())
+            thread.join();
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        return error;
+    }
+    ~BackgroundSync() { finish(); }
+};
+
+// Copies `source` into the empty file `target` and checks the copy.
+// Returns the reason of a failure, or an empty text.
+QString copyInto(sqlite3 *source, const QString &target)
+{
+    Connection dest;
+    if (sqlite3_open_v2(target.toUtf8().constData(), &dest.db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return u"无法创建备份副本。%1"_s.arg(dest.message());
+    // The file is private until it is named, and synced once below.
+    sqlite3_exec(dest.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+
+    sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
+    if (!backup)
+        return u"无法开始复制合同数据文件。%1"_s.arg(dest.message());
+    // All pages in one step: the copy is read in one read transaction, so
+    // it is one consistent state of the book.
+    int rc = SQLITE_OK;
+    for (int waited = 0;; waited += kBusyRetryMs) {
+        rc = sqlite3_backup_step(backup, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyLimitMs)
+            break;
+        QThread::msleep(kBusyRetryMs);
+    }
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const QString detail = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? u"合同数据文件正被其他程序长时间占用。"_s
+                                                                        : QString::fromUtf8(sqlite3_errstr(rc));
+        return u"复制合同数据文件时出错。%1"_s.arg(detail);
+    }
+    if (finish != SQLITE_OK)
+        return u"复制合同数据文件时出错。%1"_s.arg(dest.message());
+
+    // Every page is written (not yet synced); the flush runs beside the check.
+    BackgroundSync sync(target);
+
+    // The check reads every page just written: mapped, they need no copying.
+    sqlite3_exec(dest.db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    sqlite3_stmt *check = nullptr;
+    QString verdict;
+    if (sqlite3_prepare_v2(dest.db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(check) == SQLITE_ROW) {
+            if (!verdict.isEmpty())
+                verdict += u'\n';
+            verdict += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        }
+    }
+    sqlite3_finalize(check);
+    if (verdict != u"ok"_s)
+        return u"备份副本检查未通过。%1"_s.arg(verdict.isEmpty() ? dest.message() : verdict);
+
+    if (sqlite3_close(dest.db) != SQLITE_OK)
+        return u"无法写完备份副本。%1"_s.arg(dest.message());
+    dest.db = nullptr;
+    // Our descriptor is closed only now: closing it while SQLite held a lock
+    // on the file would have dropped that lock.
+    if (const int err = sync.finish())
+        return u"无法写完备份副本。%1"_s.arg(systemError(err));
+    return QString();
+}
+
+enum class NameResult { Done, Taken, Failed };
+
+// Gives `from` the name `to` unless a file of that name exists.
+NameResult nameWithoutReplacing(const QByteArray &from, const QByteArray &to, int *err)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return NameResult::Done;
+    if (errno == EEXIST)
+        return NameResult::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        *err = errno;
+        return NameResult::Failed;
+    }
+    // File systems without the no-replace rename: a hard link never replaces either.
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return NameResult::Done;
+    }
+    if (errno == EEXIST)
+        return NameResult::Taken;
+    *err = errno;
+    return NameResult::Failed;
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
+
+QString BookBackup::folderFor(const QString &bakPath, QString *error)
+{
+    const QString path = bakPath.isEmpty() ? u"DatBak"_s : bakPath;
+    static const QRegularExpression drive(u"^[A-Za-z]:"_s);
+    if (path.contains(u'\\') || drive.match(path).hasMatch()) {
+        if (error)
+            *error = u"备份目录“%1”是 Windows 的路径，在本系统上不能使用。"
+                     "请在“备份”窗口用“更改...”另选备份目录（Config.ini 中 [Bak] 的 BakPath）。"_s.arg(path);
+        return QString();
+    }
+    QString folder = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QDir::cleanPath(AppEnv::appDir() + path);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+QString BookBackup::fileName(const QString &bookPath, const QDate &day, const QString &suffix)
+{
+    return QFileInfo(bookPath).completeBaseName() + u'_' + day.toString(u"yyMMdd"_s) + suffix + u".vsk"_s;
+}
+
+BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix)
+{
+    return makeBackupCopy(book, bakPath, suffix, int(QRandomGenerator::global()->bounded(kNumbers)));
+}
+
+BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber)
+{
+    if (!book.isOpen())
+        return failed(u"没有打开的合同数据文件。"_s);
+
+    QString error;
+    const QString folder = folderFor(bakPath, &error);
+    if (folder.isEmpty())
+        return failed(error);
+    if (!QDir().mkpath(folder))
+        return failed(u"无法创建备份目录“%1”。"_s.arg(nativeFolder(folder)));
+
+    // The names to try, in order.
+    const QDate today = AppEnv::today();
+    QStringList names;
+    if (suffix == Suffix::None) {
+        names << fileName(book.path(), today);
+    } else {
+        for (int i = 0; i < kNumbers; ++i)
+            names << fileName(book.path(), today, u"_%1"_s.arg((firstNumber + i) % kNumbers));
+    }
+    // Skip the names taken now; the naming below still never replaces one
+    // that appears meanwhile.
+    while (!names.isEmpty() && QFileInfo::exists(folder + names.first()))
+        names.removeFirst();
+    const auto taken = [&] {
+        return failed(suffix == Suffix::None
+                ? u"备份文件“%1”已经存在。"_s.arg(QDir::toNativeSeparators(folder + fileName(book.path(), today)))
+                : u"备份目录“%1”中今天的备份文件名已经用完。"_s.arg(nativeFolder(folder)),
+            BackupResult::Failure::NameTaken);
+    };
+    if (names.isEmpty())
+        return taken();
+
+    QTemporaryFile temp(folder + u".veskbak-XXXXXX.tmp"_s);
+    if (!temp.open())
+        return failed(u"无法在备份目录“%1”中写入文件。%2"_s.arg(nativeFolder(folder), temp.errorString()));
+    // SQLite writes the file through its own descriptor; ours must not hold
+    // the file (closing a second descriptor would drop SQLite's locks).
+    temp.close();
+
+    error = copyInto(book.handle(), temp.fileName());
+    if (!error.isEmpty())
+        return failed(error);
+
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    for (const QString &name : std::as_const(names)) {
+        const QString target = folder + name;
+        int err = 0;
+        switch (nameWithoutReplacing(from, QFile::encodeName(target), &err)) {
+        case NameResult::Done: {
+            syncFolder(folder);
+            BackupResult r;
+            r.path = target;
+            return r;
+        }
+        case NameResult::Taken:
+            continue;
+        case NameResult::Failed:
+            return failed(u"无法把备份副本命名为“%1”。%2"_s.arg(QDir::toNativeSeparators(target), systemError(err)));
+        }
+    }
+    return taken();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Backup copies of the open book. The copy is taken through SQLite's online
+// backup from the open connection, so the book stays open and the copy is
+// one consistent state even while another connection writes. It is
+// written to a temporary file in the backup folder, checked, and only then
+// given its name; an existing file is never replaced.
+//
+// Thread-safety: runs on the thread that owns the source connection.
+
+#include <QDate>
+#include <QString>
+
+class Db;
+
+struct BackupResult {
+    enum class Failure { None, NameTaken, Other };
+
+    QString path;  // full path of the copy; empty when none was made
+    QString error; // why no copy was made: a Chinese sentence, then the system's detail
+    Failure failure = Failure::None;
+
+    bool ok() const { return !path.isEmpty(); }
+};
+
+class BookBackup {
+public:
+    enum class Suffix {
+        None,  // <name>_yymmdd.vsk; fails when that name exists
+        Random // <name>_yymmdd_N.vsk, N from 0 to 999; the next free N when taken
+    };
+
+    // The folder a BakPath setting names: an absolute path as it is, any
+    // other value a folder under AppDir; always ending in "/". Empty, with
+    // `error` set, for a Windows path (drive letter or backslashes).
+    static QString folderFor(const QString &bakPath, QString *error = nullptr);
+
+    // "<book name without its last extension>_yymmdd<suffix>.vsk".
+    static QString fileName(const QString &bookPath, const QDate &day, const QString &suffix = QString());
+
+    // Copies the book open in `book` into the folder of `bakPath`, named for
+    // today. Never throws; a failure comes back with its reason.
+    static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix);
+    // The same with the first random number given (tests).
+    static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber);
+};

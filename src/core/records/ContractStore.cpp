@@ -1,0 +1,226 @@
+#include "records/ContractStore.h"
+
+#include "data/Db.h"
+#include "records/RecordDates.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The form's text columns and where they live in the record.
+struct TextColumn {
+    const char16_t *name;
+    QString ContractRecord::*member;
+};
+const TextColumn kTexts[] = {
+    {u"ContNumber", &ContractRecord::number},     {u"ContName", &ContractRecord::name},
+    {u"ContAName", &ContractRecord::aName},       {u"ContAUser", &ContractRecord::aUser},
+    {u"ContBName", &ContractRecord::bName},       {u"ContBUser", &ContractRecord::bUser},
+    {u"ContCName", &ContractRecord::cName},       {u"ContCUser", &ContractRecord::cUser},
+    {u"ContContent", &ContractRecord::content},   {u"ContState", &ContractRecord::state},
+    {u"ContType", &ContractRecord::type},         {u"ContProject", &ContractRecord::project},
+    {u"ContMoneyType", &ContractRecord::moneyType}, {u"ContDept", &ContractRecord::dept},
+    {u"ContCash", &ContractRecord::cash},         {u"ContEmployee", &ContractRecord::employee},
+    {u"ContCheck", &ContractRecord::check},       {u"ContRemark", &ContractRecord::remark},
+    {u"ContBorrow", &ContractRecord::borrow},     {u"ContFilePath", &ContractRecord::filePath},
+    {u"ContOperator", &ContractRecord::operatorName}, {u"ContClassView", &ContractRecord::groupText},
+};
+struct AmountColumn {
+    const char16_t *name;
+    std::optional<double> ContractRecord::*member;
+};
+const AmountColumn kAmounts[] = {{u"ContTotal", &ContractRecord::total}, {u"ContGMoney", &ContractRecord::gMoney}};
+struct DateColumn {
+    const char16_t *name;
+    QDate ContractRecord::*member;
+};
+const DateColumn kDates[] = {{u"ContSignDate", &ContractRecord::signDate},
+                             {u"ContBegin", &ContractRecord::begin},
+                             {u"ContEnd", &ContractRecord::end},
+                             {u"ContRegDate", &ContractRecord::regDate}};
+
+QStringList formColumns()
+{
+    QStringList cols;
+    for (const TextColumn &c : kTexts)
+        cols << QString::fromUtf16(c.name);
+    for (const AmountColumn &c : kAmounts)
+        cols << QString::fromUtf16(c.name);
+    for (const DateColumn &c : kDates)
+        cols << QString::fromUtf16(c.name);
+    return cols;
+}
+
+// Values in the order of formColumns().
+QVariantList formValues(const ContractRecord &r)
+{
+    QVariantList values;
+    for (const TextColumn &c : kTexts) {
+        const QString &text = r.*c.member;
+        values << QVariant(text.isNull() ? u""_s : text);
+    }
+    for (const AmountColumn &c : kAmounts) {
+        const std::optional<double> &amount = r.*c.member;
+        values << (amount ? QVariant(*amount) : QVariant());
+    }
+    for (const DateColumn &c : kDates)
+        values << RecordDates::toStored(r.*c.member);
+    return values;
+}
+
+QStringList column(Db &db, const QString &sql)
+{
+    QStringList out;
+    Stmt st(db, sql);
+    while (st.step())
+        if (!st.isNull(0))
+            out << st.text(0);
+    return out;
+}
+} // namespace
+
+QString ContractStore::missingGroupMessage()
+{
+    return u"所选的分组已被删除，合同没有保存。请重新选择隶属分组。"_s;
+}
+
+std::optional<ContractRecord> ContractStore::load(const QString &id)
+{
+    const QStringList cols = formColumns();
+    Stmt st(m_db, u"SELECT %1 FROM Contract WHERE (ID = ?)"_s.arg(cols.join(u',')));
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    ContractRecord r;
+    r.id = id;
+    int i = 0;
+    for (const TextColumn &c : kTexts) {
+        r.*c.member = st.text(i);
+        ++i;
+    }
+    for (const AmountColumn &c : kAmounts) {
+        // A text that is no number (written by someone else) stays empty.
+        const int type = st.columnType(i);
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            r.*c.member = st.real(i);
+        ++i;
+    }
+    for (const DateColumn &c : kDates) {
+        r.*c.member = RecordDates::fromStored(st.value(i));
+        ++i;
+    }
+    return r;
+}
+
+bool ContractStore::exists(const QString &id)
+{
+    return m_db.scalar(u"SELECT 1 FROM Contract WHERE (ID = ?)"_s, {id}).isValid();
+}
+
+QList<int> ContractStore::linkedGroups(const QString &id)
+{
+    QList<int> ids;
+    Stmt st(m_db, u"SELECT CLASSID FROM ClassRecord WHERE (CID = ?) ORDER BY AUTOID"_s);
+    st.bind(1, id);
+    while (st.step())
+        if (!st.isNull(0))
+            ids << st.integer(0);
+    return ids;
+}
+
+void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
+{
+    Stmt group(m_db, u"SELECT 1 FROM ClassView WHERE (ID = ?)"_s);
+    for (int g : groupIds) {
+        group.reset();
+        group.bind(1, g);
+        if (!group.step())
+            throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
+    }
+    m_db.exec(u"DELETE FROM ClassRecord WHERE (CID = ?)"_s, {id});
+    Stmt ins(m_db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
+    for (int g : groupIds) {
+        ins.reset();
+        ins.bind(1, g);
+        ins.bind(2, id);
+        ins.exec();
+    }
+}
+
+void ContractStore::insert(const ContractRecord &record, const QList<int> &groupIds)
+{
+    const QStringList cols = formColumns();
+    Transaction tx(m_db);
+    QVariantList values{record.id};
+    values << formValues(record) << 0;
+    m_db.exec(u"INSERT INTO Contract(ID,%1,RangeEdit) VALUES(?%2,?)"_s.arg(cols.join(u','), u",?"_s.repeated(cols.size())),
+              values);
+    writeLinks(record.id, groupIds);
+    tx.commit();
+}
+
+bool ContractStore::update(const ContractRecord &record, const std::optional<QList<int>> &groupIds)
+{
+    QStringList sets;
+    for (const QString &c : formColumns())
+        sets << c + u"=?"_s;
+    Transaction tx(m_db);
+    QVariantList values = formValues(record);
+    values << record.id;
+    m_db.exec(u"UPDATE Contract SET %1 WHERE (ID = ?)"_s.arg(sets.join(u',')), values);
+    if (m_db.changes() == 0)
+        return false;
+    if (groupIds)
+        writeLinks(record.id, *groupIds);
+    tx.commit();
+    return true;
+}
+
+bool ContractStore::updateColumn(const QString &id, const QString &column, const QVariant &value)
+{
+    // The name goes into the statement text: only a real column will do.
+    QString real;
+    {
+        Stmt info(m_db, u"PRAGMA table_info(Contract)"_s);
+        while (info.step())
+            if (info.text(1).compare(column, Qt::CaseInsensitive) == 0)
+                real = info.text(1);
+    }
+    if (real.isEmpty() || real.compare(u"ID"_s, Qt::CaseInsensitive) == 0)
+        throw DbError(u"合同表没有可修改的列“%1”。"_s.arg(column), SQLITE_ERROR);
+    m_db.exec(u"UPDATE Contract SET [%1]=? WHERE (ID = ?)"_s.arg(real), {value, id});
+    return m_db.changes() > 0;
+}
+
+void ContractStore::remove(const QStringList &ids)
+{
+    Transaction tx(m_db);
+    Stmt trade(m_db, u"DELETE FROM Trade WHERE (ContID = ?)"_s);
+    Stmt attach(m_db, u"DELETE FROM Attachment WHERE (ContID = ?)"_s);
+    Stmt links(m_db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);
+    Stmt contract(m_db, u"DELETE FROM Contract WHERE (ID = ?)"_s);
+    for (const QString &id : ids) {
+        for (Stmt *st : {&trade, &attach, &links, &contract}) {
+            st->reset();
+            st->bind(1, id);
+            st->exec();
+        }
+    }
+    tx.commit();
+}
+
+ContractStore::Suggestions ContractStore::suggestions()
+{
+    auto distinct = [this](const char16_t *col) {
+        const QString c = QString::fromUtf16(col);
+        return column(m_db, u"SELECT DISTINCT %1 FROM Contract Order by %1"_s.arg(c));
+    };
+    Suggestions s;
+    s.names = distinct(u"ContName");
+    s.aNames = distinct(u"ContAName");
+    s.bNames = distinct(u"ContBName");
+    s.aUsers = distinct(u"ContAUser");
+    s.bUsers = distinct(u"ContBUser");
+    return s;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Reading and writing contracts. Every value is bound; each change that
+// touches several rows runs in one transaction. Failures are thrown as
+// DbError carrying the database's message (or, for a refusal of our own,
+// a sentence saying why); nothing is shown here.
+//
+// Thread-safety: the thread of the Db.
+
+#include "records/ContractRecord.h"
+
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class Db;
+
+class ContractStore {
+public:
+    // The distinct earlier values offered by the name and contact boxes.
+    struct Suggestions {
+        QStringList names;  // ContName
+        QStringList aNames; // ContAName
+        QStringList bNames; // ContBName
+        QStringList aUsers; // ContAUser
+        QStringList bUsers; // ContBUser
+    };
+
+    explicit ContractStore(Db &db) : m_db(db) {}
+
+    // The contract with this ID; nullopt when there is none.
+    std::optional<ContractRecord> load(const QString &id);
+    bool exists(const QString &id);
+    // Identifiers of the groups the contract is linked to.
+    QList<int> linkedGroups(const QString &id);
+
+    // Inserts the contract (RangeEdit 0) and links it to the groups, in one
+    // transaction. Refused when a group no longer exists.
+    void insert(const ContractRecord &record, const QList<int> &groupIds = {});
+    // Writes every form column of the contract (not ID, not RangeEdit); with
+    // groupIds its links are replaced in the same transaction. False when
+    // the contract no longer exists (nothing is written then).
+    bool update(const ContractRecord &record, const std::optional<QList<int>> &groupIds = std::nullopt);
+    // One column of one contract, as the list's in-place edit writes it.
+    // The column must be a real Contract column other than ID. False when
+    // the contract no longer exists.
+    bool updateColumn(const QString &id, const QString &column, const QVariant &value);
+    // Deletes the contracts with their payments, attachment rows and group
+    // links, all in one transaction.
+    void remove(const QStringList &ids);
+
+    Suggestions suggestions();
+
+    // Message of the refusal when a chosen group is gone.
+    static QString missingGroupMessage();
+
+private:
+    void writeLinks(const QString &id, const QList<int> &groupIds);
+
+    Db &m_db;
+};

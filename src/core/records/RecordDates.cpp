@@ -1,0 +1,27 @@
+#include "records/RecordDates.h"
+
+using namespace Qt::StringLiterals;
+
+namespace RecordDates {
+
+QDate fromStored(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return QDate();
+    if (stored.typeId() == QMetaType::QDate)
+        return stored.toDate();
+    const QString text = stored.toString().trimmed();
+    // The date part must be exactly "YYYY-MM-DD"; a time may follow after a blank.
+    if (text.size() < 10 || (text.size() > 10 && text.at(10) != u' ' && text.at(10) != u'T'))
+        return QDate();
+    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+}
+
+QVariant toStored(const QDate &date)
+{
+    if (!date.isValid())
+        return QVariant();
+    return date.toString(u"yyyy-MM-dd"_s);
+}
+
+} // namespace RecordDates

@@ -1,0 +1,199 @@
+#include "attachments/AttachmentCommands.h"
+
+#include "app/AppState.h"
+#include "app/Prompts.h"
+#include "attachments/AttachmentDialog.h"
+#include "attachments/AttachmentModeDialog.h"
+#include "attachments/AttachmentStore.h"
+#include "data/Db.h"
+#include "views/DataGrid.h"
+#include "views/GridModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+AttachmentMode g_storageMode = kDefaultAttachmentMode;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+} // namespace
+
+AttachmentCommands::AttachmentCommands(Db &db, std::function<QString()> contractId, DataGrid *list, QWidget *parent)
+    : QObject(parent), m_db(db), m_contractId(std::move(contractId)), m_list(list), m_parent(parent)
+{ }
+
+AttachmentMode AttachmentCommands::storageMode() { return g_storageMode; }
+void AttachmentCommands::setStorageMode(AttachmentMode mode) { g_storageMode = mode; }
+
+void AttachmentCommands::connectActions(QAction *add, QAction *remove, QAction *open, QAction *saveAs)
+{
+    const auto link = [this](QAction *action, void (AttachmentCommands::*slot)()) {
+        if (action)
+            connect(action, &QAction::triggered, this, slot);
+    };
+    link(add, &AttachmentCommands::add);
+    link(remove, &AttachmentCommands::remove);
+    link(open, &AttachmentCommands::open);
+    link(saveAs, &AttachmentCommands::saveAs);
+}
+
+void AttachmentCommands::editOnDoubleClick()
+{
+    if (m_list)
+        connect(m_list, &QAbstractItemView::doubleClicked, this, &AttachmentCommands::edit);
+}
+
+int AttachmentCommands::timedSeconds() const { return appState().settings.dlgCloseTime; }
+
+void AttachmentCommands::add()
+{
+    Prompts &prompts = Prompts::current();
+    const QString contId = m_contractId ? m_contractId() : QString();
+    if (contId.isEmpty()) {
+        prompts.message(u"当前记录没有编号，不能添加联系记录"_s, u"提示"_s, PromptIcon::Information, timedSeconds());
+        return;
+    }
+    const QString path = prompts.openFile(u"打开"_s, QString(), QString());
+    if (path.isEmpty())
+        return;
+    if (appState().askAttachMode) {
+        // Cancel keeps the mode and still adds.
+        if (const auto mode = AttachmentModeDialog::ask(g_storageMode, m_parent))
+            g_storageMode = *mode;
+    }
+    AttachmentDialog dlg(path, m_parent);
+    if (dlg.exec() != QDialog::Accepted) {
+        emit listChanged();
+        return;
+    }
+    AttachmentResult r;
+    {
+        WaitCursor wait;
+        r = AttachmentStore(m_db).add({contId, path, dlg.title(), dlg.remark(), g_storageMode});
+    }
+    if (!r.ok())
+        prompts.error(r.error, u"提示"_s);
+    else if (!r.warning.isEmpty())
+        prompts.warn(r.warning, u"提示"_s);
+    emit listChanged();
+}
+
+qint64 AttachmentCommands::singleCurrentId()
+{
+    if (!m_list)
+        return 0;
+    if (m_list->selectedRows().size() >= 2) {
+        Prompts::current().message(u"请选择单个附件进行操作"_s, QString(), PromptIcon::Information);
+        return 0;
+    }
+    GridModel *model = m_list->gridModel();
+    if (!model || !model->isOpen() || m_list->currentRow() < 0)
+        return 0;
+    return model->keyOf(m_list->currentRow()).toLongLong();
+}
+
+void AttachmentCommands::open()
+{
+    const qint64 id = singleCurrentId();
+    if (id == 0)
+        return;
+    Prompts &prompts = Prompts::current();
+    AttachmentStore store(m_db);
+    QString path;
+    AttachmentResult r;
+    try {
+        const auto record = store.load(id);
+        if (!record) {
+            prompts.error(u"打开失败，这个附件已经不存在。"_s, QString(), timedSeconds());
+            return;
+        }
+        WaitCursor wait;
+        r = store.fileToOpen(*record, &path);
+        if (r.ok() && record->storedInBook()) {
+            m_extracted << path;
+            emit copyExtracted(path);
+        }
+    } catch (const DbError &e) {
+        r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
+    }
+    if (!r.ok()) {
+        prompts.error(r.error, QString(), r.timed ? timedSeconds() : 0);
+        return;
+    }
+    if (!prompts.openUrl(QUrl::fromLocalFile(path)))
+        prompts.error(u"打开失败，没有能打开文件“%1”的程序。"_s.arg(QDir::toNativeSeparators(path)));
+}
+
+void AttachmentCommands::saveAs()
+{
+    const qint64 id = singleCurrentId();
+    if (id == 0)
+        return;
+    Prompts &prompts = Prompts::current();
+    AttachmentStore store(m_db);
+    std::optional<AttachmentRecord> record;
+    try {
+        record = store.load(id);
+    } catch (const DbError &e) {
+        prompts.error(u"保存失败，附件不能读取：%1"_s.arg(e.message()));
+        return;
+    }
+    if (!record) {
+        prompts.error(u"保存失败，这个附件已经不存在。"_s, QString(), timedSeconds());
+        return;
+    }
+    const QString ext = record->exName;
+    const QString filter = ext.isEmpty() ? u"*.*|*.*"_s : u"*%1|*%1|*.*|*.*"_s.arg(ext);
+    QString target = prompts.saveFile(u"另存为"_s, record->title + ext, filter);
+    if (target.isEmpty())
+        return;
+    if (!QFileInfo(target).fileName().contains(QLatin1Char('.')))
+        target += ext;
+    if (QFileInfo::exists(target)
+        && !prompts.askYesNo(u"原文件已经存在，是否要覆盖原文件？"_s, QString(), PromptIcon::Question))
+        return;
+    AttachmentResult r;
+    {
+        WaitCursor wait;
+        r = store.saveAs(*record, target);
+    }
+    if (!r.ok())
+        prompts.error(r.error, QString(), r.timed ? timedSeconds() : 0);
+}
+
+void AttachmentCommands::remove()
+{
+    if (!m_list || !m_list->gridModel() || m_list->gridModel()->rowCount() == 0)
+        return;
+    Prompts &prompts = Prompts::current();
+    if (!prompts.askYesNo(u"此操作不可恢复,是否要继续?"_s, QString(), PromptIcon::Question, false))
+        return;
+    QList<qint64> ids;
+    for (const int row : m_list->selectedRows())
+        ids << m_list->gridModel()->keyOf(row).toLongLong();
+    const AttachmentResult r = AttachmentStore(m_db).remove(ids);
+    if (!r.ok())
+        prompts.error(r.error, u"提示"_s);
+    emit listChanged();
+}
+
+void AttachmentCommands::edit()
+{
+    if (!m_list || !m_list->gridModel() || m_list->gridModel()->rowCount() == 0 || m_list->currentRow() < 0)
+        return;
+    const qint64 id = m_list->gridModel()->keyOf(m_list->currentRow()).toLongLong();
+    AttachmentDialog dlg(m_db, id, m_parent);
+    if (dlg.exec() == QDialog::Accepted)
+        emit listChanged();
+}

@@ -1,0 +1,118 @@
+#include "records/ContractCommands.h"
+
+#include "app/Prompts.h"
+#include "data/Db.h"
+#include "records/ContractStore.h"
+#include "records/DictionaryDialog.h"
+#include "records/PaymentCommands.h"
+#include "app/ObjectNames.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/GridModel.h"
+
+#include <QAction>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAskDelete = u"确定要进行删除操作吗，当前操作不能撤销。\n并删除相关收付款记录"_s;
+const QString kConfirmOne = u"你确信要删除记录吗？此操作不可恢复!"_s;
+const QString kConfirmMany = u"你确信要删除所有选中记录吗？此操作不可恢复!"_s;
+} // namespace
+
+ContractCommands::ContractCommands(Db &db, ContractLists &lists, PresetProvider preset, QWidget *window)
+    : QObject(window), m_db(db), m_lists(lists), m_preset(std::move(preset)), m_window(window)
+{
+    setObjectName(u"ContractCommands"_s);
+    auto make = [this](const QString &name, const QString &text) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setToolTip(text);
+        return a;
+    };
+    m_insert = make(ObjectNames::actContInsert, u"增加"_s);
+    m_edit = make(ObjectNames::actContEdit, u"编辑"_s);
+    m_delete = make(ObjectNames::actContDelete, u"删除"_s);
+    m_menuRefresh = make(ObjectNames::actEditRefresh, u"刷新"_s);
+    m_menuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_dictionary = make(ObjectNames::actDictSet, u"字典设置"_s);
+    connect(m_insert, &QAction::triggered, this, &ContractCommands::insertContract);
+    connect(m_edit, &QAction::triggered, this, &ContractCommands::editContract);
+    connect(m_delete, &QAction::triggered, this, &ContractCommands::deleteContracts);
+    connect(m_menuRefresh, &QAction::triggered, &m_lists, &ContractLists::refresh);
+    connect(m_dictionary, &QAction::triggered, this, &ContractCommands::openDictionary);
+    connect(m_lists.contractGrid(), &QAbstractItemView::doubleClicked, this, &ContractCommands::editContract);
+
+    // The main window's payment tab.
+    m_payments = std::make_unique<PaymentCommands>(m_db, m_lists.tradeGrid(), window);
+    connect(m_lists.paymentInsertAction(), &QAction::triggered, this,
+            [this] { m_payments->insertPayment(m_lists.currentContractId()); });
+    connect(m_lists.paymentEditAction(), &QAction::triggered, m_payments.get(), &PaymentCommands::editPayment);
+    connect(m_lists.tradeGrid(), &QAbstractItemView::doubleClicked, m_payments.get(), &PaymentCommands::editPayment);
+    connect(m_lists.paymentDeleteAction(), &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
+    connect(m_payments.get(), &PaymentCommands::listChanged, &m_lists, &ContractLists::updatePaymentActions);
+}
+
+ContractCommands::~ContractCommands() = default;
+
+void ContractCommands::runForm(ContractForm &form)
+{
+    connect(&form, &ContractForm::contractSaved, this, [this](const QString &id, bool inserted) {
+        if (inserted)
+            m_lists.takeInContract(id);
+        else
+            m_lists.rereadContract(id);
+    });
+    if (m_formHook)
+        m_formHook(form);
+    form.exec();
+    // The form may have changed the payments of the current contract.
+    m_lists.refreshPayments();
+}
+
+void ContractCommands::insertContract()
+{
+    ContractForm form(m_db, m_window);
+    form.openNew(m_preset ? m_preset() : ContractForm::PresetGroup());
+    runForm(form);
+}
+
+void ContractCommands::editContract()
+{
+    const GridModel *m = m_lists.contractGrid()->gridModel();
+    if (!m->isOpen() || m->rowCount() == 0 || m_lists.currentContractId().isEmpty())
+        return;
+    ContractForm form(m_db, m_window);
+    form.openEdit(m_lists.currentContractId());
+    runForm(form);
+}
+
+void ContractCommands::deleteContracts()
+{
+    const GridModel *m = m_lists.contractGrid()->gridModel();
+    if (!m->isOpen() || m->rowCount() == 0)
+        return;
+    Prompts &prompts = Prompts::current();
+    if (!prompts.askYesNo(kAskDelete, u"提示"_s, PromptIcon::Information, false))
+        return;
+    QStringList ids = m_lists.selectedContractIds();
+    if (ids.isEmpty() && !m_lists.currentContractId().isEmpty())
+        ids << m_lists.currentContractId();
+    if (ids.isEmpty())
+        return;
+    if (!prompts.confirm(ids.size() > 1 ? kConfirmMany : kConfirmOne, u"提示"_s, PromptIcon::Warning))
+        return;
+    try {
+        ContractStore(m_db).remove(ids);
+    } catch (const DbError &e) {
+        prompts.fail(u"删除合同失败，没有删除任何合同。"_s, e.message(), u"提示"_s);
+        return;
+    }
+    m_lists.dropContracts(ids);
+}
+
+void ContractCommands::openDictionary()
+{
+    DictionaryDialog dlg(m_db, m_window);
+    dlg.exec();
+}

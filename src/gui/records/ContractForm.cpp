@@ -1,0 +1,652 @@
+#include "records/ContractForm.h"
+
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "app/Prompts.h"
+#include "data/DataHelpers.h"
+#include "data/Db.h"
+#include "groups/GroupAssignDialog.h"
+#include "notify/Popup.h"
+#include "records/DateBox.h"
+#include "records/DictionaryStore.h"
+#include "records/MoneyBox.h"
+#include "records/PaymentCommands.h"
+#include "app/ObjectNames.h"
+#include "views/DataGrid.h"
+#include "views/GridColumns.h"
+#include "views/GridModel.h"
+#include "views/ColumnSettingsDialog.h"
+#include "views/FilterBuilderDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kCaption = u"提示"_s;
+const QString kRequired = u"请输入完整的内容。输入框后带 * 的必须填写。"_s;
+const QString kSaveFirst = u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s;
+const QString kGone = u"这份合同已不存在（可能已被删除），不能再保存。"_s;
+// The stored document bytes stay in the book until an attachment is opened.
+const QString kAttachSql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, AttName, "
+                           "AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
+
+QLineEdit *lineEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QComboBox *comboBox(const QString &name, bool completes, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    if (!completes)
+        c->setCompleter(nullptr);
+    return c;
+}
+
+QPlainTextEdit *memo(const QString &name, QWidget *parent)
+{
+    auto *m = new QPlainTextEdit(parent);
+    m->setObjectName(name);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setTabChangesFocus(true);
+    m->setFixedHeight(54);
+    return m;
+}
+
+// A drop-down of earlier values that completes what is typed. The list
+// comes sorted from the book, so the completer can search it by halves.
+void attachSuggestions(QLineEdit *edit, QStringListModel *model)
+{
+    auto *c = new QCompleter(model, edit);
+    c->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+    c->setCaseSensitivity(Qt::CaseSensitive);
+    c->setCompletionMode(QCompleter::PopupCompletion);
+    c->setMaxVisibleItems(12);
+    edit->setCompleter(c);
+}
+
+void setComboText(QComboBox *c, const QString &text)
+{
+    c->setCurrentIndex(c->findText(text, Qt::MatchExactly));
+    c->setEditText(text);
+}
+
+void reportError(const QString &what, const DbError &e)
+{
+    Prompts::current().fail(what, e.message(), kCaption);
+}
+} // namespace
+
+ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db), m_store(db)
+{
+    setObjectName(ObjectNames::TfContractInfo);
+    setWindowTitle(u"合同信息"_s);
+    resize(1000, 640);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *left = new QWidget(split);
+    auto *right = new QWidget(split);
+    buildFields(left);
+    buildLists(right);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(split, 1);
+    lay->addWidget(buttonBar());
+
+    fillChoices();
+}
+
+ContractForm::~ContractForm() = default;
+
+void ContractForm::buildFields(QWidget *panel)
+{
+    auto *grid = new QGridLayout(panel);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+
+    // Label, box and (for required fields) a red "*" at a grid place.
+    auto place = [&](const QString &caption, QWidget *box, int row, int col, bool required = false, int span = 1) {
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(box);
+        grid->addWidget(label, row, col * 3, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(box, row, col * 3 + 1, 1, span);
+        if (required) {
+            auto *star = new QLabel(u"*"_s, panel);
+            star->setStyleSheet(u"color: red"_s);
+            grid->addWidget(star, row, col * 3 + 1 + span);
+        }
+    };
+
+    m_number = lineEdit(ObjectNames::EdtContNumber, panel);
+    m_signDate = new DateBox(panel);
+    m_signDate->setObjectName(ObjectNames::DedtContSignDate);
+    m_name = lineEdit(ObjectNames::EdtContName, panel);
+    m_total = new MoneyBox(u"合同金额"_s, panel);
+    m_total->setObjectName(ObjectNames::CedtContTotal);
+    m_aName = lineEdit(ObjectNames::EdtContAName, panel);
+    m_aUser = lineEdit(ObjectNames::EdtContAUser, panel);
+    m_bName = lineEdit(ObjectNames::EdtContBName, panel);
+    m_bUser = lineEdit(ObjectNames::EdtContBUser, panel);
+    m_cName = lineEdit(ObjectNames::EdtContCName, panel);
+    m_cUser = lineEdit(ObjectNames::EdtContCUser, panel);
+    m_content = memo(ObjectNames::MemoContContent, panel);
+    m_state = comboBox(ObjectNames::cboxContState, false, panel);
+    m_type = comboBox(ObjectNames::cboxContType, false, panel);
+    m_project = lineEdit(ObjectNames::EdtContProject, panel);
+    m_begin = new DateBox(panel);
+    m_begin->setObjectName(ObjectNames::DedtContBegin);
+    m_moneyType = comboBox(ObjectNames::cboxContMoneyType, false, panel);
+    m_dept = comboBox(ObjectNames::cboxContDept, true, panel);
+    m_end = new DateBox(panel);
+    m_end->setObjectName(ObjectNames::DedtContEnd);
+    m_cash = comboBox(ObjectNames::cboxContCash, false, panel);
+    m_employee = comboBox(ObjectNames::cboxContEmployee, true, panel);
+    m_regDate = new DateBox(panel);
+    m_regDate->setObjectName(ObjectNames::DedtRegDate);
+    m_gMoney = new MoneyBox(u"质保金额"_s, panel);
+    m_gMoney->setObjectName(ObjectNames::cedtContGMoney);
+    m_check = comboBox(ObjectNames::cboxContCheck, true, panel);
+    m_operator = lineEdit(ObjectNames::EdtOperator, panel);
+    m_operator->setReadOnly(true);
+    m_operator->hide();
+    m_remark = memo(ObjectNames::MemoContRemark, panel);
+    m_borrow = lineEdit(ObjectNames::edtContBorrow, panel);
+    m_filePath = lineEdit(ObjectNames::edtContFilePath, panel);
+
+    place(u"合同编号"_s, m_number, 0, 0, true);
+    place(u"签订日期"_s, m_signDate, 0, 1);
+    place(u"合同名称"_s, m_name, 1, 0, true);
+    place(u"合同金额"_s, m_total, 1, 1, true);
+    place(u"合同甲方"_s, m_aName, 2, 0, true);
+    place(u"甲方责任人"_s, m_aUser, 2, 1);
+    place(u"合同乙方"_s, m_bName, 3, 0, true);
+    place(u"乙方责任人"_s, m_bUser, 3, 1);
+    place(u"合同丙方"_s, m_cName, 4, 0);
+    place(u"丙方责任人"_s, m_cUser, 4, 1);
+    place(u"合同内容"_s, m_content, 5, 0, false, 4);
+
+    // Rows 7 to 10 hold three pairs each.
+    auto *three = new QGridLayout;
+    three->setHorizontalSpacing(6);
+    auto placeSmall = [&](const QString &caption, QWidget *box, int row, int col, bool required = false) {
+        auto *label = new QLabel(caption, panel);
+        label->setBuddy(box);
+        three->addWidget(label, row, col * 3, Qt::AlignRight | Qt::AlignVCenter);
+        three->addWidget(box, row, col * 3 + 1);
+        if (required) {
+            auto *star = new QLabel(u"*"_s, panel);
+            star->setStyleSheet(u"color: red"_s);
+            three->addWidget(star, row, col * 3 + 2);
+        }
+    };
+    placeSmall(u"执行情况"_s, m_state, 0, 0);
+    placeSmall(u"收付类型"_s, m_type, 0, 1, true);
+    placeSmall(u"合同项目"_s, m_project, 0, 2);
+    placeSmall(u"开始日期"_s, m_begin, 1, 0);
+    placeSmall(u"货种"_s, m_moneyType, 1, 1);
+    placeSmall(u"责任部门"_s, m_dept, 1, 2);
+    placeSmall(u"截止日期"_s, m_end, 2, 0);
+    placeSmall(u"支付方式"_s, m_cash, 2, 1);
+    placeSmall(u"业务员"_s, m_employee, 2, 2);
+    placeSmall(u"登记日期"_s, m_regDate, 3, 0);
+    placeSmall(u"质保金额"_s, m_gMoney, 3, 1);
+    placeSmall(u"审核人"_s, m_check, 3, 2);
+    grid->addLayout(three, 6, 0, 1, 6);
+
+    place(u"备注"_s, m_remark, 7, 0, false, 4);
+    place(u"借阅标记"_s, m_borrow, 8, 0, false, 4);
+    place(u"保存位置"_s, m_filePath, 9, 0, false, 4);
+
+    auto *groupRow = new QWidget(panel);
+    auto *groupLay = new QHBoxLayout(groupRow);
+    groupLay->setContentsMargins(0, 0, 0, 0);
+    groupLay->setSpacing(0);
+    m_groupText = lineEdit(ObjectNames::btnEdtClassView, groupRow);
+    m_groupText->setReadOnly(true);
+    m_groupButton = new QToolButton(groupRow);
+    m_groupButton->setObjectName(ObjectNames::btnClassView);
+    m_groupButton->setText(u"..."_s);
+    m_groupButton->setToolTip(u"选择隶属分组"_s);
+    groupLay->addWidget(m_groupText, 1);
+    groupLay->addWidget(m_groupButton);
+    place(u"隶属分组"_s, groupRow, 10, 0, false, 4);
+    // The label's buddy is the text box, not the row holding it.
+    for (QLabel *l : panel->findChildren<QLabel *>())
+        if (l->buddy() == groupRow)
+            l->setBuddy(m_groupText);
+    grid->setRowStretch(11, 1);
+    grid->addWidget(m_operator, 12, 0);
+
+    connect(m_groupButton, &QToolButton::clicked, this, &ContractForm::chooseGroups);
+}
+
+void ContractForm::buildLists(QWidget *panel)
+{
+    auto *lay = new QVBoxLayout(panel);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Vertical, panel);
+    lay->addWidget(split);
+
+    auto makeAction = [this](QToolBar *bar, const QString &name, const QString &text) {
+        auto *a = new QAction(text, bar);
+        a->setObjectName(name);
+        a->setToolTip(text);
+        bar->addAction(a);
+        return a;
+    };
+
+    // Payments.
+    m_tradeTabs = new QTabWidget(split);
+    auto *tradePage = new QWidget(m_tradeTabs);
+    auto *tradeLay = new QVBoxLayout(tradePage);
+    tradeLay->setContentsMargins(0, 0, 0, 0);
+    tradeLay->setSpacing(0);
+    m_tradeBar = new QToolBar(tradePage);
+    m_tradeBar->setObjectName(ObjectNames::tbInfoTrade);
+    m_tradeGrid = new DataGrid(tradePage);
+    m_tradeGrid->setObjectName(ObjectNames::grdInfoTrade);
+    m_tradeGrid->setFooterVisible(true);
+    m_tradeGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tradeLay->addWidget(m_tradeBar);
+    tradeLay->addWidget(m_tradeGrid, 1);
+    m_tradeTabs->addTab(tradePage, u"收付款记录"_s);
+    m_payments = std::make_unique<PaymentCommands>(m_db, m_tradeGrid, this);
+
+    QAction *insert = makeAction(m_tradeBar, ObjectNames::actTrdInset, u"增加"_s);
+    QAction *edit = makeAction(m_tradeBar, ObjectNames::actTrdEdit, u"编辑"_s);
+    QAction *remove = makeAction(m_tradeBar, ObjectNames::actTrdDelete, u"删除"_s);
+    QAction *refresh = makeAction(m_tradeBar, ObjectNames::actTrdRefresh, u"刷新"_s);
+    QAction *adv = makeAction(m_tradeBar, ObjectNames::actTrdAdvSeach, u"高级查询"_s);
+    m_tradeBar->addSeparator();
+    auto *settings = new QMenu(u"设置"_s, m_tradeBar);
+    QAction *setSearch = settings->addAction(u"设置查询"_s);
+    setSearch->setObjectName(ObjectNames::actTrdSetSeach);
+    QAction *setGrid = settings->addAction(u"设置表格"_s);
+    setGrid->setObjectName(ObjectNames::actTrdSetGrid);
+    m_tradeBar->addAction(settings->menuAction());
+    if (auto *b = qobject_cast<QToolButton *>(m_tradeBar->widgetForAction(settings->menuAction())))
+        b->setPopupMode(QToolButton::InstantPopup);
+
+    connect(insert, &QAction::triggered, this, [this] {
+        if (!saveBeforeRelated())
+            return;
+        m_payments->insertPayment(m_id);
+    });
+    connect(edit, &QAction::triggered, m_payments.get(), &PaymentCommands::editPayment);
+    connect(m_tradeGrid, &QAbstractItemView::doubleClicked, m_payments.get(), &PaymentCommands::editPayment);
+    connect(remove, &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
+    connect(refresh, &QAction::triggered, m_payments.get(), &PaymentCommands::refresh);
+    connect(adv, &QAction::triggered, this, [this] { showFilterBuilder(m_tradeGrid->gridModel(), this); });
+    connect(setSearch, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 2, this); });
+    connect(setGrid, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 1, this); });
+    connect(m_payments.get(), &PaymentCommands::listChanged, this, &ContractForm::updatePaymentActions);
+    connect(m_tradeGrid, &DataGrid::columnSizeChanged, this, [this] { saveColumnWidths(m_db, u"Trade"_s, m_tradeGrid); });
+    connect(m_tradeGrid, &DataGrid::columnPositionChanged, this,
+            [this] { saveColumnOrder(m_db, u"Trade"_s, m_tradeGrid); });
+
+    // Attachments: the commands come with the attachment work; until then
+    // their buttons are there but disabled.
+    m_attachTabs = new QTabWidget(split);
+    auto *attachPage = new QWidget(m_attachTabs);
+    auto *attachLay = new QVBoxLayout(attachPage);
+    attachLay->setContentsMargins(0, 0, 0, 0);
+    attachLay->setSpacing(0);
+    m_attachBar = new QToolBar(attachPage);
+    m_attachBar->setObjectName(ObjectNames::tbInfoAttach);
+    m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (const auto &[name, text] : {std::pair{ObjectNames::actAttAdd, u"添加"_s},
+                                     std::pair{ObjectNames::actAttRemove, u"删除"_s},
+                                     std::pair{ObjectNames::actAttOpen, u"打开"_s},
+                                     std::pair{ObjectNames::actAttSaveAs, u"另存为"_s}})
+        makeAction(m_attachBar, name, text)->setEnabled(false);
+    m_attachGrid = new DataGrid(attachPage);
+    m_attachGrid->setObjectName(ObjectNames::grdInfoAttach);
+    m_attachGrid->setFitColumnsToWidth(true);
+    attachLay->addWidget(m_attachBar);
+    attachLay->addWidget(m_attachGrid, 1);
+    m_attachTabs->addTab(attachPage, u"附件"_s);
+    connect(m_attachGrid, &DataGrid::columnSizeChanged, this,
+            [this] { saveColumnWidths(m_db, u"Attachment"_s, m_attachGrid); });
+    connect(m_attachGrid, &DataGrid::columnPositionChanged, this,
+            [this] { saveColumnOrder(m_db, u"Attachment"_s, m_attachGrid); });
+
+    split->addWidget(m_tradeTabs);
+    split->addWidget(m_attachTabs);
+}
+
+QAction *ContractForm::paymentAction(const QString &objectName) const
+{
+    return m_tradeBar->findChild<QAction *>(objectName);
+}
+
+QAction *ContractForm::attachmentAction(const QString &objectName) const
+{
+    return m_attachBar->findChild<QAction *>(objectName);
+}
+
+void ContractForm::fillChoices()
+{
+    try {
+        DictionaryStore dict(m_db);
+        const QString area = DictionaryStore::formArea();
+        const std::pair<QComboBox *, const char16_t *> lists[] = {
+            {m_state, u"执行情况"}, {m_type, u"收付类型"},   {m_moneyType, u"币种"},     {m_cash, u"支付方式"},
+            {m_dept, u"责任部门"},  {m_employee, u"业务员"}, {m_check, u"合同审核人"},
+        };
+        for (const auto &[box, category] : lists) {
+            const QString text = box->currentText();
+            box->clear();
+            box->addItems(dict.contents(area, QString::fromUtf16(category)));
+            box->setEditText(text);
+        }
+
+        const ContractStore::Suggestions s = m_store.suggestions();
+        auto model = [this](const QStringList &list) { return new QStringListModel(list, this); };
+        QStringListModel *names = model(s.names);
+        QStringListModel *aNames = model(s.aNames);
+        QStringListModel *bNames = model(s.bNames);
+        QStringListModel *aUsers = model(s.aUsers);
+        QStringListModel *bUsers = model(s.bUsers);
+        attachSuggestions(m_name, names);
+        attachSuggestions(m_aName, aNames);
+        attachSuggestions(m_bName, bNames);
+        attachSuggestions(m_aUser, aUsers);
+        attachSuggestions(m_cName, aUsers);
+        attachSuggestions(m_bUser, bUsers);
+        attachSuggestions(m_cUser, bUsers);
+    } catch (const DbError &e) {
+        reportError(u"读取字典和输入提示失败。"_s, e);
+    }
+}
+
+void ContractForm::openNew(const PresetGroup &preset)
+{
+    m_preset = preset;
+    setMode(NewMode);
+    setSaveEnabled(true);
+    m_missing = false;
+    m_id = newRecordId();
+    clearForNew();
+    reloadLists();
+}
+
+void ContractForm::openEdit(const QString &contractId)
+{
+    setMode(EditMode);
+    m_id = contractId;
+    m_groupIds.clear();
+    m_groupsChosen = false;
+    setSaveEnabled(true);
+    m_missing = false;
+    try {
+        const std::optional<ContractRecord> r = m_store.load(contractId);
+        if (!r) {
+            refuseEdits(u"这份合同已不存在（可能已被删除），不能编辑。"_s);
+        } else {
+            showRecord(*r);
+        }
+    } catch (const DbError &e) {
+        reportError(u"读取合同失败。"_s, e);
+        m_missing = true;
+        setSaveEnabled(false);
+    }
+    reloadLists();
+}
+
+void ContractForm::refuseEdits(const QString &message)
+{
+    m_missing = true;
+    setSaveEnabled(false);
+    Prompts::current().message(message, kCaption, PromptIcon::Warning);
+    updatePaymentActions();
+}
+
+void ContractForm::clearForNew()
+{
+    for (QLineEdit *e : {m_number, m_name, m_aName, m_aUser, m_bName, m_bUser, m_cName, m_cUser, m_project,
+                         m_borrow, m_filePath, m_groupText})
+        e->clear();
+    for (QComboBox *c : {m_check, m_moneyType, m_cash, m_employee, m_dept}) {
+        c->setCurrentIndex(-1);
+        c->setEditText(QString());
+    }
+    for (QComboBox *c : {m_type, m_state}) {
+        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        if (c->count() == 0)
+            c->setEditText(QString());
+    }
+    m_content->clear();
+    m_remark->clear();
+    m_total->setAmount(0.0);
+    m_gMoney->setAmount(0.0);
+    const QDate today = AppEnv::today();
+    m_regDate->setValue(today);
+    m_signDate->setValue(today);
+    m_begin->setValue(today);
+    m_end->setValue(today.addDays(30));
+    m_operator->setText(appState().currentUser);
+    m_groupIds.clear();
+    m_groupsChosen = false;
+    if (!m_preset.caption.isEmpty()) {
+        m_groupText->setText(m_preset.caption);
+        m_groupIds = {m_preset.id};
+    }
+}
+
+void ContractForm::showRecord(const ContractRecord &r)
+{
+    m_number->setText(r.number);
+    m_name->setText(r.name);
+    m_aName->setText(r.aName);
+    m_aUser->setText(r.aUser);
+    m_bName->setText(r.bName);
+    m_bUser->setText(r.bUser);
+    m_cName->setText(r.cName);
+    m_cUser->setText(r.cUser);
+    m_content->setPlainText(r.content);
+    m_project->setText(r.project);
+    m_borrow->setText(r.borrow);
+    m_filePath->setText(r.filePath);
+    m_remark->setPlainText(r.remark);
+    m_operator->setText(r.operatorName);
+    m_groupText->setText(r.groupText);
+    setComboText(m_state, r.state);
+    setComboText(m_type, r.type);
+    setComboText(m_moneyType, r.moneyType);
+    setComboText(m_dept, r.dept);
+    setComboText(m_cash, r.cash);
+    setComboText(m_employee, r.employee);
+    setComboText(m_check, r.check);
+    m_total->setAmount(r.total);
+    m_gMoney->setAmount(r.gMoney);
+    m_signDate->setValue(r.signDate);
+    m_begin->setValue(r.begin);
+    m_end->setValue(r.end);
+    m_regDate->setValue(r.regDate);
+}
+
+std::optional<ContractRecord> ContractForm::readForm()
+{
+    ContractRecord r;
+    for (MoneyBox *box : {m_total, m_gMoney}) {
+        const AmountParser::Result a = box->amount();
+        if (!a.ok) {
+            Prompts::current().message(a.error, kCaption, PromptIcon::Warning);
+            box->setFocus();
+            return std::nullopt;
+        }
+        (box == m_total ? r.total : r.gMoney) = a.value;
+    }
+    r.id = m_id;
+    r.number = m_number->text();
+    r.name = m_name->text();
+    r.aName = m_aName->text();
+    r.aUser = m_aUser->text();
+    r.bName = m_bName->text();
+    r.bUser = m_bUser->text();
+    r.cName = m_cName->text();
+    r.cUser = m_cUser->text();
+    r.content = m_content->toPlainText();
+    r.state = m_state->currentText();
+    r.type = m_type->currentText();
+    r.project = m_project->text();
+    r.moneyType = m_moneyType->currentText();
+    r.dept = m_dept->currentText();
+    r.cash = m_cash->currentText();
+    r.employee = m_employee->currentText();
+    r.check = m_check->currentText();
+    r.remark = m_remark->toPlainText();
+    r.borrow = m_borrow->text();
+    r.filePath = m_filePath->text();
+    r.operatorName = m_operator->text();
+    r.groupText = m_groupText->text();
+    r.signDate = m_signDate->value();
+    r.begin = m_begin->value();
+    r.end = m_end->value();
+    r.regDate = m_regDate->value();
+    return r;
+}
+
+bool ContractForm::checkInput()
+{
+    if (m_missing)
+        return false;
+    const bool complete = !m_number->text().trimmed().isEmpty() && !m_name->text().trimmed().isEmpty() &&
+                          !m_aName->text().trimmed().isEmpty() && !m_bName->text().trimmed().isEmpty() &&
+                          !m_total->isBlank() && !m_type->currentText().trimmed().isEmpty();
+    if (!complete) {
+        Prompts::current().message(kRequired, kCaption, PromptIcon::Information, appState().settings.dlgCloseTime);
+        return false;
+    }
+    return true;
+}
+
+bool ContractForm::insertContract(const ContractRecord &r)
+{
+    try {
+        m_store.insert(r, m_groupIds);
+    } catch (const DbError &e) {
+        reportError(u"保存合同失败。"_s, e);
+        return false;
+    }
+    emit contractSaved(m_id, true);
+    return true;
+}
+
+bool ContractForm::write()
+{
+    const std::optional<ContractRecord> r = readForm();
+    if (!r)
+        return false;
+    if (mode() == NewMode)
+        return insertContract(*r);
+    try {
+        if (!m_store.update(*r, m_groupsChosen ? std::optional<QList<int>>(m_groupIds) : std::nullopt)) {
+            refuseEdits(kGone);
+            return false;
+        }
+    } catch (const DbError &e) {
+        reportError(u"保存合同失败。"_s, e);
+        return false;
+    }
+    m_groupsChosen = false;
+    emit contractSaved(m_id, false);
+    return true;
+}
+
+void ContractForm::preparePopup()
+{
+    appState().popupPlacement = 3;
+    appState().popupSeconds = 2;
+}
+
+void ContractForm::startNewRecord()
+{
+    m_id = newRecordId();
+    clearForNew();
+    reloadLists();
+}
+
+bool ContractForm::saveBeforeRelated()
+{
+    if (m_missing)
+        return false;
+    if (mode() == EditMode)
+        return true;
+    if (!Prompts::current().askYesNo(kSaveFirst, QString(), PromptIcon::Information))
+        return false;
+    const std::optional<ContractRecord> r = readForm();
+    if (!r || !insertContract(*r))
+        return false;
+    setMode(EditMode);
+    m_groupsChosen = false;
+    return true;
+}
+
+void ContractForm::chooseGroups()
+{
+    QList<int> ticked = m_groupIds;
+    if (mode() == EditMode && !m_groupsChosen) {
+        try {
+            ticked = m_store.linkedGroups(m_id);
+        } catch (const DbError &e) {
+            reportError(u"读取合同的分组失败。"_s, e);
+            return;
+        }
+    }
+    const std::optional<GroupAssignDialog::Choice> choice = GroupAssignDialog::chooseDeferred(m_db, ticked, this);
+    if (!choice)
+        return;
+    m_groupIds = choice->groupIds;
+    m_groupsChosen = true;
+    m_groupText->setText(choice->groupText);
+}
+
+void ContractForm::reloadLists()
+{
+    try {
+        if (m_tradeGrid->gridModel()->columnCount() == 0)
+            buildGridColumns(m_db, u"Trade"_s, m_tradeGrid, u"infotrd"_s);
+        if (m_attachGrid->gridModel()->columnCount() == 0)
+            buildGridColumns(m_db, u"Attachment"_s, m_attachGrid, u"infoatt"_s);
+        m_attachGrid->gridModel()->open(m_db, ListQuery{kAttachSql, {m_id}});
+    } catch (const DbError &e) {
+        reportError(u"读取附件列表失败。"_s, e);
+    }
+    m_payments->load(m_id);
+    updatePaymentActions();
+}
+
+void ContractForm::updatePaymentActions()
+{
+    const bool rows = m_tradeGrid->model() && m_tradeGrid->model()->rowCount() > 0;
+    paymentAction(ObjectNames::actTrdInset)->setEnabled(!m_missing);
+    paymentAction(ObjectNames::actTrdEdit)->setEnabled(rows);
+    paymentAction(ObjectNames::actTrdDelete)->setEnabled(rows);
+}

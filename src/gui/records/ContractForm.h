@@ -1,0 +1,148 @@
+#pragma once
+// The contract form TfContractInfo ("合同信息"): creates or edits one
+// contract, beside the contract's payments and attachments. A record form:
+// "保存并新增", "保存并关闭", "关闭".
+//
+// Group links chosen here (the preset group of a new contract, or the
+// groups picked with "...") are kept in the form and written with the
+// contract in one transaction; closing without saving leaves the book as
+// it was.
+//
+// Thread-safety: GUI thread only.
+
+#include "records/ContractRecord.h"
+#include "records/ContractStore.h"
+#include "records/RecordForm.h"
+
+#include <QList>
+#include <memory>
+
+class DataGrid;
+class DateBox;
+class Db;
+class MoneyBox;
+class PaymentCommands;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+class ContractForm : public RecordForm {
+    Q_OBJECT
+public:
+    // The user group a new contract starts in; an empty caption for none.
+    struct PresetGroup {
+        QString caption;
+        int id = 0;
+    };
+
+    explicit ContractForm(Db &db, QWidget *parent = nullptr);
+    ~ContractForm() override;
+
+    // Before showing: a fresh contract, linked to the preset group when saved.
+    void openNew(const PresetGroup &preset);
+    void openNew() { openNew(PresetGroup()); }
+    // Before showing: the stored contract. When it is gone the form says
+    // so and offers nothing to save.
+    void openEdit(const QString &contractId);
+
+    QString contractId() const { return m_id; }
+    bool contractMissing() const { return m_missing; }
+    QList<int> pendingGroups() const { return m_groupIds; }
+
+    // The save-before rule of the payment and attachment commands: true
+    // when the contract exists in the book (a new one is saved first, after
+    // asking).
+    bool saveBeforeRelated();
+    // The group button ("..." of 隶属分组).
+    void chooseGroups();
+
+    // Widgets (typed, for the tests and the commands).
+    QLineEdit *numberEdit() const { return m_number; }
+    QLineEdit *nameEdit() const { return m_name; }
+    QLineEdit *aNameEdit() const { return m_aName; }
+    QLineEdit *bNameEdit() const { return m_bName; }
+    MoneyBox *totalBox() const { return m_total; }
+    MoneyBox *gMoneyBox() const { return m_gMoney; }
+    QComboBox *typeBox() const { return m_type; }
+    QComboBox *stateBox() const { return m_state; }
+    DateBox *endBox() const { return m_end; }
+    QLineEdit *groupEdit() const { return m_groupText; }
+    DataGrid *paymentGrid() const { return m_tradeGrid; }
+    DataGrid *attachmentGrid() const { return m_attachGrid; }
+    PaymentCommands *payments() const { return m_payments.get(); }
+    QAction *paymentAction(const QString &objectName) const;
+    QAction *attachmentAction(const QString &objectName) const;
+
+signals:
+    // A contract was written: inserted (new row) or updated.
+    void contractSaved(const QString &contractId, bool inserted);
+
+protected:
+    bool checkInput() override;
+    bool write() override;
+    void startNewRecord() override;
+    void preparePopup() override;
+
+private:
+    void buildFields(QWidget *panel);
+    void buildLists(QWidget *panel);
+    void fillChoices();
+    void clearForNew();
+    void showRecord(const ContractRecord &r);
+    // The form's values; nullopt (and a message) when an amount is no number.
+    std::optional<ContractRecord> readForm();
+    bool insertContract(const ContractRecord &r);
+    void reloadLists();
+    void updatePaymentActions();
+    void refuseEdits(const QString &message);
+
+    Db &m_db;
+    ContractStore m_store;
+    QString m_id;
+    PresetGroup m_preset;
+    QList<int> m_groupIds;
+    bool m_groupsChosen = false;
+    bool m_missing = false;
+
+    QLineEdit *m_number = nullptr;
+    DateBox *m_signDate = nullptr;
+    QLineEdit *m_name = nullptr;
+    MoneyBox *m_total = nullptr;
+    QLineEdit *m_aName = nullptr;
+    QLineEdit *m_aUser = nullptr;
+    QLineEdit *m_bName = nullptr;
+    QLineEdit *m_bUser = nullptr;
+    QLineEdit *m_cName = nullptr;
+    QLineEdit *m_cUser = nullptr;
+    QPlainTextEdit *m_content = nullptr;
+    QComboBox *m_state = nullptr;
+    QComboBox *m_type = nullptr;
+    QLineEdit *m_project = nullptr;
+    DateBox *m_begin = nullptr;
+    QComboBox *m_moneyType = nullptr;
+    QComboBox *m_dept = nullptr;
+    DateBox *m_end = nullptr;
+    QComboBox *m_cash = nullptr;
+    QComboBox *m_employee = nullptr;
+    DateBox *m_regDate = nullptr;
+    MoneyBox *m_gMoney = nullptr;
+    QComboBox *m_check = nullptr;
+    QLineEdit *m_operator = nullptr;
+    QPlainTextEdit *m_remark = nullptr;
+    QLineEdit *m_borrow = nullptr;
+    QLineEdit *m_filePath = nullptr;
+    QLineEdit *m_groupText = nullptr;
+    QToolButton *m_groupButton = nullptr;
+
+    QTabWidget *m_tradeTabs = nullptr;
+    QTabWidget *m_attachTabs = nullptr;
+    QToolBar *m_tradeBar = nullptr;
+    QToolBar *m_attachBar = nullptr;
+    DataGrid *m_tradeGrid = nullptr;
+    DataGrid *m_attachGrid = nullptr;
+    std::unique_ptr<PaymentCommands> m_payments;
+};

@@ -1,0 +1,279 @@
+#include "app/AppEnv.h"
+#include "data/Db.h"
+#include "records/ContractCommands.h"
+#include "records/ContractForm.h"
+#include "records/MoneyBox.h"
+#include "records/PaymentForm.h"
+#include "app/ObjectNames.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/GridModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+namespace N = ObjectNames;
+
+namespace {
+const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
+
+template <class F> void onModal(F f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget *w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        f(w);
+    });
+}
+
+void click(QWidget *w, const QString &name) { QTest::mouseClick(w->findChild<QPushButton *>(name), Qt::LeftButton); }
+
+// Three contracts A, B, C (A with payments, an attachment and a group link),
+// the main window's lists over them and the contract commands.
+struct Fixture {
+    TestBook book;
+    QWidget window;
+    std::unique_ptr<ContractLists> lists;
+    std::unique_ptr<ContractCommands> commands;
+    ContractForm::PresetGroup preset;
+
+    Fixture()
+    {
+        AppEnv::setToday(QDate(2024, 5, 5));
+        book.db.exec(u"INSERT INTO ClassView(ID,PID,ClassSort,Caption,RangeRefer) VALUES(5,0,1,'工程',0)"_s);
+        for (const char *id : {"A", "B", "C"})
+            book.addContract({{u"ID"_s, QString::fromLatin1(id)},
+                              {u"ContName"_s, u"合同"_s + QLatin1String(id)},
+                              {u"ContNumber"_s, QString::fromLatin1(id)},
+                              {u"ContAName"_s, u"甲"_s},
+                              {u"ContBName"_s, u"乙"_s},
+                              {u"ContType"_s, u"收款"_s},
+                              {u"ContTotal"_s, 1.0},
+                              {u"RangeEdit"_s, 0}});
+        book.db.exec(u"INSERT INTO Trade(ContID, TrFact, TrDate) VALUES('A', 10, '2024-02-02'), ('A', 5, '2024-01-05'),"
+                     "('B', 7, '2024-03-01')"_s);
+        book.db.exec(u"INSERT INTO Attachment(ContID, AttTitle) VALUES('A', '图纸'), ('C', '扫描件')"_s);
+        book.db.exec(u"INSERT INTO ClassRecord(CLASSID, CID) VALUES(5, 'A'), (5, 'B')"_s);
+        lists = std::make_unique<ContractLists>(book.db, &window);
+        lists->buildColumns();
+        commands = std::make_unique<ContractCommands>(book.db, *lists, [this] { return preset; }, &window);
+        window.resize(900, 600);
+        lists->contractGrid()->setGeometry(0, 0, 900, 300);
+        lists->tradeGrid()->setGeometry(0, 300, 900, 300);
+        window.show();
+        lists->runContractQuery(kAll);
+    }
+    GridModel *cont() const { return lists->contractGrid()->gridModel(); }
+    QStringList keys() const
+    {
+        QStringList out;
+        for (int r = 0; r < cont()->rowCount(); ++r)
+            out << cont()->keyOf(r);
+        return out;
+    }
+    int count(const QString &sql) { return book.db.scalar(sql).toInt(); }
+};
+} // namespace
+
+class TestContractCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void newContractEntersTheListWithoutReload();
+    void editUpdatesTheRow();
+    void editDoubleClick();
+    void deleteAsksTwiceAndTakesEverything();
+    void deleteAnsweredNoOrCancel();
+    void deleteOnEmptyListAsksNothing();
+    void deleteFailureRollsBack();
+    void menuRefreshIsTheListsRefresh();
+    void paymentsOfTheMainWindow();
+};
+
+void TestContractCommands::newContractEntersTheListWithoutReload()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.preset = {u"工程"_s, 5};
+    QSignalSpy reloads(f.cont(), &GridModel::reloaded);
+    QString id;
+    f.commands->setFormHook([&id](ContractForm &form) {
+        id = form.contractId();
+        onModal([](QWidget *dlg) {
+            dlg->findChild<QLineEdit *>(N::EdtContNumber)->setText(u"N-1"_s);
+            dlg->findChild<QLineEdit *>(N::EdtContName)->setText(u"新合同"_s);
+            dlg->findChild<QLineEdit *>(N::EdtContAName)->setText(u"甲"_s);
+            dlg->findChild<QLineEdit *>(N::EdtContBName)->setText(u"乙"_s);
+            click(dlg, N::btnSaveClose);
+        });
+    });
+    f.commands->insertAction()->trigger();
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(f.keys(), (QStringList{u"A"_s, u"B"_s, u"C"_s, id}));
+    QCOMPARE(f.lists->currentContractId(), id);
+    QCOMPARE(f.lists->contractGrid()->currentRow(), 3);
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(f.count(u"SELECT count(*) FROM ClassRecord WHERE CLASSID = 5"_s), 3);
+    // The lower lists follow the new contract: nothing yet.
+    QCOMPARE(f.lists->tradeGrid()->gridModel()->rowCount(), 0);
+    QVERIFY(f.lists->paymentInsertAction()->isEnabled());
+}
+
+void TestContractCommands::editUpdatesTheRow()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.lists->contractGrid()->setCurrentRow(1);
+    f.commands->setFormHook([](ContractForm &form) {
+        QCOMPARE(form.contractId(), u"B"_s);
+        onModal([](QWidget *dlg) {
+            dlg->findChild<QLineEdit *>(N::EdtContName)->setText(u"改过的'名字'"_s);
+            click(dlg, N::btnSaveClose);
+        });
+    });
+    f.commands->editAction()->trigger();
+    QVERIFY(user.shown.isEmpty());
+    const int name = f.cont()->columnOfField(u"ContName"_s);
+    QCOMPARE(f.cont()->displayText(1, name), u"改过的'名字'"_s);
+    QCOMPARE(f.book.db.scalar(u"SELECT ContName FROM Contract WHERE ID='B'"_s).toString(), u"改过的'名字'"_s);
+}
+
+void TestContractCommands::editDoubleClick()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    QString opened;
+    f.commands->setFormHook([&opened](ContractForm &form) {
+        opened = form.contractId();
+        onModal([](QWidget *dlg) { click(dlg, N::btnClose); });
+    });
+    f.lists->contractGrid()->setCurrentRow(2);
+    emit f.lists->contractGrid()->doubleClicked(f.cont()->index(2, 0));
+    QCOMPARE(opened, u"C"_s);
+}
+
+void TestContractCommands::deleteAsksTwiceAndTakesEverything()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    DataGrid *grid = f.lists->contractGrid();
+    grid->setCurrentRow(0);
+    grid->selectionModel()->select(f.cont()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(f.lists->selectedContractIds(), (QStringList{u"A"_s, u"B"_s}));
+    QSignalSpy reloads(f.cont(), &GridModel::reloaded);
+    user.answer(true).answer(true);
+    f.commands->deleteAction()->trigger();
+    QCOMPARE(user.texts(), (QStringList{u"确定要进行删除操作吗，当前操作不能撤销。\n并删除相关收付款记录"_s,
+                                        u"你确信要删除所有选中记录吗？此操作不可恢复!"_s}));
+    QCOMPARE(user.shown.at(0).kind, u"askYesNo"_s);
+    QCOMPARE(user.shown.at(1).kind, u"confirm"_s);
+    QCOMPARE(f.keys(), QStringList{u"C"_s});
+    QCOMPARE(reloads.count(), 0);
+    QCOMPARE(f.lists->currentContractId(), u"C"_s);
+    QCOMPARE(f.lists->attachGrid()->gridModel()->rowCount(), 1); // C's attachment
+    QCOMPARE(f.count(u"SELECT count(*) FROM Contract"_s), 1);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Trade"_s), 0);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Attachment WHERE ContID <> 'C'"_s), 0);
+    QCOMPARE(f.count(u"SELECT count(*) FROM ClassRecord"_s), 0);
+
+    // The last one: one question of its own; then both lower lists are empty.
+    user.clear();
+    user.answer(true).answer(true);
+    f.commands->deleteAction()->trigger();
+    QCOMPARE(user.texts().at(1), u"你确信要删除记录吗？此操作不可恢复!"_s);
+    QCOMPARE(f.cont()->rowCount(), 0);
+    QVERIFY(f.lists->currentContractId().isEmpty());
+    QVERIFY(!f.lists->paymentInsertAction()->isEnabled());
+    QVERIFY(!f.lists->attachmentAddAction()->isEnabled());
+}
+
+void TestContractCommands::deleteAnsweredNoOrCancel()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.lists->contractGrid()->setCurrentRow(0);
+    user.answer(false);
+    f.commands->deleteAction()->trigger();
+    user.answer(true).answer(false);
+    f.commands->deleteAction()->trigger();
+    QCOMPARE(user.shown.size(), 3);
+    QCOMPARE(f.keys(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(f.count(u"SELECT count(*) FROM Trade"_s), 3);
+    QCOMPARE(f.count(u"SELECT count(*) FROM ClassRecord"_s), 2);
+}
+
+void TestContractCommands::deleteOnEmptyListAsksNothing()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.lists->runContractQuery({u"SELECT * FROM Contract WHERE 0"_s, {}});
+    f.commands->deleteAction()->trigger();
+    f.commands->editAction()->trigger();
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestContractCommands::deleteFailureRollsBack()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.book.db.exec(u"CREATE TRIGGER held BEFORE DELETE ON Contract WHEN old.ID = 'B' "
+                   "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"_s);
+    DataGrid *grid = f.lists->contractGrid();
+    grid->setCurrentRow(0);
+    grid->selectionModel()->select(f.cont()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    user.answer(true).answer(true);
+    f.commands->deleteAction()->trigger();
+    QCOMPARE(user.lastText(), u"删除合同失败，没有删除任何合同。\ndatabase is locked"_s);
+    QCOMPARE(f.keys(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(f.count(u"SELECT count(*) FROM Contract"_s), 3);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Trade"_s), 3);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Attachment"_s), 2);
+    QCOMPARE(f.count(u"SELECT count(*) FROM ClassRecord"_s), 2);
+}
+
+void TestContractCommands::menuRefreshIsTheListsRefresh()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    QCOMPARE(f.commands->menuRefreshAction()->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(f.commands->menuRefreshAction()->text(), u"刷新"_s);
+    f.lists->contractGrid()->setCurrentRow(2);
+    f.book.db.exec(u"UPDATE Contract SET ContName = '别处改的' WHERE ID = 'C'"_s);
+    f.commands->menuRefreshAction()->trigger();
+    QCOMPARE(f.cont()->displayText(2, f.cont()->columnOfField(u"ContName"_s)), u"别处改的"_s);
+    QCOMPARE(f.lists->currentContractId(), u"C"_s);
+}
+
+void TestContractCommands::paymentsOfTheMainWindow()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    f.lists->contractGrid()->setCurrentRow(0);
+    GridModel *trade = f.lists->tradeGrid()->gridModel();
+    QCOMPARE(trade->rowCount(), 2);
+    onModal([](QWidget *dlg) {
+        auto *form = static_cast<PaymentForm *>(dlg);
+        form->factBox()->setAmount(99.5);
+        click(dlg, N::btnSaveClose);
+    });
+    f.lists->paymentInsertAction()->trigger();
+    QCOMPARE(trade->rowCount(), 3);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Trade WHERE ContID = 'A' AND TrFact = 99.5 AND TrDate = '2024-05-05 00:00:00'"_s), 1);
+    f.lists->tradeGrid()->setCurrentRow(0);
+    user.answer(true);
+    f.lists->paymentDeleteAction()->trigger();
+    QCOMPARE(trade->rowCount(), 2);
+    QCOMPARE(f.count(u"SELECT count(*) FROM Trade WHERE ContID = 'A'"_s), 2);
+}
+
+QTEST_MAIN(TestContractCommands)
+#include "tst_contractcommands.moc"

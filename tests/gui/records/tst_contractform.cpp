@@ -1,0 +1,510 @@
+#include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "data/Db.h"
+#include "records/ContractForm.h"
+#include "records/ContractStore.h"
+#include "records/DateBox.h"
+#include "records/MoneyBox.h"
+#include "app/ObjectNames.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+#include "views/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+namespace N = ObjectNames;
+
+namespace {
+const QString kRequired = u"请输入完整的内容。输入框后带 * 的必须填写。"_s;
+const QDate kToday(2024, 12, 15);
+
+void group(Db &db, int id, const QString &caption)
+{
+    db.exec(u"INSERT INTO ClassView(ID,PID,ClassSort,Caption,RangeRefer) VALUES(?,0,?,?,0)"_s, {id, id, caption});
+}
+
+int count(Db &db, const QString &sql, const QVariantList &values = {}) { return db.scalar(sql, values).toInt(); }
+
+template <class W> W *child(QWidget *form, const QString &name)
+{
+    W *w = form->findChild<W *>(name);
+    if (!w)
+        qFatal("no widget %s", qPrintable(name));
+    return w;
+}
+
+void type(QWidget *form, const QString &name, const QString &text)
+{
+    auto *e = child<QLineEdit>(form, name);
+    e->clear();
+    // Chinese arrives through the input method, as from a real IME.
+    QInputMethodEvent ime;
+    ime.setCommitString(text);
+    QApplication::sendEvent(e, &ime);
+}
+
+void click(QWidget *form, const QString &name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
+
+// The six required boxes filled as a user would.
+void fillRequired(QWidget *form, const QString &number)
+{
+    type(form, N::EdtContNumber, number);
+    type(form, N::EdtContName, u"合同 "_s + number);
+    type(form, N::EdtContAName, u"甲方"_s);
+    type(form, N::EdtContBName, u"乙方"_s);
+    child<QComboBox>(form, N::cboxContType)->setEditText(u"付款"_s);
+}
+
+// Runs `f` on the modal dialog that the next step opens.
+template <class F> void onModal(F f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget *w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        f(w);
+    });
+}
+} // namespace
+
+class TestContractForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void newModeDefaults();
+    void requiredInput_data();
+    void requiredInput();
+    void saveAndNewThreeTimesWithPresetGroup();
+    void closeWithoutSavingLeavesNoLinks();
+    void presetGroupDeletedMeanwhile();
+    void editModeShowsAndSavesEveryValue();
+    void editModeOnDeletedContract();
+    void contractDeletedWhileOpen();
+    void failedSaveKeepsForm_data();
+    void failedSaveKeepsForm();
+    void amountThatIsNoNumber();
+    void datesMayBeEmpty();
+    void saveBeforePayment();
+    void saveBeforePaymentFails();
+    void suggestionsAndChoices();
+};
+
+void TestContractForm::init()
+{
+    AppEnv::setToday(kToday);
+    appState().settings.dlgCloseTime = 7;
+}
+
+void TestContractForm::newModeDefaults()
+{
+    TestBook book;
+    group(book.db, 5, u"工程"_s);
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew({u"工程"_s, 5});
+    QCOMPARE(form.objectName(), N::TfContractInfo);
+    QCOMPARE(form.windowTitle(), u"合同信息"_s);
+    QCOMPARE(form.mode(), int(RecordForm::NewMode));
+    QCOMPARE(form.contractId().size(), 36);
+    QCOMPARE(child<QComboBox>(&form, N::cboxContType)->currentText(), u"收款"_s);
+    QCOMPARE(child<QComboBox>(&form, N::cboxContState)->currentText(), u"未开始"_s);
+    QCOMPARE(child<QComboBox>(&form, N::cboxContCash)->currentText(), QString());
+    QCOMPARE(child<MoneyBox>(&form, N::CedtContTotal)->text(), u"￥0.00"_s);
+    QCOMPARE(child<DateBox>(&form, N::DedtRegDate)->value(), kToday);
+    QCOMPARE(child<DateBox>(&form, N::DedtContSignDate)->value(), kToday);
+    QCOMPARE(child<DateBox>(&form, N::DedtContBegin)->value(), kToday);
+    QCOMPARE(child<DateBox>(&form, N::DedtContEnd)->value(), QDate(2025, 1, 14)); // across the year's end
+    QCOMPARE(child<QLineEdit>(&form, N::EdtOperator)->text(), u"admin"_s);
+    QCOMPARE(child<QLineEdit>(&form, N::btnEdtClassView)->text(), u"工程"_s);
+    QCOMPARE(form.pendingGroups(), QList<int>{5});
+    // Nothing reaches the book before the save.
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
+    QVERIFY(form.paymentAction(N::actTrdInset)->isEnabled());
+    QVERIFY(!form.paymentAction(N::actTrdEdit)->isEnabled());
+    for (const QString &name : {N::actAttAdd, N::actAttRemove, N::actAttOpen, N::actAttSaveAs})
+        QVERIFY(!form.attachmentAction(name)->isEnabled());
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestContractForm::requiredInput_data()
+{
+    QTest::addColumn<QString>("emptied");
+    QTest::newRow("number") << N::EdtContNumber;
+    QTest::newRow("name") << N::EdtContName;
+    QTest::newRow("party A") << N::EdtContAName;
+    QTest::newRow("party B") << N::EdtContBName;
+    QTest::newRow("amount erased") << N::CedtContTotal;
+    QTest::newRow("type") << N::cboxContType;
+    QTest::newRow("none: amount 0 passes") << QString();
+}
+
+void TestContractForm::requiredInput()
+{
+    QFETCH(QString, emptied);
+    TestBook book;
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    fillRequired(&form, u"HT-1"_s);
+    if (emptied == N::cboxContType)
+        child<QComboBox>(&form, emptied)->setEditText(QString());
+    else if (!emptied.isEmpty())
+        child<QLineEdit>(&form, emptied)->clear();
+    click(&form, N::btnSaveClose);
+    if (emptied.isEmpty()) {
+        QVERIFY(user.shown.isEmpty());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(book.db.scalar(u"SELECT ContTotal FROM Contract"_s).toDouble(), 0.0);
+        return;
+    }
+    QCOMPARE(user.texts(), QStringList{kRequired});
+    QCOMPARE(user.last()->caption, u"提示"_s);
+    QCOMPARE(user.last()->icon, PromptIcon::Information);
+    QCOMPARE(user.last()->timedSeconds, 7);
+    QVERIFY(form.isVisible());
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+}
+
+void TestContractForm::saveAndNewThreeTimesWithPresetGroup()
+{
+    TestBook book;
+    group(book.db, 5, u"工程"_s);
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    QSignalSpy saved(&form, &ContractForm::contractSaved);
+    form.openNew({u"工程"_s, 5});
+    form.show();
+    QStringList ids;
+    for (int i = 1; i <= 3; ++i) {
+        ids << form.contractId();
+        fillRequired(&form, u"HT-%1"_s.arg(i));
+        click(&form, N::btnSaveAdd);
+        QCOMPARE(form.mode(), int(RecordForm::NewMode));
+        QVERIFY(form.isVisible());
+        // A fresh record with the preset group again.
+        QVERIFY(child<QLineEdit>(&form, N::EdtContNumber)->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(&form, N::btnEdtClassView)->text(), u"工程"_s);
+    }
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(ids.size(), 3);
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+    QVERIFY(!ids.contains(form.contractId()));
+    QCOMPARE(saved.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(saved.at(i).at(0).toString(), ids.at(i));
+        QCOMPARE(saved.at(i).at(1).toBool(), true);
+        QCOMPARE(book.db.scalar(u"SELECT ContNumber || '|' || ContClassView || '|' || RangeEdit FROM Contract WHERE ID=?"_s,
+                                {ids.at(i)})
+                     .toString(),
+                 u"HT-%1|工程|0"_s.arg(i + 1));
+        QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord WHERE CID=? AND CLASSID=5"_s, {ids.at(i)}), 1);
+    }
+    // The fourth, unsaved one leaves nothing behind.
+    click(&form, N::btnClose);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 3);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 3);
+}
+
+void TestContractForm::closeWithoutSavingLeavesNoLinks()
+{
+    TestBook book;
+    group(book.db, 5, u"工程"_s);
+    group(book.db, 6, u"采购"_s);
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew({u"工程"_s, 5});
+    form.show();
+    // Tick 采购 as well in the group dialog and confirm.
+    onModal([](QWidget *dlg) {
+        auto *tree = dlg->findChild<QTreeWidget *>(u"CheckTree"_s);
+        tree->findItems(u"采购"_s, Qt::MatchExactly | Qt::MatchRecursive).first()->setCheckState(0, Qt::Checked);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(u"BtnYes"_s), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QWidget>(&form, N::btnClassView), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(&form, N::btnEdtClassView)->text(), u"工程/采购"_s);
+    QCOMPARE(form.pendingGroups(), (QList<int>{5, 6}));
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
+    fillRequired(&form, u"HT-9"_s);
+    click(&form, N::btnClose);
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestContractForm::presetGroupDeletedMeanwhile()
+{
+    TestBook book;
+    group(book.db, 5, u"工程"_s);
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew({u"工程"_s, 5});
+    form.show();
+    fillRequired(&form, u"HT-1"_s);
+    book.db.exec(u"DELETE FROM ClassView"_s);
+    click(&form, N::btnSaveClose);
+    QCOMPARE(user.texts(), QStringList{u"保存合同失败。\n"_s + ContractStore::missingGroupMessage()});
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.mode(), int(RecordForm::NewMode));
+    QCOMPARE(child<QLineEdit>(&form, N::EdtContNumber)->text(), u"HT-1"_s);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
+}
+
+void TestContractForm::editModeShowsAndSavesEveryValue()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"it's 100%"_s},
+                                         {u"ContName"_s, u"第一行\n第二行"_s},
+                                         {u"ContType"_s, u"自定义类型"_s},
+                                         {u"ContTotal"_s, 1234.56789},
+                                         {u"ContEnd"_s, u"2024-03-01 00:00:00"_s},
+                                         {u"ContRemark"_s, u"a'b\"c"_s}});
+    // An older book's text in GBK bytes.
+    Stmt gbk(book.db, u"UPDATE Contract SET ContAName = CAST(? AS TEXT)"_s);
+    gbk.bind(1, QByteArray("\xba\xcf\xcd\xac", 4));
+    gbk.exec();
+    ContractForm form(book.db);
+    QSignalSpy saved(&form, &ContractForm::contractSaved);
+    form.openEdit(id);
+    form.show();
+    QCOMPARE(form.mode(), int(RecordForm::EditMode));
+    QCOMPARE(child<QLineEdit>(&form, N::EdtContNumber)->text(), u"it's 100%"_s);
+    QCOMPARE(child<QLineEdit>(&form, N::EdtContName)->text(), u"第一行\n第二行"_s);
+    QCOMPARE(child<QLineEdit>(&form, N::EdtContAName)->text(), u"合同"_s);
+    QCOMPARE(child<QComboBox>(&form, N::cboxContType)->currentText(), u"自定义类型"_s);
+    QCOMPARE(child<MoneyBox>(&form, N::CedtContTotal)->text(), u"￥1,234.57"_s);
+    QCOMPARE(child<DateBox>(&form, N::DedtContEnd)->value(), QDate(2024, 3, 1));
+    QVERIFY(child<DateBox>(&form, N::DedtContBegin)->isEmpty());
+    QCOMPARE(child<QPlainTextEdit>(&form, N::MemoContRemark)->toPlainText(), u"a'b\"c"_s);
+
+    type(&form, N::EdtContBName, u"乙方 50%"_s);
+    click(&form, N::btnSaveClose);
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().at(1).toBool(), false);
+    const ContractRecord r = *ContractStore(book.db).load(id);
+    QCOMPARE(r.bName, u"乙方 50%"_s);
+    QCOMPARE(r.number, u"it's 100%"_s);
+    QCOMPARE(*r.total, 1234.56789); // every digit kept, not the shown two decimals
+    QCOMPARE(r.aName, u"合同"_s);
+    QCOMPARE(book.db.scalar(u"SELECT hex(ContAName) FROM Contract"_s).toString(), u"E59088E5908C"_s);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 1);
+}
+
+void TestContractForm::editModeOnDeletedContract()
+{
+    TestBook book;
+    const QString other = book.addContract({{u"ContName"_s, u"别的"_s}});
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openEdit(u"gone"_s);
+    QCOMPARE(user.texts(), QStringList{u"这份合同已不存在（可能已被删除），不能编辑。"_s});
+    QVERIFY(!child<QPushButton>(&form, N::btnSaveClose)->isEnabled());
+    QVERIFY(!child<QPushButton>(&form, N::btnSaveAdd)->isEnabled());
+    QVERIFY(!form.paymentAction(N::actTrdInset)->isEnabled());
+    form.save(RecordForm::TagSaveClose);
+    QCOMPARE(ContractStore(book.db).load(other)->name, u"别的"_s);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 1);
+}
+
+void TestContractForm::contractDeletedWhileOpen()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"N"_s}, {u"ContName"_s, u"n"_s}, {u"ContAName"_s, u"a"_s},
+                                         {u"ContBName"_s, u"b"_s}, {u"ContType"_s, u"收款"_s}, {u"ContTotal"_s, 1.0}});
+    ContractForm form(book.db);
+    form.openEdit(id);
+    form.show();
+    ContractStore(book.db).remove({id});
+    click(&form, N::btnSaveClose);
+    QCOMPARE(user.texts(), QStringList{u"这份合同已不存在（可能已被删除），不能再保存。"_s});
+    QVERIFY(form.isVisible());
+    QVERIFY(!child<QPushButton>(&form, N::btnSaveClose)->isEnabled());
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+}
+
+void TestContractForm::failedSaveKeepsForm_data()
+{
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("new, save and close") << false << N::btnSaveClose;
+    QTest::newRow("new, save and new") << false << N::btnSaveAdd;
+    QTest::newRow("edit, save and close") << true << N::btnSaveClose;
+}
+
+void TestContractForm::failedSaveKeepsForm()
+{
+    QFETCH(bool, editMode);
+    QFETCH(QString, button);
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContName"_s, u"old"_s}, {u"ContTotal"_s, 3.0}});
+    book.db.exec(u"CREATE TRIGGER full1 BEFORE INSERT ON Contract BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
+    book.db.exec(u"CREATE TRIGGER full2 BEFORE UPDATE ON Contract BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s);
+    ContractForm form(book.db);
+    if (editMode)
+        form.openEdit(id);
+    else
+        form.openNew();
+    form.show();
+    const QString newId = form.contractId();
+    fillRequired(&form, u"HT-'x'"_s);
+    click(&form, button);
+    QCOMPARE(user.texts(), QStringList{u"保存合同失败。\ndatabase or disk is full"_s});
+    QCOMPARE(user.last()->icon, PromptIcon::Error);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.mode(), int(editMode ? RecordForm::EditMode : RecordForm::NewMode));
+    QCOMPARE(form.contractId(), newId);
+    QCOMPARE(child<QLineEdit>(&form, N::EdtContNumber)->text(), u"HT-'x'"_s);
+    QCOMPARE(child<QComboBox>(&form, N::cboxContType)->currentText(), u"付款"_s);
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(ContName) FROM Contract"_s).toString(), u"old"_s);
+}
+
+void TestContractForm::amountThatIsNoNumber()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    fillRequired(&form, u"HT-1"_s);
+    type(&form, N::CedtContTotal, u"12元"_s);
+    child<QLineEdit>(&form, N::EdtContNumber)->setFocus();
+    click(&form, N::btnSaveClose);
+    QCOMPARE(user.texts(), QStringList{u"合同金额不是一个有效的数字：“12元”。请输入数字，例如 1234.56。"_s});
+    QVERIFY(form.isVisible());
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+    // Typed with a comma locale's separator or a point, the digits are all kept.
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    type(&form, N::CedtContTotal, u"0,125"_s);
+    type(&form, N::cedtContGMoney, u"7.5"_s);
+    click(&form, N::btnSaveClose);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(user.shown.size(), 1);
+    QCOMPARE(book.db.scalar(u"SELECT ContTotal || '|' || ContGMoney FROM Contract"_s).toString(), u"0.125|7.5"_s);
+}
+
+void TestContractForm::datesMayBeEmpty()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"N"_s}, {u"ContName"_s, u"n"_s}, {u"ContAName"_s, u"a"_s},
+                                         {u"ContBName"_s, u"b"_s}, {u"ContType"_s, u"收款"_s}, {u"ContTotal"_s, 1.0},
+                                         {u"ContSignDate"_s, u"一月"_s}, {u"ContBegin"_s, u"2024-01-02"_s}});
+    ContractForm form(book.db);
+    form.openEdit(id);
+    form.show();
+    QVERIFY(child<DateBox>(&form, N::DedtContSignDate)->isEmpty()); // unreadable: empty, not 1899 nor today
+    QVERIFY(child<DateBox>(&form, N::DedtRegDate)->isEmpty());      // NULL
+    auto *begin = child<DateBox>(&form, N::DedtContBegin);
+    begin->setFocus();
+    begin->selectAll();
+    QTest::keyClick(begin, Qt::Key_Delete);
+    QVERIFY(begin->isEmpty());
+    click(&form, N::btnSaveClose);
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract WHERE ContBegin IS NULL AND ContRegDate IS NULL "
+                            "AND ContSignDate IS NULL"_s),
+             1);
+}
+
+void TestContractForm::saveBeforePayment()
+{
+    TestBook book;
+    group(book.db, 5, u"工程"_s);
+    ScriptedPrompts user;
+    user.answer(true);
+    ContractForm form(book.db);
+    QSignalSpy saved(&form, &ContractForm::contractSaved);
+    form.openNew({u"工程"_s, 5});
+    form.show();
+    const QString id = form.contractId();
+    // The payment form opens on the saved contract; close it unsaved.
+    QString paymentForm;
+    onModal([&paymentForm](QWidget *dlg) {
+        paymentForm = dlg->objectName();
+        QTest::mouseClick(dlg->findChild<QPushButton *>(N::btnClose), Qt::LeftButton);
+    });
+    form.paymentAction(N::actTrdInset)->trigger();
+    QCOMPARE(user.texts(), QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s});
+    QCOMPARE(user.last()->caption, QString());
+    QCOMPARE(paymentForm, N::TfTradeInfo);
+    QCOMPARE(form.mode(), int(RecordForm::EditMode));
+    QCOMPARE(saved.count(), 1);
+    // Saved without the required boxes; the later save updates that same row.
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract WHERE ID=? AND ContNumber=''"_s, {id}), 1);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord WHERE CID=?"_s, {id}), 1);
+    fillRequired(&form, u"HT-7"_s);
+    click(&form, N::btnSaveClose);
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(ContNumber) FROM Contract"_s).toString(), u"HT-7"_s);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord WHERE CID=?"_s, {id}), 1);
+}
+
+void TestContractForm::saveBeforePaymentFails()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    user.answer(true);
+    book.db.exec(u"CREATE TRIGGER full1 BEFORE INSERT ON Contract BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s);
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] { opened = QApplication::activeModalWidget() != nullptr; });
+    form.paymentAction(N::actTrdInset)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(user.texts(), (QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s,
+                                        u"保存合同失败。\ndisk I/O error"_s}));
+    QVERIFY(!opened);
+    QCOMPARE(form.mode(), int(RecordForm::NewMode));
+    // Answering No saves nothing either.
+    user.clear();
+    user.answer(false);
+    form.paymentAction(N::actTrdInset)->trigger();
+    QCOMPARE(user.shown.size(), 1);
+    QCOMPARE(form.mode(), int(RecordForm::NewMode));
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
+}
+
+void TestContractForm::suggestionsAndChoices()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    book.addContract({{u"ContName"_s, u"供货合同"_s}, {u"ContAUser"_s, u"王"_s}, {u"ContBUser"_s, u"赵"_s}});
+    book.addContract({{u"ContName"_s, u"供水合同"_s}});
+    book.db.exec(u"INSERT INTO DICT(SortName,SortSmName,Content) VALUES('合同页面','业务员','新人')"_s);
+    ContractForm form(book.db);
+    form.openNew();
+    auto suggestions = [&](const QString &name) {
+        QStringList out;
+        QAbstractItemModel *m = child<QLineEdit>(&form, name)->completer()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString();
+        return out;
+    };
+    QCOMPARE(suggestions(N::EdtContName), (QStringList{u"供水合同"_s, u"供货合同"_s}));
+    QCOMPARE(suggestions(N::EdtContCName), QStringList{u"王"_s}); // party C suggests A's contacts
+    QCOMPARE(suggestions(N::EdtContCUser), QStringList{u"赵"_s});
+    auto *employee = child<QComboBox>(&form, N::cboxContEmployee);
+    QCOMPARE(employee->itemText(0), u"新人"_s); // no Taxis: first
+    QCOMPARE(employee->count(), 3);
+}
+
+QTEST_MAIN(TestContractForm)
+#include "tst_contractform.moc"

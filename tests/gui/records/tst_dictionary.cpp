@@ -1,0 +1,217 @@
+#include "data/Db.h"
+#include "records/AddDictionaryDialog.h"
+#include "records/ContractForm.h"
+#include "records/DictionaryDialog.h"
+#include "app/ObjectNames.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestBook.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+namespace N = ObjectNames;
+
+namespace {
+QStringList texts(QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void selectCategory(DictionaryDialog &dlg, const QString &category)
+{
+    const auto found = dlg.tree()->findItems(category, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    dlg.tree()->setCurrentItem(found.first());
+}
+
+void click(QWidget *w, const QString &name) { QTest::mouseClick(w->findChild<QPushButton *>(name), Qt::LeftButton); }
+
+// The real input box, answered through its widgets: type the text and press Enter.
+template <class F> void onModal(F f)
+{
+    QTimer::singleShot(0, [f] {
+        QWidget *w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        f(w);
+    });
+}
+} // namespace
+
+class TestDictionary : public QObject {
+    Q_OBJECT
+private slots:
+    void treeOfSeededBook();
+    void addChangeDelete();
+    void newItemsComeFirstInTheForms();
+    void nothingSelected();
+    void failedWriteKeepsList();
+    void inputBox_data();
+    void inputBox();
+};
+
+void TestDictionary::treeOfSeededBook()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    DictionaryDialog dlg(book.db);
+    QCOMPARE(dlg.objectName(), N::TFDict);
+    QCOMPARE(dlg.windowTitle(), u"数据字典"_s);
+    QCOMPARE(dlg.tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *area = dlg.tree()->topLevelItem(0);
+    QCOMPARE(area->text(0), u"合同页面"_s);
+    QStringList categories;
+    for (int i = 0; i < area->childCount(); ++i)
+        categories << area->child(i)->text(0);
+    QCOMPARE(categories, (QStringList{u"执行情况"_s, u"收付类型"_s, u"币种"_s, u"支付方式"_s, u"责任部门"_s,
+                                      u"业务员"_s, u"合同审核人"_s}));
+    QVERIFY(dlg.items()->count() == 0);
+    dlg.tree()->setCurrentItem(area);
+    QCOMPARE(dlg.header()->text(), u"合同页面"_s);
+    QVERIFY(dlg.category().isEmpty());
+    selectCategory(dlg, u"币种"_s);
+    QCOMPARE(dlg.header()->text(), u"币种"_s);
+    QCOMPARE(texts(dlg.items()), (QStringList{u"人民币"_s, u"美元"_s, u"欧元"_s, u"港币"_s}));
+}
+
+void TestDictionary::addChangeDelete()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    DictionaryDialog dlg(book.db);
+    dlg.show();
+    selectCategory(dlg, u"业务员"_s);
+    // 增加 through the real input box.
+    onModal([](QWidget *box) {
+        QCOMPARE(box->objectName(), N::TFAddDict);
+        auto *edit = box->findChild<QLineEdit *>(N::edtInput);
+        QVERIFY(edit->text().isEmpty());
+        edit->setText(u"  王'五 50%  "_s);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    click(&dlg, N::btnDictAdd);
+    QCOMPARE(texts(dlg.items()), (QStringList{u"张三"_s, u"李四"_s, u"王'五 50%"_s}));
+    QVERIFY(book.db.scalar(u"SELECT Taxis FROM DICT WHERE Content=?"_s, {u"王'五 50%"_s}).isNull());
+
+    // 修改 at once, without reopening.
+    dlg.items()->item(2)->setSelected(true);
+    QStringList asked;
+    dlg.setAskText([&asked](const QString &initial, QWidget *) {
+        asked << initial;
+        return u"王五"_s;
+    });
+    click(&dlg, N::btnDictEdit);
+    QCOMPARE(asked, QStringList{u"王'五 50%"_s});
+    QCOMPARE(texts(dlg.items()), (QStringList{u"张三"_s, u"李四"_s, u"王五"_s}));
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM DICT WHERE SortSmName='业务员' AND Content='王五'"_s).toInt(), 1);
+
+    // Two selected: 修改 does nothing; 删除 removes both, without a question.
+    dlg.items()->item(0)->setSelected(true);
+    click(&dlg, N::btnDictEdit);
+    QCOMPARE(asked.size(), 1);
+    click(&dlg, N::btnDictDelete);
+    QCOMPARE(texts(dlg.items()), QStringList{u"李四"_s});
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(Content) FROM DICT WHERE SortSmName='业务员'"_s).toString(),
+             u"李四"_s);
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestDictionary::newItemsComeFirstInTheForms()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    {
+        DictionaryDialog dlg(book.db);
+        dlg.setAskText([](const QString &, QWidget *) { return u"新币"_s; });
+        selectCategory(dlg, u"币种"_s);
+        dlg.addItem();
+        QCOMPARE(texts(dlg.items()).last(), u"新币"_s); // last in the dialog
+    }
+    ContractForm form(book.db);
+    form.openNew();
+    auto *money = form.findChild<QComboBox *>(N::cboxContMoneyType);
+    QCOMPARE(money->itemText(0), u"新币"_s); // first in the form: no Taxis
+    QCOMPARE(money->count(), 5);
+}
+
+void TestDictionary::nothingSelected()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    DictionaryDialog dlg(book.db);
+    int asked = 0;
+    dlg.setAskText([&asked](const QString &, QWidget *) {
+        ++asked;
+        return u"x"_s;
+    });
+    dlg.addItem(); // no category: asks, writes nothing
+    dlg.changeItem();
+    dlg.deleteItems();
+    QCOMPARE(asked, 1);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM DICT"_s).toInt(), 28);
+}
+
+void TestDictionary::failedWriteKeepsList()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    book.db.exec(u"CREATE TRIGGER held BEFORE DELETE ON DICT WHEN old.Content = '美元' "
+                 "BEGIN SELECT RAISE(ABORT, 'database is locked'); END"_s);
+    book.db.exec(u"CREATE TRIGGER held2 BEFORE INSERT ON DICT BEGIN SELECT RAISE(ABORT, 'database is locked'); END"_s);
+    DictionaryDialog dlg(book.db);
+    dlg.setAskText([](const QString &, QWidget *) { return u"新"_s; });
+    selectCategory(dlg, u"币种"_s);
+    dlg.addItem();
+    QCOMPARE(user.texts(), QStringList{u"增加数据项失败。\ndatabase is locked"_s});
+    dlg.items()->item(0)->setSelected(true);
+    dlg.items()->item(1)->setSelected(true);
+    dlg.deleteItems();
+    QCOMPARE(user.lastText(), u"删除数据项失败，没有删除任何数据项。\ndatabase is locked"_s);
+    QCOMPARE(texts(dlg.items()), (QStringList{u"人民币"_s, u"美元"_s, u"欧元"_s, u"港币"_s}));
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM DICT"_s).toInt(), 28);
+}
+
+void TestDictionary::inputBox_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("ok trims") << u"a"_s << u"  新 项  "_s << u"ok"_s << u"新 项"_s;
+    QTest::newRow("blank gives nothing") << u"a"_s << u"   "_s << u"ok"_s << QString();
+    QTest::newRow("cancel") << u"a"_s << u"b"_s << u"cancel"_s << QString();
+    QTest::newRow("close box keeps initial") << u"a"_s << u"b"_s << u"close"_s << u"a"_s;
+}
+
+void TestDictionary::inputBox()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, typed);
+    QFETCH(QString, how);
+    QFETCH(QString, result);
+    AddDictionaryDialog box(initial);
+    QCOMPARE(box.windowTitle(), u"新增数据项"_s);
+    QCOMPARE(box.input()->text(), initial);
+    box.show();
+    box.input()->setText(typed);
+    if (how == u"ok"_s)
+        click(&box, N::btnOk);
+    else if (how == u"cancel"_s)
+        click(&box, N::btnCancel);
+    else
+        box.close();
+    QCOMPARE(box.result(), result);
+}
+
+QTEST_MAIN(TestDictionary)
+#include "tst_dictionary.moc"

@@ -155,9 +155,6 @@ void MainComposer::placeMenuCommands()
 void MainComposer::wire()
 {
     connect(&m_window, &MainWindow::updateCheckDue, m_updates, &UpdateCommands::checkForUpdate);
-    // Queued: after the backup check, which answers the same timer.
-    connect(&m_window, &MainWindow::backupCheckDue, m_desktop, &DesktopCommands::checkAssociation,
-            Qt::QueuedConnection);
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();
@@ -207,6 +204,9 @@ void MainComposer::wireStartupChecks()
 {
     // Both run on the GUI thread's connection; the tree fill reads through its own.
     connect(&m_window, &MainWindow::backupCheckDue, m_backup, &BackupController::checkDue);
+    // Connected after it, so the association question comes once the backup
+    // check (and any question of its own) is over.
+    connect(&m_window, &MainWindow::backupCheckDue, m_desktop, &DesktopCommands::checkAssociation);
     connect(m_backup, &BackupController::statusText, &m_window, &MainWindow::showPathPanelText);
     connect(&m_window, &MainWindow::reminderDue, m_reminders, &ReminderController::startupReminder);
     // The due contracts become the list and the current list statement; the

@@ -16,8 +16,7 @@ public:
     struct Response {
         Response(int status_ = 200, const QByteArray &body_ = QByteArray(), int delayMs_ = 0, bool hangUp_ = false)
             : status(status_), body(body_), delayMs(delayMs_), hangUp(hangUp_)
-        {
-        }
+        { }
         int status = 200;
         QByteArray body;
         int delayMs = 0;         // wait before answering

@@ -40,16 +40,13 @@ QString defaultIn(const QString &mimeappsList)
 }
 } // namespace
 
-DesktopIntegration::DesktopIntegration(const QString &exe, const QString &icon) : m_exe(exe), m_icon(icon) {}
+DesktopIntegration::DesktopIntegration(const QString &exe, const QString &icon) : m_exe(exe), m_icon(icon) { }
 
 QString DesktopIntegration::userDataDir() { return envDir("XDG_DATA_HOME", QDir::homePath() + u"/.local/share"_s); }
 
 QString DesktopIntegration::userConfigDir() { return envDir("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"_s); }
 
-QString DesktopIntegration::dataDir(Scope scope) const
-{
-    return scope == Scope::User ? userDataDir() : m_systemData;
-}
+QString DesktopIntegration::dataDir(Scope scope) const { return scope == Scope::User ? userDataDir() : m_systemData; }
 
 QString DesktopIntegration::quoteExecArgument(const QString &arg)
 {
@@ -71,7 +68,7 @@ QString DesktopIntegration::desktopEntry() const
     return u"[Desktop Entry]\n"
            "Type=Application\n"
            "Name="_s
-        + launcherName + u"\nComment="_s + launcherName + u"\nExec="_s + quoteExecArgument(m_exe)
+        + launcherName + u"\nComment=合同管理\nExec="_s + quoteExecArgument(m_exe)
         + u" %f\n"
           "Icon=veskcont\n"
           "Terminal=false\n"
@@ -137,8 +134,8 @@ bool DesktopIntegration::writeAssociation(Scope scope, QString *error) const
     installIcons(data);
 
     // The default handler: the user's list, or the system-wide one.
-    const QString list = scope == Scope::User ? userConfigDir() + u"/mimeapps.list"_s
-                                              : data + u"/applications/mimeapps.list"_s;
+    const QString list
+        = scope == Scope::User ? userConfigDir() + u"/mimeapps.list"_s : data + u"/applications/mimeapps.list"_s;
     QDir().mkpath(QFileInfo(list).absolutePath());
     ConfigIni apps(list);
     apps.writeText(u"Default Applications"_s, mimeType, entryName + u';');

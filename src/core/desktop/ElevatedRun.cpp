@@ -31,7 +31,8 @@ void ElevatedRun::start(const QString &executable, const QString &word)
     const QString pkexec = QStandardPaths::findExecutable(u"pkexec"_s);
     m_running = true;
     if (pkexec.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { done(Declined); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { done(Declined); }, Qt::QueuedConnection);
         return;
     }
     m_process.start(pkexec, {executable, word});

@@ -34,7 +34,8 @@ QUrl UpdateCheck::server()
     const QString configured = ConfigIni().readText(u"system"_s, u"UpdateServer"_s).trimmed();
     if (!configured.isEmpty())
         AppEnv::setUpdateServer(configured);
-    return QUrl(AppEnv::updateServer());
+    // A bare host name is taken as a web address.
+    return QUrl::fromUserInput(AppEnv::updateServer());
 }
 
 QUrl UpdateCheck::serverPath(const QString &path)

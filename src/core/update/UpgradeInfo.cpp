@@ -33,8 +33,8 @@ std::optional<UpgradeInfo> UpgradeInfo::parse(const QByteArray &text, const QUrl
     const QString url = values.value(u"url"_s);
     info.url = base.isValid() ? base.resolved(QUrl(url)) : QUrl(url);
     info.sha256 = QByteArray::fromHex(values.value(u"sha256"_s).toLatin1());
-    const auto sig = QByteArray::fromBase64Encoding(values.value(u"signature"_s).toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
+    const auto sig = QByteArray::fromBase64Encoding(
+        values.value(u"signature"_s).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     info.signature = sig ? *sig : QByteArray();
     info.notes = values.value(u"notes"_s).replace(u"\\n"_s, u"\n"_s);
     if (!okVersion)

@@ -7,14 +7,44 @@
 QByteArray UpgradeVerifier::builtInPublicKey()
 {
     static const unsigned char key[crypto_sign_PUBLICKEYBYTES] = {
-        0x6c, 0x70, 0xe6, 0x2c, 0xd7, 0x56, 0xe4, 0xe6, 0x58, 0x83, 0xc9, 0x7a, 0xbd, 0x53, 0x6c, 0xa7,
-        0x10, 0x48, 0x12, 0xa2, 0x83, 0x38, 0xcb, 0x7d, 0xa3, 0x80, 0x8e, 0x29, 0xc6, 0xcb, 0x73, 0x01,
+        0x6c,
+        0x70,
+        0xe6,
+        0x2c,
+        0xd7,
+        0x56,
+        0xe4,
+        0xe6,
+        0x58,
+        0x83,
+        0xc9,
+        0x7a,
+        0xbd,
+        0x53,
+        0x6c,
+        0xa7,
+        0x10,
+        0x48,
+        0x12,
+        0xa2,
+        0x83,
+        0x38,
+        0xcb,
+        0x7d,
+        0xa3,
+        0x80,
+        0x8e,
+        0x29,
+        0xc6,
+        0xcb,
+        0x73,
+        0x01,
     };
     return QByteArray(reinterpret_cast<const char *>(key), sizeof key);
 }
 
-UpgradeVerifier::Result UpgradeVerifier::verify(const QString &path, const UpgradeInfo &info,
-                                                const QByteArray &publicKey)
+UpgradeVerifier::Result UpgradeVerifier::verify(
+    const QString &path, const UpgradeInfo &info, const QByteArray &publicKey)
 {
     if (sodium_init() < 0)
         return Unreadable;
@@ -37,7 +67,7 @@ UpgradeVerifier::Result UpgradeVerifier::verify(const QString &path, const Upgra
         total += chunk.size();
         sha.addData(chunk);
         crypto_sign_update(&state, reinterpret_cast<const unsigned char *>(chunk.constData()),
-                           static_cast<unsigned long long>(chunk.size()));
+            static_cast<unsigned long long>(chunk.size()));
     }
     if (total != info.size)
         return WrongSize;
@@ -45,7 +75,7 @@ UpgradeVerifier::Result UpgradeVerifier::verify(const QString &path, const Upgra
         return WrongHash;
     QByteArray sig = info.signature;
     if (crypto_sign_final_verify(&state, reinterpret_cast<unsigned char *>(sig.data()),
-                                 reinterpret_cast<const unsigned char *>(publicKey.constData()))
+            reinterpret_cast<const unsigned char *>(publicKey.constData()))
         != 0)
         return WrongSignature;
     return Ok;

@@ -171,6 +171,7 @@ void Upgrader::startDownload()
     m_download = file;
     m_received = 0;
     m_tooLong = false;
+    m_writeError.clear();
     emit downloadStarted(m_info.size);
     QNetworkReply *reply = get(m_info.url);
     connect(reply, &QNetworkReply::readyRead, this, &Upgrader::onDownloadReadyRead);
@@ -190,6 +191,7 @@ void Upgrader::onDownloadReadyRead()
         return;
     }
     if (m_download->write(chunk) != chunk.size()) {
+        m_writeError = m_download->errorString();
         m_reply->abort();
         return;
     }
@@ -222,6 +224,11 @@ void Upgrader::onDownloadFinished()
     if (m_tooLong) {
         discardDownload();
         failWith(u"更新文件校验失败，未安装任何内容，下载的文件已删除。"_s);
+        return;
+    }
+    if (!m_writeError.isEmpty()) {
+        discardDownload();
+        failWith(Prompts::failureText(u"无法保存下载的更新文件。"_s, m_writeError));
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
@@ -296,7 +303,7 @@ void Upgrader::install()
     m_download = nullptr;
     m_resultPath = target;
     p.message(u"新版本已下载到：\n%1\n请关闭本程序后安装。"_s.arg(QDir::toNativeSeparators(target)), kCaption,
-              PromptIcon::Information);
+        PromptIcon::Information);
     p.openUrl(QUrl::fromLocalFile(dir));
     finish(Saved);
 }

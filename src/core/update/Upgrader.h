@@ -24,12 +24,12 @@ public:
     static constexpr qint64 currentVersion = 2820;
 
     enum Outcome {
-        Failed,     // a message said why
-        NoUpdate,   // "no update" was said
-        Declined,   // the user said no
-        Cancelled,  // download stopped by the user
-        Installed,  // new executable in place (portable)
-        Saved,      // verified download in the downloads folder
+        Failed,    // a message said why
+        NoUpdate,  // "no update" was said
+        Declined,  // the user said no
+        Cancelled, // download stopped by the user
+        Installed, // new executable in place (portable)
+        Saved,     // verified download in the downloads folder
     };
     Q_ENUM(Outcome)
 
@@ -90,6 +90,7 @@ private:
     QFile *m_download = nullptr;
     qint64 m_received = 0;
     bool m_tooLong = false;
+    QString m_writeError; // the download could not be written
     bool m_cancelled = false;
     bool m_authAsked = false;
     std::optional<bool> m_portable;

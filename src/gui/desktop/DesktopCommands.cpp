@@ -125,7 +125,7 @@ void DesktopCommands::checkAssociation()
 {
     if (DesktopIntegration::isAssociated())
         return;
-    if (Prompts::current().askYesNo(u"当前合同管理文件没有被关联,是否要进行关联操作?"_s, QString(),
-                                    PromptIcon::Question))
+    if (Prompts::current().askYesNo(
+            u"当前合同管理文件没有被关联,是否要进行关联操作?"_s, QString(), PromptIcon::Question))
         rebuildAssociation();
 }

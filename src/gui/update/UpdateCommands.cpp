@@ -53,7 +53,8 @@ Upgrader *UpdateCommands::runUpgrade(QWidget *parent)
 {
     auto *upgrader = new Upgrader(parent);
     connect(upgrader, &Upgrader::downloadStarted, upgrader, [upgrader, parent](qint64 total) {
-        auto *dlg = new QProgressDialog(u"正在下载新版本..."_s, u"取消"_s, 0, int(qMax<qint64>(1, total / 1024)), parent);
+        auto *dlg
+            = new QProgressDialog(u"正在下载新版本..."_s, u"取消"_s, 0, int(qMax<qint64>(1, total / 1024)), parent);
         dlg->setObjectName(ObjectNames::dlgUpgradeProgress);
         dlg->setWindowTitle(u"在线更新"_s);
         dlg->setWindowModality(Qt::WindowModal);
@@ -62,7 +63,8 @@ Upgrader *UpdateCommands::runUpgrade(QWidget *parent)
         dlg->setAutoReset(false);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         connect(dlg, &QProgressDialog::canceled, upgrader, &Upgrader::cancel);
-        connect(upgrader, &Upgrader::progress, dlg, [dlg](qint64 received, qint64) { dlg->setValue(int(received / 1024)); });
+        connect(upgrader, &Upgrader::progress, dlg,
+            [dlg](qint64 received, qint64) { dlg->setValue(int(received / 1024)); });
         connect(upgrader, &Upgrader::downloadEnded, dlg, &QWidget::close);
         dlg->show();
     });

@@ -19,8 +19,9 @@
 using namespace Qt::StringLiterals;
 
 UpdateNoticeDialog::UpdateNoticeDialog(const UpdateReply &reply, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::WindowMaximizeButtonHint),
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::WindowMaximizeButtonHint),
       m_reply(reply)
 {
     setObjectName(ObjectNames::TFupgrade);
@@ -53,7 +54,8 @@ UpdateNoticeDialog::UpdateNoticeDialog(const UpdateReply &reply, QWidget *parent
     m_notes->setPalette(pal);
     m_notes->setPlainText(m_reply.noticeLines().join(u'\n'));
 
-    auto *hint = new QLabel(u"提示：您可以通过点击立即更新来进行更新软件，也可以通过访问更新页面去主页上下载最新版本进行更新。"_s, this);
+    auto *hint = new QLabel(
+        u"提示：您可以通过点击立即更新来进行更新软件，也可以通过访问更新页面去主页上下载最新版本进行更新。"_s, this);
     hint->setWordWrap(true);
     m_noMore = new QCheckBox(u"以后不再提示"_s, this);
     m_noMore->setObjectName(ObjectNames::chkNoMorePrompt);

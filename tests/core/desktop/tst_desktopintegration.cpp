@@ -69,8 +69,7 @@ void TestDesktopIntegration::execQuoting_data()
     QTest::newRow("blank") << u"/opt/vesk cont/veskcont"_s << u"Exec=\"/opt/vesk cont/veskcont\" %f"_s;
     QTest::newRow("shell characters") << u"/opt/a$b`c\"d/veskcont"_s
                                       << u"Exec=\"/opt/a\\\\$b\\\\`c\\\\\"d/veskcont\" %f"_s;
-    QTest::newRow("backslash and percent") << u"/opt/a\\b%c/veskcont"_s
-                                           << u"Exec=\"/opt/a\\\\\\\\b%%c/veskcont\" %f"_s;
+    QTest::newRow("backslash and percent") << u"/opt/a\\b%c/veskcont"_s << u"Exec=\"/opt/a\\\\\\\\b%%c/veskcont\" %f"_s;
 }
 
 void TestDesktopIntegration::execQuoting()
@@ -134,11 +133,13 @@ void TestDesktopIntegration::allUsersAssociation()
     desk.setSystemDataDir(path(u"usr/share"_s));
     QVERIFY(desk.writeAssociation(DesktopIntegration::Scope::AllUsers));
     QCOMPARE(readAll(path(u"usr/share/applications/veskcont.desktop"_s)), desk.desktopEntry().toUtf8());
-    QVERIFY(readAll(path(u"usr/share/applications/mimeapps.list"_s)).contains("application/x-veskcont=veskcont.desktop;"));
+    QVERIFY(
+        readAll(path(u"usr/share/applications/mimeapps.list"_s)).contains("application/x-veskcont=veskcont.desktop;"));
     QVERIFY(!QFileInfo::exists(path(u"home/.config/mimeapps.list"_s)));
     QVERIFY(DesktopIntegration::isAssociated());
     // The menu entry of startLink goes to the same folder.
-    QCOMPARE(desk.createMenuEntry(DesktopIntegration::Scope::AllUsers), path(u"usr/share/applications/veskcont.desktop"_s));
+    QCOMPARE(
+        desk.createMenuEntry(DesktopIntegration::Scope::AllUsers), path(u"usr/share/applications/veskcont.desktop"_s));
 }
 
 void TestDesktopIntegration::unwritableFolderFails()

@@ -39,9 +39,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-const QByteArray kUpgrade =
-    "<HaveUpgrade>1<Version>2830</Version><LastUpdate>20260101</LastUpdate><UpComment>a\\nb</UpComment>"
-    "<UpURL>http://example.invalid/dl</UpURL>";
+const QByteArray kUpgrade
+    = "<HaveUpgrade>1<Version>2830</Version><LastUpdate>20260101</LastUpdate><UpComment>a\\nb</UpComment>"
+      "<UpURL>http://example.invalid/dl</UpURL>";
 } // namespace
 
 class TestUpdateCheck : public QObject {
@@ -55,6 +55,8 @@ private slots:
     void queryBody();
     void diskModel();
     void osText();
+    void serverAddress_data();
+    void serverAddress();
     void requestReachesServer();
     void failedRequestsAreSilent_data();
     void failedRequestsAreSilent();
@@ -87,22 +89,22 @@ void TestUpdateCheck::replyFields_data()
     QTest::newRow("tags before the first empty line are ignored")
         << u"<HaveUpgrade>1<Version>1111</Version>\n\n<HaveBroadcast>1<Version>2222</Version>"_s << false << true
         << u"2222"_s << QString();
-    QTest::newRow("empty line after CR only and CR LF") << u"<HaveUpgrade>1\r\r\n<HaveBroadcast>1"_s << false << true
-                                                        << QString() << QString();
+    QTest::newRow("empty line after CR only and CR LF")
+        << u"<HaveUpgrade>1\r\r\n<HaveBroadcast>1"_s << false << true << QString() << QString();
     QTest::newRow("a single leading empty line: read whole")
         << u"\r\n<HaveUpgrade>1<Version>2830</Version>"_s << true << false << u"2830"_s << QString();
     QTest::newRow("flag 10 counts as set") << u"<HaveUpgrade>10"_s << true << false << QString() << QString();
     QTest::newRow("flag blank then 1 is not set") << u"<HaveUpgrade> 1"_s << false << false << QString() << QString();
     QTest::newRow("flag at the very end") << u"<HaveUpgrade>"_s << false << false << QString() << QString();
-    QTest::newRow("first occurrence counts") << u"<HaveUpgrade>0<HaveUpgrade>1<Version>1</Version><Version>2</Version>"_s
-                                             << false << false << u"1"_s << QString();
+    QTest::newRow("first occurrence counts")
+        << u"<HaveUpgrade>0<HaveUpgrade>1<Version>1</Version><Version>2</Version>"_s << false << false << u"1"_s
+        << QString();
     QTest::newRow("closing before opening leaves it empty")
         << u"</Version>x<Version>2830</Version>"_s << false << false << QString() << QString();
     QTest::newRow("missing closing tag") << u"<Version>2830"_s << false << false << QString() << QString();
-    QTest::newRow("tags are case-sensitive") << u"<haveupgrade>1<version>2830</version>"_s << false << false << QString()
-                                             << QString();
-    QTest::newRow("text spans lines") << u"<UpComment>a\nb</UpComment>"_s << false << false << QString()
-                                      << u"a\r\nb"_s;
+    QTest::newRow("tags are case-sensitive")
+        << u"<haveupgrade>1<version>2830</version>"_s << false << false << QString() << QString();
+    QTest::newRow("text spans lines") << u"<UpComment>a\nb</UpComment>"_s << false << false << QString() << u"a\r\nb"_s;
     QTest::newRow("no tags") << u"<html>502 Bad Gateway</html>"_s << false << false << QString() << QString();
 }
 
@@ -125,8 +127,8 @@ void TestUpdateCheck::noticeLines_data()
     QTest::newRow("trailing separator gives an empty last line")
         << u"2830"_s << u"a\\nb\\n"_s << QStringList{u"Ver 2.8.3.0 Build 77"_s, rule, u"a"_s, u"b"_s, QString()};
     QTest::newRow("empty notes add no line") << u"2830"_s << QString() << QStringList{u"Ver 2.8.3.0 Build 77"_s, rule};
-    QTest::newRow("only the first four characters") << u"283015"_s << u"x"_s
-                                                    << QStringList{u"Ver 2.8.3.0 Build 77"_s, rule, u"x"_s};
+    QTest::newRow("only the first four characters")
+        << u"283015"_s << u"x"_s << QStringList{u"Ver 2.8.3.0 Build 77"_s, rule, u"x"_s};
     QTest::newRow("short version shows its parts")
         << u"29"_s << QString() << QStringList{u"Ver 2.9 Build 77"_s, QString(26, u'-')};
 }
@@ -145,10 +147,11 @@ void TestUpdateCheck::noticeLines()
 void TestUpdateCheck::queryBody()
 {
     QCOMPARE(UpdateQuery::build(QString(), u"Debian GNU/Linux 12 (bookworm) 64-bit 6.1.0-18-amd64"_s),
-             QByteArray("&sname=VeskCont&svar=2820&disk=&osver=Debian%20GNU%2FLinux%2012%20%28bookworm%29%2064-bit%206.1.0-18-amd64"));
+        QByteArray("&sname=VeskCont&svar=2820&disk=&osver=Debian%20GNU%2FLinux%2012%20%28bookworm%29%2064-bit%206.1.0-"
+                   "18-amd64"));
     // Separators and non-ASCII in a value cannot break the form.
     QCOMPARE(UpdateQuery::build(u"A&B=C 硬盘"_s, u"x"_s),
-             QByteArray("&sname=VeskCont&svar=2820&disk=A%26B%3DC%20%E7%A1%AC%E7%9B%98&osver=x"));
+        QByteArray("&sname=VeskCont&svar=2820&disk=A%26B%3DC%20%E7%A1%AC%E7%9B%98&osver=x"));
 }
 
 void TestUpdateCheck::diskModel()
@@ -174,9 +177,30 @@ void TestUpdateCheck::osText()
     writeFile(file, "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
     QCOMPARE(UpdateQuery::prettyNameFrom(file), u"Debian GNU/Linux 12 (bookworm)"_s);
     QCOMPARE(UpdateQuery::osVersionText(u"Debian GNU/Linux 12 (bookworm)"_s, true, u"6.1.0-18-amd64"_s),
-             u"Debian GNU/Linux 12 (bookworm) 64-bit 6.1.0-18-amd64"_s);
+        u"Debian GNU/Linux 12 (bookworm) 64-bit 6.1.0-18-amd64"_s);
     QCOMPARE(UpdateQuery::osVersionText(u"X"_s, false, u"5"_s), u"X 32-bit 5"_s);
     QCOMPARE(UpdateQuery::prettyNameFrom(dir.filePath(u"missing"_s)), QString());
+}
+
+// Config.ini's UpdateServer -> the request's address
+void TestUpdateCheck::serverAddress_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("no key: the maker's site") << QByteArray() << u"http://www.veskcont.com/update/u_veskcont.php"_s;
+    QTest::newRow("folder without slash") << QByteArray("[system]\nUpdateServer=https://u.example.org/vesk\n")
+                                          << u"https://u.example.org/vesk/update/u_veskcont.php"_s;
+    QTest::newRow("bare host name") << QByteArray("[SYSTEM]\nupdateserver = u.example.org\n")
+                                    << u"http://u.example.org/update/u_veskcont.php"_s;
+}
+
+void TestUpdateCheck::serverAddress()
+{
+    QFETCH(QByteArray, ini);
+    AppEnv::setUpdateServer(u"http://www.veskcont.com/"_s);
+    if (!ini.isEmpty())
+        writeFile(m_dir.filePath(u"Config.ini"_s), ini);
+    QTEST(UpdateCheck::serverPath(u"update/u_veskcont.php"_s).toString(), "url");
 }
 
 void TestUpdateCheck::requestReachesServer()
@@ -184,11 +208,11 @@ void TestUpdateCheck::requestReachesServer()
     LocalHttpServer server;
     // A GBK reply (not UTF-8) reads as GB18030.
     QStringEncoder gbk("GB18030");
-    const QByteArray reply = "HTTP junk\r\n\r\n<HaveBroadcast>1<BroadComment>" + QByteArray(gbk(u"公告"_s))
-        + "</BroadComment>";
+    const QByteArray reply
+        = "HTTP junk\r\n\r\n<HaveBroadcast>1<BroadComment>" + QByteArray(gbk(u"公告"_s)) + "</BroadComment>";
     server.route("/sub/update/u_veskcont.php", {200, reply});
     writeFile(m_dir.filePath(u"Config.ini"_s),
-              "[system]\r\nUpdateServer=" + server.base().toUtf8() + "sub\r\nCheckUpdate=1\r\n");
+        "[system]\r\nUpdateServer=" + server.base().toUtf8() + "sub\r\nCheckUpdate=1\r\n");
 
     UpdateCheck check;
     QSignalSpy arrived(&check, &UpdateCheck::replyArrived);
@@ -197,8 +221,8 @@ void TestUpdateCheck::requestReachesServer()
     QVERIFY(check.isRunning());
     QVERIFY(finished.wait(5000));
     QCOMPARE(arrived.size(), 1);
-    QCOMPARE(arrived.at(0).at(0).toString(), QString::fromLatin1("HTTP junk\r\n\r\n<HaveBroadcast>1<BroadComment>")
-                                                 + u"公告</BroadComment>"_s);
+    QCOMPARE(arrived.at(0).at(0).toString(),
+        QString::fromLatin1("HTTP junk\r\n\r\n<HaveBroadcast>1<BroadComment>") + u"公告</BroadComment>"_s);
 
     QCOMPARE(server.requests.size(), 1);
     const LocalHttpServer::Request &req = server.requests.first();
@@ -274,8 +298,9 @@ void TestUpdateCheck::handleReply_data()
     const QString upgrade = QString::fromLatin1(kUpgrade);
     QTest::newRow("upgrade, notices on") << upgrade << true << true << QString() << QString();
     QTest::newRow("upgrade, notices off") << upgrade << false << false << QString() << QString();
-    QTest::newRow("announcement") << u"<HaveBroadcast>1<BroadComment>停机维护</BroadComment><BroadURL>http://x.invalid/n</BroadURL>"_s
-                                  << false << false << u"停机维护"_s << u"http://x.invalid/n"_s;
+    QTest::newRow("announcement")
+        << u"<HaveBroadcast>1<BroadComment>停机维护</BroadComment><BroadURL>http://x.invalid/n</BroadURL>"_s << false
+        << false << u"停机维护"_s << u"http://x.invalid/n"_s;
     QTest::newRow("announcement without text") << u"<HaveBroadcast>1"_s << false << false << QString() << QString();
     QTest::newRow("both") << upgrade + u"<HaveBroadcast>1<BroadComment>b</BroadComment>"_s << true << true << u"b"_s
                           << QString();

@@ -1,5 +1,5 @@
-#include "update/Upgrader.h"
 #include "update/UpgradeInfo.h"
+#include "update/Upgrader.h"
 
 #include "app/AppEnv.h"
 #include "support/LocalHttpServer.h"
@@ -31,7 +31,7 @@ struct KeyPair {
         crypto_sign_update(&st, reinterpret_cast<const unsigned char *>(data.constData()), data.size());
         QByteArray sig(crypto_sign_BYTES, 0);
         crypto_sign_final_create(&st, reinterpret_cast<unsigned char *>(sig.data()), nullptr,
-                                 reinterpret_cast<const unsigned char *>(sk.constData()));
+            reinterpret_cast<const unsigned char *>(sk.constData()));
         return sig;
     }
 };
@@ -68,7 +68,7 @@ private slots:
 private:
     Upgrader::Outcome run(Upgrader &u, QSignalSpy &finished);
     void serveRelease(qint64 version, const QByteArray &served, qint64 size, const QByteArray &sha,
-                      const QByteArray &sig, int delayMs = 0);
+        const QByteArray &sig, int delayMs = 0);
 
     KeyPair m_key;
     QByteArray m_payload;
@@ -97,12 +97,12 @@ void TestUpgrader::init()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("old program");
     f.close();
-    QFile::setPermissions(m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                     | QFile::ExeOther);
+    QFile::setPermissions(
+        m_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
 }
 
-void TestUpgrader::serveRelease(qint64 version, const QByteArray &served, qint64 size, const QByteArray &sha,
-                                const QByteArray &sig, int delayMs)
+void TestUpgrader::serveRelease(
+    qint64 version, const QByteArray &served, qint64 size, const QByteArray &sha, const QByteArray &sig, int delayMs)
 {
     m_server->route("/update/f_veskcont.inf", {200, infoText(version, "files/veskcont-2830", size, sha, sig)});
     m_server->route("/update/files/veskcont-2830", {200, served, delayMs});
@@ -154,8 +154,9 @@ void TestUpgrader::verifiedUpdateInstalledPortable()
     QSignalSpy progress(&u, &Upgrader::progress);
     QCOMPARE(run(u, finished), Upgrader::Installed);
 
-    QCOMPARE(prompts.texts(), (QStringList{u"发现新版本 2830，是否现在下载并更新？\n\n修正若干问题\n速度更快"_s,
-                                           u"更新已安装，重新启动程序后生效。是否立即重新启动？"_s}));
+    QCOMPARE(prompts.texts(),
+        (QStringList{u"发现新版本 2830，是否现在下载并更新？\n\n修正若干问题\n速度更快"_s,
+            u"更新已安装，重新启动程序后生效。是否立即重新启动？"_s}));
     QCOMPARE(readAll(m_exe), m_payload);
     QCOMPARE(readAll(m_exe + u".bak"_s), QByteArray("old program"));
     QVERIFY(QFileInfo(m_exe).isExecutable());
@@ -164,7 +165,7 @@ void TestUpgrader::verifiedUpdateInstalledPortable()
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toLongLong(), m_payload.size());
     QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{u"veskcont"_s, u"veskcont.bak"_s}));
+        (QStringList{u"veskcont"_s, u"veskcont.bak"_s}));
 }
 
 // what is wrong with the download
@@ -186,10 +187,18 @@ void TestUpgrader::badDownloadRefused()
     QByteArray sha = QCryptographicHash::hash(m_payload, QCryptographicHash::Sha256);
     QByteArray sig = m_key.sign(m_payload);
     switch (fault) {
-    case 0: sha[0] = char(sha[0] ^ 1); break;
-    case 1: sig = KeyPair().sign(m_payload); break;
-    case 2: served.chop(10); break;
-    case 3: served += "tail"; break;
+    case 0:
+        sha[0] = char(sha[0] ^ 1);
+        break;
+    case 1:
+        sig = KeyPair().sign(m_payload);
+        break;
+    case 2:
+        served.chop(10);
+        break;
+    case 3:
+        served += "tail";
+        break;
     case 4:
         served[100] = 'X';
         sha = QCryptographicHash::hash(served, QCryptographicHash::Sha256);
@@ -234,10 +243,11 @@ void TestUpgrader::serverAnswers()
     QSignalSpy finished(&u, &Upgrader::finished);
     switch (case_) {
     case 0:
-        m_server->route("/update/f_veskcont.inf",
-                        {200, infoText(Upgrader::currentVersion, "x", 1, sha, m_key.sign(m_payload))});
+        m_server->route(
+            "/update/f_veskcont.inf", {200, infoText(Upgrader::currentVersion, "x", 1, sha, m_key.sign(m_payload))});
         break;
-    case 1: break;
+    case 1:
+        break;
     case 2:
         m_server->route("/update/f_veskcont.inf", {200, info});
         prompts.answer(true);
@@ -260,8 +270,12 @@ void TestUpgrader::serverAnswers()
         m_server->route("/update/files/veskcont-2830", {200, QByteArray(), 0, true});
         prompts.answer(true);
         break;
-    case 5: m_server->route("/update/f_veskcont.inf", {200, "<html>hello</html>"}); break;
-    case 7: m_server->route("/update/f_veskcont.inf", {200, "[update]\nVersion=2830\nURL=x\n"}); break;
+    case 5:
+        m_server->route("/update/f_veskcont.inf", {200, "<html>hello</html>"});
+        break;
+    case 7:
+        m_server->route("/update/f_veskcont.inf", {200, "[update]\nVersion=2830\nURL=x\n"});
+        break;
     case 6: {
         LocalHttpServer::Response r{401, "no"};
         r.extraHeaders = "WWW-Authenticate: Basic realm=\"update\"\r\n";
@@ -276,8 +290,8 @@ void TestUpgrader::serverAnswers()
     QCOMPARE(readAll(m_exe), QByteArray("old program"));
     if (case_ == 6) {
         QCOMPARE(m_server->requests.size(), 2);
-        QCOMPARE(m_server->requests.last().headers.value("authorization"),
-                 "Basic " + QByteArray("user:secret").toBase64());
+        QCOMPARE(
+            m_server->requests.last().headers.value("authorization"), "Basic " + QByteArray("user:secret").toBase64());
     }
 }
 

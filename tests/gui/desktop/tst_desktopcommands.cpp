@@ -70,7 +70,8 @@ void TestDesktopCommands::init()
 void TestDesktopCommands::setElevation(const QByteArray &pkexec, int programExit)
 {
     writeScript(path(u"bin/pkexec"_s), pkexec);
-    writeScript(m_exe, "echo \"$1\" >> \"" + path(u"ran"_s).toUtf8() + "\"\nexit " + QByteArray::number(programExit) + "\n");
+    writeScript(
+        m_exe, "echo \"$1\" >> \"" + path(u"ran"_s).toUtf8() + "\"\nexit " + QByteArray::number(programExit) + "\n");
 }
 
 void TestDesktopCommands::menu()
@@ -97,8 +98,8 @@ void TestDesktopCommands::association_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("userFiles");
     QTest::newRow("elevated copy associated") << QByteArray("exec \"$@\"\n") << 0 << u"关联成功"_s << false;
-    QTest::newRow("elevated copy failed") << QByteArray("exec \"$@\"\n") << 1
-                                          << DesktopCommands::associationFailedText() << false;
+    QTest::newRow("elevated copy failed")
+        << QByteArray("exec \"$@\"\n") << 1 << DesktopCommands::associationFailedText() << false;
     QTest::newRow("declined: done for this user") << QByteArray("exit 126\n") << 0 << u"关联成功"_s << true;
     QTest::newRow("other elevation failure") << QByteArray("exit 4\n") << 0 << u"UAC Error"_s << false;
 }

@@ -27,7 +27,7 @@ struct RecordingNotifier : Notifier {
     QList<int> placements, seconds;
     RecordingNotifier() { Notifier::install(this); }
     ~RecordingNotifier() override { Notifier::install(nullptr); }
-    void showPopup(const QString &, int) override {}
+    void showPopup(const QString &, int) override { }
     void showLinkPopup(const QString &text, const QString &target) override
     {
         texts << text;
@@ -107,7 +107,7 @@ void TestUpdateCommands::noticeDialog()
     QVERIFY(notes && notes->isReadOnly());
     const QString first = u"Ver 2.8.3.0 Build 20261201"_s;
     QCOMPARE(notes->toPlainText(),
-             QStringList({first, QString(first.size() + 10, u'-'), u"修正备份"_s, u"提速"_s, QString()}).join(u'\n'));
+        QStringList({first, QString(first.size() + 10, u'-'), u"修正备份"_s, u"提速"_s, QString()}).join(u'\n'));
     QVERIFY(dlg.findChild<QPushButton *>(ObjectNames::btnCloseNotice)->isDefault());
     QCOMPARE(dlg.findChild<QPushButton *>(ObjectNames::btnVisitUpdatePage)->text(), u"访问更新页面(&W)"_s);
     QCOMPARE(dlg.findChild<QPushButton *>(ObjectNames::btnUpdateNow)->text(), u"立即更新(&D)"_s);
@@ -164,8 +164,9 @@ void TestUpdateCommands::startupReplyShowsNoticeAndAnnouncement()
 {
     LocalHttpServer server;
     server.route("/update/u_veskcont.php",
-                 {200, "<HaveUpgrade>1<Version>2830</Version><LastUpdate>9</LastUpdate><UpComment>x</UpComment>"
-                       "<HaveBroadcast>1<BroadComment>新功能</BroadComment><BroadURL>http://example.invalid/n</BroadURL>"});
+        {200,
+            "<HaveUpgrade>1<Version>2830</Version><LastUpdate>9</LastUpdate><UpComment>x</UpComment>"
+            "<HaveBroadcast>1<BroadComment>新功能</BroadComment><BroadURL>http://example.invalid/n</BroadURL>"});
     AppEnv::setUpdateServer(server.base());
     appState().settings.checkUpdate = true;
     RecordingNotifier notifier;

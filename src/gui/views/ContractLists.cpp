@@ -153,8 +153,8 @@ QAction *ContractLists::makeAction(const QString &name, const QString &text)
     return a;
 }
 
-QMenu *ContractLists::makeSettingsMenu(const QString &key, const QString &table, DataGrid *list,
-                                       const QString &fitName, QWidget *parent)
+QMenu *ContractLists::makeSettingsMenu(
+    const QString &key, const QString &table, DataGrid *list, const QString &fitName, QWidget *parent)
 {
     auto *menu = new QMenu(u"设置"_s, parent);
     menu->setObjectName(u"mnu"_s + key + u"Set"_s);

@@ -110,8 +110,8 @@ private:
     QAction *makeAction(const QString &name, const QString &text);
     // 设置 (mnu<key>Set): act<key>SetSeach and act<key>SetGrid for the table's
     // settings, and "自动调整列宽" (fitName) for the list.
-    QMenu *makeSettingsMenu(const QString &key, const QString &table, DataGrid *list, const QString &fitName,
-                            QWidget *parent);
+    QMenu *makeSettingsMenu(
+        const QString &key, const QString &table, DataGrid *list, const QString &fitName, QWidget *parent);
     // 导出 (mnu<key>Export): act<key>Export<format> for each export format of the grid.
     QMenu *makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent);
     void onContractRowChanged(int row);

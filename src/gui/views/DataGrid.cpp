@@ -1,15 +1,15 @@
 #include "views/DataGrid.h"
-#include "app/ProgramInfo.h"
 #include "app/ObjectNames.h"
+#include "app/ProgramInfo.h"
 #include "app/Prompts.h"
 
+#include "i18n/ComponentTexts.h"
 #include "views/FilterBinding.h"
 #include "views/GridCellDelegate.h"
 #include "views/GridFilterStrip.h"
 #include "views/GridFooter.h"
-#include "views/RowIndicatorHeader.h"
-#include "i18n/ComponentTexts.h"
 #include "views/GridModel.h"
+#include "views/RowIndicatorHeader.h"
 
 #include <QHeaderView>
 #include <QMenu>

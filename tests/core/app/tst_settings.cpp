@@ -299,8 +299,7 @@ void TestSettings::damagedFileKeepsEverything_data()
     QTest::addColumn<int>("bakDays");
     QTest::newRow("NUL line in the middle") << before + nuls + "\n" + after << u"/data/合同.vsk"_s << 9;
     QTest::newRow("NUL line first") << nuls + "\n" + before + after << u"/data/合同.vsk"_s << 9;
-    QTest::newRow("NULs inside lines") << "[Path]\nTo\0p=11\nLeft=22\0\0\n"_ba + after
-                                       << u"/data/合同.vsk"_s << 9;
+    QTest::newRow("NULs inside lines") << "[Path]\nTo\0p=11\nLeft=22\0\0\n"_ba + after << u"/data/合同.vsk"_s << 9;
     QTest::newRow("NULs and lines that are no key=value")
         << before + "\0\0garbage\n=\n\xff\xfe\n[broken\n"_ba + after << u"/data/合同.vsk"_s << 9;
     // Nothing left to read: the start dialog asks, and the exit writes a clean file.

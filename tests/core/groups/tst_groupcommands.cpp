@@ -408,26 +408,26 @@ void TestGroupCommands::moveStoresTheShownOrder_data()
 {
     QTest::addColumn<QVariantList>("sorts");  // ClassSort of the top-level groups A, B, C, ... (IDs 1, 2, 3, ...)
     QTest::addColumn<QVariantList>("levels"); // their RangeRefer
-    QTest::addColumn<QString>("before");      // "add": N added after A; "drop": X (under A, ClassSort 0) dropped on 合同分类
+    QTest::addColumn<QString>("before"); // "add": N added after A; "drop": X (under A, ClassSort 0) dropped on 合同分类
     QTest::addColumn<QString>("moved");
     QTest::addColumn<bool>("up");
     QTest::addColumn<QStringList>("shown");
     const QVariantList zeros{0, 0, 0, 0};
-    QTest::newRow("in order: plain swap") << QVariantList{10, 20, 30} << zeros << QString() << u"C"_s << true
-                                         << QStringList{u"A"_s, u"C"_s, u"B"_s};
+    QTest::newRow("in order: plain swap")
+        << QVariantList{10, 20, 30} << zeros << QString() << u"C"_s << true << QStringList{u"A"_s, u"C"_s, u"B"_s};
     QTest::newRow("equal values") << QVariantList{5, 5, 5} << zeros << QString() << u"C"_s << true
                                   << QStringList{u"A"_s, u"C"_s, u"B"_s};
     QTest::newRow("NULL values") << QVariantList{QVariant(), QVariant(), 3} << zeros << QString() << u"A"_s << false
                                  << QStringList{u"B"_s, u"A"_s, u"C"_s};
-    QTest::newRow("added since the refresh, moved over") << QVariantList{1, 2, 3} << zeros << u"add"_s << u"B"_s
-                                                         << true << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
-    QTest::newRow("added since the refresh, moved itself") << QVariantList{1, 2, 3} << zeros << u"add"_s << u"N"_s
-                                                           << false << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
-    QTest::newRow("dropped since the refresh") << QVariantList{1, 2, 3} << zeros << u"drop"_s << u"X"_s << true
-                                               << QStringList{u"A"_s, u"B"_s, u"X"_s, u"C"_s};
-    QTest::newRow("a hidden sibling between them") << QVariantList{1, 1, 2, 2} << QVariantList{0, 100, 0, 0}
-                                                   << QString() << u"D"_s << true
-                                                   << QStringList{u"A"_s, u"D"_s, u"C"_s};
+    QTest::newRow("added since the refresh, moved over")
+        << QVariantList{1, 2, 3} << zeros << u"add"_s << u"B"_s << true << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
+    QTest::newRow("added since the refresh, moved itself")
+        << QVariantList{1, 2, 3} << zeros << u"add"_s << u"N"_s << false << QStringList{u"A"_s, u"B"_s, u"N"_s, u"C"_s};
+    QTest::newRow("dropped since the refresh")
+        << QVariantList{1, 2, 3} << zeros << u"drop"_s << u"X"_s << true << QStringList{u"A"_s, u"B"_s, u"X"_s, u"C"_s};
+    QTest::newRow("a hidden sibling between them")
+        << QVariantList{1, 1, 2, 2} << QVariantList{0, 100, 0, 0} << QString() << u"D"_s << true
+        << QStringList{u"A"_s, u"D"_s, u"C"_s};
 }
 
 void TestGroupCommands::moveStoresTheShownOrder()

@@ -3,9 +3,9 @@
 // contract drive the lists as one.
 
 #include "app/AppState.h"
-#include "app/ObjectNames.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
+#include "app/ObjectNames.h"
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"

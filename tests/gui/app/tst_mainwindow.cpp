@@ -445,8 +445,8 @@ void TestMainWindow::failedWriteSaidOnceAtExit()
     TestBook book(u"locked.vsk"_s);
     if (wrongPassword)
         storePassword(book.db, u"pw"_s, QString());
-    const QByteArray before = "[sfile]\nlocalfile=" + (wrongPassword ? QByteArray("/elsewhere.vsk") : book.path.toUtf8())
-        + "\n[Path]\nTop=7\n";
+    const QByteArray before = "[sfile]\nlocalfile="
+        + (wrongPassword ? QByteArray("/elsewhere.vsk") : book.path.toUtf8()) + "\n[Path]\nTop=7\n";
     writeConfig(before);
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::ReadUser);
     ScriptedPrompts prompts;
@@ -461,7 +461,8 @@ void TestMainWindow::failedWriteSaidOnceAtExit()
         QVERIFY(!w.isRunning());
     }
     QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
-    const QString said = u"设置没有保存到文件“%1”，这次的窗口大小、位置等设置没有记住。\n文件是只读的。"_s.arg(configPath());
+    const QString said
+        = u"设置没有保存到文件“%1”，这次的窗口大小、位置等设置没有记住。\n文件是只读的。"_s.arg(configPath());
     QCOMPARE(prompts.texts().count(said), 1);
     QCOMPARE(prompts.lastText(), said);
     QCOMPARE(prompts.last()->icon, PromptIcon::Error);

@@ -399,11 +399,12 @@ void TestContractLists::fitColumnsToContents()
     // Every shown column fits its header caption.
     for (int c : g->visibleColumnsInOrder())
         QVERIFY2(g->columnWidth(c) > fm.horizontalAdvance(g->model()->headerData(c, Qt::Horizontal).toString()),
-                 qPrintable(g->model()->headerData(c, Qt::Horizontal).toString()));
+            qPrintable(g->model()->headerData(c, Qt::Horizontal).toString()));
     // Stored as a resize by hand stores them; the hidden column keeps its width.
     const auto stored = [&](const QString &field) {
-        return f.book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName = ? AND OldFieldName = ?"_s,
-                                {table, field}).toInt();
+        return f.book.db
+            .scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName = ? AND OldFieldName = ?"_s, {table, field})
+            .toInt();
     };
     QCOMPARE(stored(wide), g->columnWidth(wideColumn));
     QCOMPARE(stored(hidden), 60);

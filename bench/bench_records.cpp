@@ -162,6 +162,12 @@ int main(int argc, char **argv)
         }
     }
     deletes += u"ROLLBACK;\n"_s;
-    bench::printTime(u"contract_delete"_s, deleteBest, bench::shellSeconds(book, deletes));
+    // Too long for one argument: the shell reads it from a file.
+    const QString script = dir.filePath(u"deletes.sql"_s);
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(deletes.toUtf8()) < 0)
+        bench::fail(u"contract_delete: cannot write the shell script"_s);
+    file.close();
+    bench::printTime(u"contract_delete"_s, deleteBest, bench::shellSeconds(book, u".read "_s + script));
     return 0;
 }

@@ -185,11 +185,39 @@ int GridModel::takeInRows(const ListQuery &query)
         m_store.appendRow(values);
         m_order.push_back(src);
         m_view.push_back(src);
+        footerTakeIn(src);
     }
     endInsertRows();
-    invalidateFooter();
     emit footerChanged();
     return first;
+}
+
+void GridModel::footerTakeIn(int sourceRow)
+{
+    if (m_footerValid.size() != size_t(m_columns.size()))
+        return; // nothing computed yet
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!m_footerValid[size_t(c)])
+            continue;
+        QVariant &cached = m_footerCache[size_t(c)];
+        const GridColumn &col = m_columns.at(c);
+        if (!col.hasFooter || col.footerKind == FooterKind::None)
+            continue;
+        if (col.footerKind == FooterKind::Count) {
+            cached = QVariant(cached.toLongLong() + 1);
+            continue;
+        }
+        const RowStore::Cell cell = m_store.cell(sourceRow, boundField(c));
+        if (col.footerKind == FooterKind::Sum && !cell.isNumber())
+            continue; // NULL and text add nothing to a sum
+        if (col.footerKind == FooterKind::Sum && cell.isNumber() && cached.typeId() == QMetaType::Double) {
+            cached = QVariant(cached.toDouble() + cell.toDouble());
+            continue;
+        }
+        // Anything else (a first number, a change of kind, min, max, average):
+        // this column is computed again when shown.
+        m_footerValid[size_t(c)] = 0;
+    }
 }
 
 bool GridModel::rereadRow(const QString &key, const ListQuery &query)

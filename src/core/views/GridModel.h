@@ -147,6 +147,9 @@ private:
     QVariantList rowValues(const Stmt &st) const;
     template <typename Fn> void changeLayout(Fn &&fn);
     QVariant computeFooter(int column) const;
+    // Brings the computed summaries up to date for one row added to the
+    // displayed rows: counts and sums are carried on, others computed anew.
+    void footerTakeIn(int sourceRow);
     QVariant storedValueFor(int column, const QVariant &value, int role) const;
 
     QList<GridColumn> m_columns;

@@ -431,11 +431,20 @@ void TestGridModel::rowsTakenInReadAndDroppedWithoutReload()
     const int total = m.columnOfField(u"ContTotal"_s);
     const QString one = u"SELECT * FROM Contract WHERE (ID = ?)"_s;
 
-    const QString fresh = book.addContract({{u"ContName"_s, u"新"_s}, {u"ContTotal"_s, 10.0}});
+    // Summaries already shown are carried on for the new row, as a full count and sum give them.
+    QCOMPARE(m.footerValue(total).toDouble(), 15.0);
+    QCOMPARE(m.footerValue(name).toLongLong(), 6);
+    const QString fresh = book.addContract({{u"ContName"_s, u"新"_s}, {u"ContTotal"_s, 10.25}});
     QCOMPARE(m.takeInRows({one, {fresh}}), 6);
     QCOMPARE(m.keyOf(6), fresh);
     QCOMPARE(m.data(m.index(6, name)).toString(), u"新"_s);
-    QCOMPARE(m.footerValue(total).toDouble(), 25.0);
+    QCOMPARE(m.footerValue(total).toDouble(), 25.25);
+    QCOMPARE(m.footerValue(name).toLongLong(), 7);
+    const QString noAmount = book.addContract({{u"ContName"_s, u"无"_s}});
+    QCOMPARE(m.takeInRows({one, {noAmount}}), 7);
+    QCOMPARE(m.footerText(total), ([&] { m.invalidateFooter(); return m.footerText(total); })());
+    QCOMPARE(m.footerValue(total).toDouble(), 25.25);
+    QCOMPARE(m.footerValue(name).toLongLong(), 8);
     QCOMPARE(m.takeInRows({one, {u"none"_s}}), -1);
 
     book.db.exec(u"UPDATE Contract SET ContName = 'it''s' WHERE ID = ?"_s, {ids[2]});
@@ -443,16 +452,16 @@ void TestGridModel::rowsTakenInReadAndDroppedWithoutReload()
     QCOMPARE(m.data(m.index(2, name)).toString(), u"it's"_s);
     QVERIFY(!m.rereadRow(u"none"_s, {one, {u"none"_s}}));
 
-    m.dropRows({ids[1], ids[2], ids[4], u"none"_s});
+    m.dropRows({ids[1], ids[2], ids[4], noAmount, u"none"_s});
     QCOMPARE(column(m, name), (QStringList{u"n0"_s, u"n3"_s, u"n5"_s, u"新"_s}));
-    QCOMPARE(m.footerValue(total).toDouble(), 18.0);
+    QCOMPARE(m.footerValue(total).toDouble(), 18.25);
     // Dropped rows stay away when the list is sorted again.
     m.sort(name, Qt::DescendingOrder);
     QCOMPARE(column(m, name), (QStringList{u"n5"_s, u"n3"_s, u"n0"_s, u"新"_s}));
     QCOMPARE(reloads.count(), 0);
     // A reload shows what the book holds.
     m.reopen();
-    QCOMPARE(m.rowCount(), 7);
+    QCOMPARE(m.rowCount(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestGridModel)

@@ -1,5 +1,7 @@
 #include "records/ContractForm.h"
 
+#include "attachments/AttachmentCommands.h"
+
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/Prompts.h"
@@ -310,8 +312,8 @@ void ContractForm::buildLists(QWidget *panel)
     connect(m_tradeGrid, &DataGrid::columnPositionChanged, this,
             [this] { saveColumnOrder(m_db, u"Trade"_s, m_tradeGrid); });
 
-    // Attachments: the commands come with the attachment work; until then
-    // their buttons are there but disabled.
+    // Attachments: the main window's commands, for this form's contract; a
+    // new contract is saved first, as for payments.
     m_attachTabs = new QTabWidget(split);
     auto *attachPage = new QWidget(m_attachTabs);
     auto *attachLay = new QVBoxLayout(attachPage);
@@ -320,14 +322,20 @@ void ContractForm::buildLists(QWidget *panel)
     m_attachBar = new QToolBar(attachPage);
     m_attachBar->setObjectName(ObjectNames::tbInfoAttach);
     m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const auto &[name, text] : {std::pair{ObjectNames::actAttAdd, u"添加"_s},
-                                     std::pair{ObjectNames::actAttRemove, u"删除"_s},
-                                     std::pair{ObjectNames::actAttOpen, u"打开"_s},
-                                     std::pair{ObjectNames::actAttSaveAs, u"另存为"_s}})
-        makeAction(m_attachBar, name, text)->setEnabled(false);
+    QAction *attAdd = makeAction(m_attachBar, ObjectNames::actAttAdd, u"添加"_s);
+    m_attRemove = makeAction(m_attachBar, ObjectNames::actAttRemove, u"删除"_s);
+    m_attOpen = makeAction(m_attachBar, ObjectNames::actAttOpen, u"打开"_s);
+    m_attSaveAs = makeAction(m_attachBar, ObjectNames::actAttSaveAs, u"另存为"_s);
     m_attachGrid = new DataGrid(attachPage);
     m_attachGrid->setObjectName(ObjectNames::grdInfoAttach);
     m_attachGrid->setFitColumnsToWidth(true);
+    m_attachments = new AttachmentCommands(m_db, [this] { return m_id; }, m_attachGrid, this);
+    m_attachments->connectActions(nullptr, m_attRemove, m_attOpen, m_attSaveAs);
+    connect(attAdd, &QAction::triggered, this, [this] {
+        if (saveBeforeRelated())
+            m_attachments->add();
+    });
+    connect(m_attachments, &AttachmentCommands::listChanged, this, &ContractForm::reloadAttachments);
     attachLay->addWidget(m_attachBar);
     attachLay->addWidget(m_attachGrid, 1);
     m_attachTabs->addTab(attachPage, u"附件"_s);
@@ -635,6 +643,18 @@ void ContractForm::chooseGroups()
     m_groupText->setText(choice->groupText);
 }
 
+void ContractForm::reloadAttachments()
+{
+    try {
+        m_attachGrid->gridModel()->open(m_db, ListQuery{kAttachSql, {m_id}});
+    } catch (const DbError &e) {
+        reportError(u"读取附件列表失败。"_s, e);
+    }
+    const bool rows = m_attachGrid->model()->rowCount() > 0;
+    for (QAction *a : {m_attRemove, m_attOpen, m_attSaveAs})
+        a->setEnabled(rows);
+}
+
 void ContractForm::reloadLists()
 {
     try {
@@ -642,10 +662,10 @@ void ContractForm::reloadLists()
             buildGridColumns(m_db, u"Trade"_s, m_tradeGrid, u"infotrd"_s);
         if (m_attachGrid->gridModel()->columnCount() == 0)
             buildGridColumns(m_db, u"Attachment"_s, m_attachGrid, u"infoatt"_s);
-        m_attachGrid->gridModel()->open(m_db, ListQuery{kAttachSql, {m_id}});
     } catch (const DbError &e) {
         reportError(u"读取附件列表失败。"_s, e);
     }
+    reloadAttachments();
     m_payments->load(m_id);
     updatePaymentActions();
 }

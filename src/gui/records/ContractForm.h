@@ -17,6 +17,7 @@
 #include <QList>
 #include <memory>
 
+class AttachmentCommands;
 class DataGrid;
 class DateBox;
 class Db;
@@ -97,6 +98,7 @@ private:
     std::optional<ContractRecord> readForm();
     bool insertContract(const ContractRecord &r);
     void reloadLists();
+    void reloadAttachments();
     void updatePaymentActions();
     void refuseEdits(const QString &message);
 
@@ -142,6 +144,10 @@ private:
     QTabWidget *m_attachTabs = nullptr;
     QToolBar *m_tradeBar = nullptr;
     QToolBar *m_attachBar = nullptr;
+    AttachmentCommands *m_attachments = nullptr;
+    QAction *m_attRemove = nullptr;
+    QAction *m_attOpen = nullptr;
+    QAction *m_attSaveAs = nullptr;
     DataGrid *m_tradeGrid = nullptr;
     DataGrid *m_attachGrid = nullptr;
     std::unique_ptr<PaymentCommands> m_payments;

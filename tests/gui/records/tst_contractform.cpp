@@ -132,7 +132,9 @@ void TestContractForm::newModeDefaults()
     QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
     QVERIFY(form.paymentAction(N::actTrdInset)->isEnabled());
     QVERIFY(!form.paymentAction(N::actTrdEdit)->isEnabled());
-    for (const QString &name : {N::actAttAdd, N::actAttRemove, N::actAttOpen, N::actAttSaveAs})
+    // 添加 saves the new contract first; the others wait for an attachment.
+    QVERIFY(form.attachmentAction(N::actAttAdd)->isEnabled());
+    for (const QString &name : {N::actAttRemove, N::actAttOpen, N::actAttSaveAs})
         QVERIFY(!form.attachmentAction(name)->isEnabled());
     QVERIFY(user.shown.isEmpty());
 }

@@ -156,7 +156,7 @@ void TestContractLists::runContractQueryCases()
     Fixture f;
     QCOMPARE(f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s)), 3);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(f.lists->currentListQuery(), kAll.orderedBy(u"ContRegDate DESC"_s));
+    QCOMPARE(f.lists->currentListQuery(), kAll); // the current list statement, without its order
     QCOMPARE(f.cont()->orderBy(), u"ContRegDate DESC"_s);
     QCOMPARE(f.cont()->keyOf(0), u"A"_s);
     QCOMPARE(f.cont()->keyOf(2), u"C"_s);

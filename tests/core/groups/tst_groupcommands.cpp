@@ -632,7 +632,8 @@ void TestGroupCommands::dropContracts()
     QCOMPARE(user.texts(), QStringList{u"您确认要把当前选中的记录移动到此目录下吗？"_s});
     QCOMPARE(user.last()->caption, u"提示"_s);
     QCOMPARE(user.last()->icon, PromptIcon::Question);
-    QCOMPARE(book.db.scalar(u"SELECT group_concat(CLASSID||':'||(CID=?), ',') FROM ClassRecord WHERE CID IN (?,?) ORDER BY AUTOID"_s,
+    QCOMPARE(book.db.scalar(u"SELECT group_concat(x, ',') FROM (SELECT CLASSID||':'||(CID=?) AS x FROM ClassRecord "
+                            "WHERE CID IN (?,?) ORDER BY AUTOID)"_s,
                             {c1, c1, c2}).toString(),
              u"2:1,2:0"_s);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Contract WHERE ContClassView = 'B''x'"_s).toInt(), 2);

@@ -264,6 +264,16 @@ void printSkipped(const QString &name, const QString &reason)
 QString bookPath() { return envOrFail("VESK_BENCH_BOOK"); }
 QString groupsBookPath() { return envOrFail("VESK_BENCH_GROUPS_BOOK"); }
 
+QString copyOfBook(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        fail(QStringLiteral("no temporary folder"));
+    const QString book = dir + QLatin1Char('/') + name;
+    if (!QFile::copy(bookPath(), book))
+        fail(QStringLiteral("cannot copy the book"));
+    return book;
+}
+
 qint64 bigGroupId()
 {
     bool ok = false;

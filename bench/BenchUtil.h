@@ -56,6 +56,8 @@ void printSkipped(const QString &name, const QString &reason);
 // The books and the group of the environment above; exit with a message when unset.
 QString bookPath();
 QString groupsBookPath();
+// A copy of the benchmark book in `dir`, for figures that change it; exits on failure.
+QString copyOfBook(const QString &dir, const QString &name);
 qint64 bigGroupId();
 
 // Prints the message to stderr and exits with status 1.

@@ -61,11 +61,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!dir.isValid())
-        bench::fail(u"no temporary folder"_s);
-    const QString book = dir.filePath(u"contracts.vsk"_s);
-    if (!QFile::copy(bench::bookPath(), book))
-        bench::fail(u"cannot copy the book"_s);
+    const QString book = bench::copyOfBook(dir.isValid() ? dir.path() : QString(), u"contracts.vsk"_s);
 
     Db db;
     try {

@@ -48,11 +48,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!dir.isValid())
-        bench::fail(u"no temporary folder"_s);
-    const QString book = dir.filePath(u"records.vsk"_s);
-    if (!QFile::copy(bench::bookPath(), book))
-        bench::fail(u"cannot copy the book"_s);
+    const QString book = bench::copyOfBook(dir.isValid() ? dir.path() : QString(), u"records.vsk"_s);
 
     Db db;
     try {

@@ -105,6 +105,18 @@ int copyChecked(int in, int out, bool flush)
     return 0;
 }
 
+// Fills a newly created file from `in` and closes it; a partial file is
+// removed again. 0, or the error.
+int fillNewFile(Fd &in, Fd &out, const QString &target, bool flush)
+{
+    int err = copyChecked(in.get(), out.get(), flush);
+    if (out.close() != 0 && !err)
+        err = errno;
+    if (err)
+        ::unlink(native(target).constData());
+    return err;
+}
+
 int openSource(const QString &source, int *err)
 {
     const int fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
@@ -170,13 +182,8 @@ AttachmentResult FileTransfer::copyInto(const QString &source, const QString &di
     Fd out(createFreeFile(dir, QFileInfo(source).fileName(), &path, &err));
     if (out.get() < 0)
         return failed(err);
-    err = copyChecked(in.get(), out.get(), false);
-    if (out.close() != 0 && !err)
-        err = errno;
-    if (err) {
-        ::unlink(native(path).constData());
+    if ((err = fillNewFile(in, out, path, false)) != 0)
         return failed(err);
-    }
     *stored = Stored{source, path, QFileInfo(path).fileName(), false, false};
     return {};
 }
@@ -205,13 +212,8 @@ AttachmentResult FileTransfer::moveInto(const QString &source, const QString &di
         ::unlink(native(path).constData());
         return failed(err);
     }
-    err = copyChecked(in.get(), out.get(), true);
-    if (out.close() != 0 && !err)
-        err = errno;
-    if (err) {
-        ::unlink(native(path).constData());
+    if ((err = fillNewFile(in, out, path, true)) != 0)
         return failed(err);
-    }
     if (::unlink(native(source).constData()) != 0) {
         stored->originalKept = true;
         return {QString(), u"附件已添加，但原文件“%1”没有删除，仍在原处：%2"_s.arg(shown(source), reason(errno))};
@@ -245,13 +247,8 @@ AttachmentResult FileTransfer::undo(const Stored &stored)
     Fd out(::open(native(stored.source).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return failed(errno);
-    err = copyChecked(in.get(), out.get(), true);
-    if (out.close() != 0 && !err)
-        err = errno;
-    if (err) {
-        ::unlink(native(stored.source).constData());
+    if ((err = fillNewFile(in, out, stored.source, true)) != 0)
         return failed(err);
-    }
     if (::unlink(native(stored.path).constData()) != 0)
         return AttachmentResult::failure(
             u"附件文件夹中的文件“%1”没有删除：%2"_s.arg(shown(stored.path), reason(errno)));

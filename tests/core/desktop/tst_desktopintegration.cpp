@@ -1,4 +1,5 @@
 #include "desktop/DesktopIntegration.h"
+#include "support/TestScripts.h"
 #include "desktop/ElevatedRun.h"
 
 #include <QSignalSpy>
@@ -15,14 +16,6 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeScript(const QString &path, const QByteArray &body)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 } // namespace
 
 class TestDesktopIntegration : public QObject {

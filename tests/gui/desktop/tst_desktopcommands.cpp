@@ -1,4 +1,5 @@
 #include "desktop/DesktopCommands.h"
+#include "support/TestScripts.h"
 #include "desktop/DesktopIntegration.h"
 #include "app/ObjectNames.h"
 
@@ -12,17 +13,6 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-void writeScript(const QString &path, const QByteArray &body)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-} // namespace
 
 class TestDesktopCommands : public QObject {
     Q_OBJECT

@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(programTitle());
+    QApplication::setApplicationVersion(programVersion());
     installQtTranslations();
     QGuiApplication::setDesktopFileName(u"veskcont"_s);
     QApplication::setWindowIcon(QIcon(u":/app/veskcont.png"_s));

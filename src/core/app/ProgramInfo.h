@@ -5,6 +5,11 @@
 
 // Window title, message box caption and application name.
 inline QString programTitle() { return QStringLiteral("青杉合同管理"); }
+// The program's version, four numbers joined by "." (from the build).
+inline QString programVersion() { return QStringLiteral(VESK_VERSION); }
+// The same four numbers run together ("2.8.2.0" -> "2820"), as the update
+// server knows versions.
+inline QString programVersionNumber() { return programVersion().remove(u'.'); }
 // Mime type of contract identifiers dragged from the contract list, joined by "\n".
 inline constexpr char kContractIdsMime[] = "application/x-veskcont-contract-ids";
 

@@ -4,12 +4,14 @@
 // and starting with "&". Pure functions except the readers of the running
 // system; any thread.
 
+#include "app/ProgramInfo.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace UpdateQuery {
 inline const QString programName = QStringLiteral("VeskCont");
-inline const QString versionNumber = QStringLiteral("2820");
+inline const QString versionNumber = programVersionNumber();
 
 // "&sname=..&svar=..&disk=..&osver=..", each value percent-encoded as UTF-8.
 QByteArray build(const QString &diskModel, const QString &osText);

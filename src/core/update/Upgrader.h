@@ -12,6 +12,8 @@
 
 #include <QNetworkReply>
 #include <QObject>
+#include "app/ProgramInfo.h"
+
 #include <QPointer>
 #include <optional>
 
@@ -21,7 +23,7 @@ class QNetworkAccessManager;
 class Upgrader : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 currentVersion = 2820;
+    static inline const qint64 currentVersion = programVersionNumber().toLongLong();
 
     enum Outcome {
         Failed,    // a message said why

@@ -1,6 +1,7 @@
 #include "app/MainComposer.h"
 #include "app/ObjectNames.h"
 
+#include "app/HelpCommands.h"
 #include "app/MainWindow.h"
 #include "attachments/AttachmentCommands.h"
 #include "backup/BackupController.h"
@@ -149,9 +150,13 @@ void MainComposer::placeMenuCommands()
     m_window.settingsMenu()->addSeparator();
     m_window.settingsMenu()->addAction(m_reminders->settingsAction());
     m_window.settingsMenu()->addAction(m_updates->checkAtStartAction());
-    m_desktop->fillMenu(bar->addMenu(u"工具(&T)"_s));
+    QMenu *tools = bar->addMenu(u"工具(&T)"_s);
+    tools->setObjectName(ObjectNames::mnuTools);
+    m_desktop->fillMenu(tools);
     QMenu *help = bar->addMenu(u"帮助(&H)"_s);
-    help->addAction(m_updates->onlineUpdateAction());
+    help->setObjectName(ObjectNames::mnuHelp);
+    m_help = new HelpCommands(&m_window);
+    m_help->fillMenu(help, m_updates->onlineUpdateAction());
 }
 
 void MainComposer::wire()

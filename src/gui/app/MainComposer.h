@@ -17,6 +17,7 @@ class MainWindow;
 class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
+class HelpCommands;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     ReminderController *reminders() const { return m_reminders; }
     UpdateCommands *updates() const { return m_updates; }
     DesktopCommands *desktop() const { return m_desktop; }
+    HelpCommands *help() const { return m_help; }
 
 private:
     void placeWidgets();
@@ -52,4 +54,5 @@ private:
     ReminderController *m_reminders = nullptr;
     UpdateCommands *m_updates = nullptr;
     DesktopCommands *m_desktop = nullptr;
+    HelpCommands *m_help = nullptr;
 };

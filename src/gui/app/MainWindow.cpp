@@ -6,10 +6,12 @@
 #include "app/ConfigIni.h"
 #include "app/Endpoints.h"
 #include "app/Prompts.h"
+#include "app/SkinStore.h"
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -122,6 +124,30 @@ void MainWindow::buildMenus()
 
     m_settingsMenu = bar->addMenu(u"设置(&S)"_s);
     m_settingsMenu->setObjectName(ObjectNames::mnuSet);
+    buildSkinMenu(m_settingsMenu->addMenu(u"皮肤"_s));
+}
+
+void MainWindow::buildSkinMenu(QMenu *menu)
+{
+    menu->setObjectName(ObjectNames::mnuSkin);
+    // One radio group; none is ticked at start, whatever skin was loaded.
+    auto *group = new QActionGroup(menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (const SkinStore::Item &item : SkinStore::menuItems()) {
+        QAction *a = menu->addAction(item.caption);
+        a->setObjectName(item.objectName);
+        a->setCheckable(true);
+        a->setData(item.number);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, number = item.number] { chooseSkin(number); });
+    }
+}
+
+void MainWindow::chooseSkin(int number)
+{
+    m_skinIndex = SkinStore::isSkin(number) ? number : SkinStore::noSkin;
+    SkinStore::apply(m_skinIndex);
+    m_tickedSkin = m_skinIndex;
 }
 
 void MainWindow::buildToolBars()
@@ -268,7 +294,13 @@ void MainWindow::buildTimers()
     connect(m_tmrRemind, &QTimer::timeout, this, [this] { emit reminderDue(appState().settings.remindView); });
 }
 
-void MainWindow::loadSkin() { m_skinIndex = readSkinSetting(); }
+void MainWindow::loadSkin()
+{
+    // A stored number outside 0 to 4 means the desktop's own look.
+    const int stored = readSkinSetting();
+    m_skinIndex = SkinStore::isSkin(stored) ? stored : SkinStore::noSkin;
+    SkinStore::apply(m_skinIndex);
+}
 
 bool MainWindow::runStartup()
 {

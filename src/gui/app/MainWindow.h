@@ -62,10 +62,10 @@ public:
     BookDialogs *bookDialogs() const { return m_dialogs; }
     void setBookDialogs(BookDialogs *dialogs) { m_dialogs = dialogs; }
 
-    // The skin item ticked by the user in this run (0 to 4, 10 = none);
-    // written at exit only when set.
-    void setTickedSkin(std::optional<int> skin) { m_tickedSkin = skin; }
+    // The skin now shown (0 to 4, 10 = none).
     int skinIndex() const { return m_skinIndex; }
+    // A skin item of 设置 → 皮肤 (0 to 4, or 10 for "取消皮肤").
+    void chooseSkin(int number);
 
     // Whether minimising goes to the tray; false when the desktop has none.
     bool trayAvailable() const { return m_trayAvailable; }
@@ -116,6 +116,7 @@ private:
     void buildTray();
     void buildTimers();
     void loadSkin();
+    void buildSkinMenu(QMenu *menu);
     // Stored bounds; a window that would not show its title bar on any
     // screen is placed inside the available area of the screen that shows
     // most of it (the primary one when none does).
@@ -140,6 +141,7 @@ private:
     bool m_painted = false;
     bool m_trayAvailable = false;
     int m_skinIndex = 10;
+    // The skin item the user ticked in this run; written at exit only when set.
     std::optional<int> m_tickedSkin;
     QStringList m_extractedAttachments;
     QPoint m_storedPosition;

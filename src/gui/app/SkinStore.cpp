@@ -1,0 +1,63 @@
+#include "app/SkinStore.h"
+#include "app/ObjectNames.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStyle>
+#include <QStyleFactory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+int g_active = SkinStore::noSkin;
+// The desktop's style, taken before the first skin replaces it.
+QString g_desktopStyle;
+} // namespace
+
+const QList<SkinStore::Item> &SkinStore::menuItems()
+{
+    static const QList<Item> items = {
+        {noSkin, u"取消皮肤"_s, ObjectNames::BXItemNoskin},
+        {0, u"LE4黑"_s, ObjectNames::BXItemSkin0},
+        {1, u"LE4蓝"_s, ObjectNames::BXItemSkin1},
+        {2, u"Longhorn"_s, ObjectNames::BXItemSkin2},
+        {3, u"Vista黑"_s, ObjectNames::BXItemSkin3},
+        {4, u"Vista白"_s, ObjectNames::BXItemSkin4},
+    };
+    return items;
+}
+
+QString SkinStore::styleSheet(int number)
+{
+    if (!isSkin(number))
+        return {};
+    QFile file(u":/skins/skin%1.qss"_s.arg(number));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool SkinStore::apply(int number)
+{
+    if (!isSkin(number)) {
+        if (g_active != noSkin) {
+            qApp->setStyleSheet(QString());
+            if (!g_desktopStyle.isEmpty())
+                QApplication::setStyle(g_desktopStyle);
+        }
+        g_active = noSkin;
+        return true;
+    }
+    const QString sheet = styleSheet(number);
+    if (sheet.isEmpty())
+        return false;
+    if (g_active == noSkin)
+        g_desktopStyle = QApplication::style()->name();
+    if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    qApp->setStyleSheet(sheet);
+    g_active = number;
+    return true;
+}
+
+int SkinStore::active() { return g_active; }

@@ -25,7 +25,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/AboutBox.h"
 #include "app/MainComposer.h"
+#include "app/SkinStore.h"
 #include "app/MainWindow.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
@@ -77,6 +79,16 @@ struct Shot {
     std::function<void(QWidget *)> settle = {};
 };
 
+// The composed main window opening the scene's book from the command line,
+// as the program does.
+QWidget *mainWindow(Scene &s)
+{
+    static QtBookDialogs dialogs;
+    auto *w = new MainWindow({s.book}, &dialogs);
+    new MainComposer(*w);
+    return w;
+}
+
 // Waits until the group tree is filled, then lists every contract.
 void showAllContracts(QWidget *w)
 {
@@ -101,21 +113,8 @@ void showAllContracts(QWidget *w)
 std::vector<Shot> shots()
 {
     std::vector<Shot> list;
-    list.push_back({u"main-window.png"_s, [](Scene &s) -> QWidget * {
-                        // Opens the scene's book from the command line, as the program does.
-                        static QtBookDialogs dialogs;
-                        auto *w = new MainWindow({s.book}, &dialogs);
-                        new MainComposer(*w);
-                        return w;
-                    },
-                    QSize(1100, 700), showAllContracts});
-    list.push_back({u"main-window-filter.png"_s, [](Scene &s) -> QWidget * {
-                        static QtBookDialogs dialogs;
-                        auto *w = new MainWindow({s.book}, &dialogs);
-                        new MainComposer(*w);
-                        return w;
-                    },
-                    QSize(1100, 700), [](QWidget *w) {
+    list.push_back({u"main-window.png"_s, mainWindow, QSize(1100, 700), showAllContracts});
+    list.push_back({u"main-window-filter.png"_s, mainWindow, QSize(1100, 700), [](QWidget *w) {
                         // Every contract listed, then an advanced search filter as 运用 leaves it.
                         showAllContracts(w);
                         auto *composer = w->findChild<MainComposer *>();
@@ -226,6 +225,17 @@ std::vector<Shot> shots()
                     }});
     list.push_back({u"tfremindday.png"_s, [](Scene &) -> QWidget * { return new RemindDayDialog; }});
     list.push_back({u"tfdaybak.png"_s, [](Scene &s) -> QWidget * { return new BackupDialog(s.db); }});
+    list.push_back({u"taboutbox.png"_s, [](Scene &) -> QWidget * { return new AboutBox; }});
+    // Last: the skin stays on the program once chosen.
+    for (const SkinStore::Item &item : SkinStore::menuItems()) {
+        if (!SkinStore::isSkin(item.number))
+            continue;
+        list.push_back({u"main-window-skin%1.png"_s.arg(item.number), mainWindow, QSize(1100, 700),
+                        [number = item.number](QWidget *w) {
+                            static_cast<MainWindow *>(w)->chooseSkin(number);
+                            showAllContracts(w);
+                        }});
+    }
     return list;
 }
 

@@ -143,14 +143,14 @@ void TestMainComposer::placesAndWiresThePanels()
             bar << a->text();
     QCOMPARE(bar, (QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s,
                                u"退出"_s}));
-    // 编辑: 刷新 (F5), then the three contract commands; 设置: 字典设置.
+    // 编辑: 刷新 (F5), then the three contract commands; 设置: 皮肤, then 字典设置.
     QStringList edit;
     for (QAction *a : m_window->editMenu()->actions())
         edit << (a->isSeparator() ? u"-"_s : a->objectName());
     QCOMPARE(edit, (QStringList{ObjectNames::actEditRefresh, u"-"_s, ObjectNames::actContInsert,
                                 ObjectNames::actContEdit, ObjectNames::actContDelete}));
     QCOMPARE(m_window->editMenu()->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
-    QCOMPARE(m_window->settingsMenu()->actions().first()->text(), u"字典设置"_s);
+    QCOMPARE(m_window->settingsMenu()->actions().at(1)->text(), u"字典设置"_s);
     QStringList menus;
     for (QAction *a : m_window->menuBar()->actions())
         menus << a->text();

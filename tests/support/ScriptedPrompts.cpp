@@ -111,8 +111,10 @@ QStringList ScriptedPrompts::openFiles(const QString &caption, const QString &, 
     return isCancel(v) ? QStringList() : v.toStringList();
 }
 
-QString ScriptedPrompts::saveFile(const QString &caption, const QString &, const QString &filter, const QString &)
+QString ScriptedPrompts::saveFile(const QString &caption, const QString &, const QString &filter, const QString &,
+                                  OverwriteCheck check)
 {
+    lastOverwriteCheck = check;
     shown.append({QStringLiteral("saveFile"), filter, caption, PromptIcon::None, 0});
     const QVariant v = take();
     return isCancel(v) ? QString() : v.toString();

@@ -21,7 +21,10 @@ public:
     }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFile(const QString &, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &, const QString &, OverwriteCheck) override
+    {
+        return {};
+    }
     QString chooseFolder(const QString &, const QString &) override { return {}; }
     bool openUrl(const QUrl &) override { return false; }
 };

@@ -11,6 +11,8 @@
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
 enum class PromptAnswer { Yes, No, Cancel, Ok };
+// Who asks before an existing file is replaced: the save dialog or its caller.
+enum class OverwriteCheck { ByDialog, ByCaller };
 
 class Prompts {
 public:
@@ -36,8 +38,11 @@ public:
     // pairs joined by "|", patterns by ";" ("合同文件|*.vsk|全部|*.*").
     virtual QString openFile(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) = 0;
+    // A caller that asks its own question about an existing file passes
+    // OverwriteCheck::ByCaller, so the user is not asked twice.
     virtual QString saveFile(const QString &caption, const QString &dir, const QString &filter,
-                             const QString &defaultSuffix = QString()) = 0;
+                             const QString &defaultSuffix = QString(),
+                             OverwriteCheck check = OverwriteCheck::ByDialog) = 0;
     virtual QString chooseFolder(const QString &caption, const QString &dir) = 0;
     // Shell open of a document, folder or web address.
     virtual bool openUrl(const QUrl &url) = 0;

@@ -155,7 +155,8 @@ void AttachmentCommands::saveAs()
     }
     const QString ext = record->exName;
     const QString filter = ext.isEmpty() ? u"*.*|*.*"_s : u"*%1|*%1|*.*|*.*"_s.arg(ext);
-    QString target = prompts.saveFile(u"另存为"_s, record->title + ext, filter);
+    // The question about an existing file comes below, once the extension is known.
+    QString target = prompts.saveFile(u"另存为"_s, record->title + ext, filter, QString(), OverwriteCheck::ByCaller);
     if (target.isEmpty())
         return;
     if (!QFileInfo(target).fileName().contains(QLatin1Char('.')))

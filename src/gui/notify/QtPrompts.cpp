@@ -159,8 +159,8 @@ QStringList QtPrompts::openFiles(const QString &caption, const QString &dir, con
     return QFileDialog::getOpenFileNames(dialogParent(), caption, dir, qtFilter(filter));
 }
 
-QString QtPrompts::saveFile(
-    const QString &caption, const QString &dir, const QString &filter, const QString &defaultSuffix)
+QString QtPrompts::saveFile(const QString &caption, const QString &dir, const QString &filter,
+                            const QString &defaultSuffix, OverwriteCheck check)
 {
     QFileDialog dlg(dialogParent(), caption, dir, qtFilter(filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -169,6 +169,7 @@ QString QtPrompts::saveFile(
     if (suffix.startsWith(u'.'))
         suffix.remove(0, 1);
     dlg.setDefaultSuffix(suffix);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, check == OverwriteCheck::ByCaller);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
     return dlg.selectedFiles().constFirst();

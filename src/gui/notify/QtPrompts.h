@@ -27,7 +27,7 @@ public:
     QString openFile(const QString &caption, const QString &dir, const QString &filter) override;
     QStringList openFiles(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFile(const QString &caption, const QString &dir, const QString &filter,
-        const QString &defaultSuffix = QString()) override;
+        const QString &defaultSuffix = QString(), OverwriteCheck check = OverwriteCheck::ByDialog) override;
     QString chooseFolder(const QString &caption, const QString &dir) override;
     bool openUrl(const QUrl &url) override;
 

@@ -311,6 +311,8 @@ void TestAttachmentCommands::saveAs()
     f.commands.saveAs();
     QCOMPARE(f.prompts.shown.at(0).kind, u"saveFile"_s);
     QCOMPARE(f.prompts.shown.at(0).caption, u"另存为"_s);
+    // The question about an existing file is ours alone.
+    QCOMPARE(f.prompts.lastOverwriteCheck, OverwriteCheck::ByCaller);
     QCOMPARE(readFile(typed + u".doc"_s), QByteArray("document"));
     QVERIFY(!QFileInfo::exists(typed));
 

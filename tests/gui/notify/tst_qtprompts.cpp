@@ -94,6 +94,8 @@ private slots:
     void inputText_data();
     void inputText();
     void saveFileAddsSuffix();
+    void saveFileOverwriteQuestion_data();
+    void saveFileOverwriteQuestion();
     void openFileUsesFilter();
 
 private:
@@ -382,6 +384,32 @@ void TestQtPrompts::saveFileAddsSuffix()
     const QString got = prompts.saveFile(u"新建合同数据库"_s, dir.path(), u"*.vsk|*.vsk"_s, u".vsk"_s);
     QCOMPARE(filters, QStringList{u"*.vsk (*.vsk)"_s});
     QCOMPARE(got, dir.filePath(u"合同.vsk"_s));
+}
+
+void TestQtPrompts::saveFileOverwriteQuestion_data()
+{
+    QTest::addColumn<OverwriteCheck>("check");
+    QTest::addColumn<bool>("dialogAsks");
+    QTest::newRow("by dialog") << OverwriteCheck::ByDialog << true;
+    QTest::newRow("by caller") << OverwriteCheck::ByCaller << false;
+}
+
+void TestQtPrompts::saveFileOverwriteQuestion()
+{
+    // A caller with its own question must not have the user asked twice.
+    QFETCH(OverwriteCheck, check);
+    QFETCH(bool, dialogAsks);
+    QTemporaryDir dir;
+    QtPrompts prompts;
+    std::optional<bool> asks;
+    onNextModal([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dlg);
+        asks = !dlg->testOption(QFileDialog::DontConfirmOverwrite);
+        static_cast<QDialog *>(dlg)->reject();
+    });
+    QVERIFY(prompts.saveFile(u"另存为"_s, dir.path(), u"*.*|*.*"_s, QString(), check).isEmpty());
+    QCOMPARE(asks, std::optional<bool>(dialogAsks));
 }
 
 void TestQtPrompts::openFileUsesFilter()

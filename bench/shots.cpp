@@ -40,6 +40,7 @@
 #include "backup/BackupDialog.h"
 
 #include "groups/GroupAssignDialog.h"
+#include "help/HelpWindow.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "records/ContractForm.h"
@@ -226,6 +227,8 @@ std::vector<Shot> shots()
                     }});
     list.push_back({u"tfremindday.png"_s, [](Scene &) -> QWidget * { return new RemindDayDialog; }});
     list.push_back({u"tfdaybak.png"_s, [](Scene &s) -> QWidget * { return new BackupDialog(s.db); }});
+    list.push_back({u"help.png"_s, [](Scene &) -> QWidget * { return HelpWindow::showTopic(u"AttachAdd"_s); },
+                    QSize(900, 600)});
     return list;
 }
 

@@ -22,8 +22,8 @@ namespace {
 const QString kPageFolder = u":/help/"_s;
 const QString kIndex = u"index"_s;
 
-// A topic as the caller may spell it: "AttachAdd", "AttachAdd.html" or the
-// old "AttachAdd.htm". Only plain names reach the resource lookup.
+// A topic as a caller may spell it: "AttachAdd", "AttachAdd.html" or
+// "AttachAdd.htm". Only plain names reach the resource lookup.
 QString pageName(QString topic)
 {
     topic = topic.trimmed();

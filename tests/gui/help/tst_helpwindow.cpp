@@ -163,7 +163,7 @@ void TestHelpWindow::topicNames_data()
     QTest::newRow("empty") << QString() << u"index"_s;
     QTest::newRow("page") << u"AttachAdd"_s << u"AttachAdd"_s;
     QTest::newRow("with .html") << u"book.html"_s << u"book"_s;
-    QTest::newRow("old .htm") << u"AttachAdd.htm"_s << u"AttachAdd"_s;
+    QTest::newRow("with .htm") << u"AttachAdd.htm"_s << u"AttachAdd"_s;
     QTest::newRow("unknown") << u"nosuchpage"_s << u"index"_s;
     QTest::newRow("other case") << u"attachadd"_s << u"index"_s;
     QTest::newRow("path") << u"../help/book"_s << u"index"_s;

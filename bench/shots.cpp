@@ -42,6 +42,7 @@
 #include "backup/BackupDialog.h"
 
 #include "groups/GroupAssignDialog.h"
+#include "help/HelpWindow.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "records/ContractForm.h"
@@ -225,6 +226,8 @@ std::vector<Shot> shots()
                     }});
     list.push_back({u"tfremindday.png"_s, [](Scene &) -> QWidget * { return new RemindDayDialog; }});
     list.push_back({u"tfdaybak.png"_s, [](Scene &s) -> QWidget * { return new BackupDialog(s.db); }});
+    list.push_back({u"help.png"_s, [](Scene &) -> QWidget * { return HelpWindow::showTopic(u"AttachAdd"_s); },
+                    QSize(900, 600)});
     list.push_back({u"taboutbox.png"_s, [](Scene &) -> QWidget * { return new AboutBox; }});
     // Last: the skin stays on the program once chosen.
     for (const SkinStore::Item &item : SkinStore::menuItems()) {

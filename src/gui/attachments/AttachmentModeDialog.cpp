@@ -1,8 +1,8 @@
 #include "attachments/AttachmentModeDialog.h"
 
 #include "app/AppState.h"
-#include "app/Prompts.h"
 #include "app/ObjectNames.h"
+#include "help/HelpWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -76,6 +76,6 @@ std::optional<AttachmentMode> AttachmentModeDialog::ask(AttachmentMode current, 
 
 void AttachmentModeDialog::showHelp()
 {
-    // The help pages do not exist yet.
-    Prompts::current().message(u"帮助文件不存在！"_s, u"提示"_s, PromptIcon::Information);
+    // The help pages are compiled in, so the page is always there.
+    HelpWindow::showTopic(u"AttachAdd"_s, this);
 }

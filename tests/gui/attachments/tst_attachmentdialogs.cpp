@@ -3,14 +3,17 @@
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "app/ObjectNames.h"
+#include "help/HelpWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 
 using namespace Qt::StringLiterals;
 
@@ -112,11 +115,31 @@ void TestAttachmentDialogs::notAskCountsAtOnce()
 void TestAttachmentDialogs::modeDialogHelp()
 {
     ScriptedPrompts prompts;
-    AttachmentModeDialog dlg(AttachmentMode::Copy);
-    dlg.helpButton()->click();
-    QCOMPARE(prompts.texts(), QStringList{u"帮助文件不存在！"_s});
-    QCOMPARE(prompts.last()->caption, u"提示"_s);
-    QCOMPARE(prompts.last()->icon, PromptIcon::Information);
+    QPointer<HelpWindow> help;
+    bool underDialog = false;
+    whenModal(ObjectNames::TFSelAttMode, [&help, &underDialog](QDialog *d) {
+        auto *dlg = static_cast<AttachmentModeDialog *>(d);
+        dlg->helpButton()->click();
+        help = HelpWindow::openWindow();
+        underDialog = help && help->parentWidget() == dlg;
+        dlg->okButton()->click();
+    });
+    QVERIFY(AttachmentModeDialog::ask(AttachmentMode::Copy, nullptr).has_value());
+    QVERIFY(prompts.texts().isEmpty());
+    QVERIFY(help);
+    // Opened under the modal dialog, so that the dialog does not block it,
+    // and still open after the dialog has gone.
+    QVERIFY(underDialog);
+    QCOMPARE(HelpWindow::openWindow(), help.data());
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->windowTitle(), u"help"_s);
+    QCOMPARE(help->currentTopic(), u"AttachAdd"_s);
+    // The page names the modes as the dialog shows them.
+    const QString page = help->browser()->toPlainText();
+    for (const QString &mode : attachmentModeTexts())
+        QVERIFY2(page.contains(mode), qPrintable(mode));
+    help->close();
+    QTRY_VERIFY(!help);
 }
 
 void TestAttachmentDialogs::addingRole_data()

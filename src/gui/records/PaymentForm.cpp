@@ -30,12 +30,14 @@ void reportError(const QString &what, const DbError &e)
     Prompts::current().fail(what, e.message(), kCaption);
 }
 
-// Read-only boxes show only their bottom edge.
+// Read-only boxes show only their bottom edge. The first four let the form
+// show through; the operator boxes keep the box colour, which a skin sets too.
+// A colour fixed here would outlast a skin's text colour and become unreadable.
 void printed(QWidget *w, bool formColour)
 {
     w->setEnabled(true);
-    w->setStyleSheet(formColour ? u"border: none; border-bottom: 1px solid gray; background: palette(window);"_s
-                                : u"border: none; border-bottom: 1px solid gray; background: palette(button);"_s);
+    w->setStyleSheet(formColour ? u"border: none; border-bottom: 1px solid gray; background: transparent;"_s
+                                : u"border: none; border-bottom: 1px solid gray;"_s);
 }
 } // namespace
 

@@ -43,7 +43,7 @@ void RowIndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int 
     painter->fillRect(rect, palette().button());
     // The frame stays black; the number and the marker follow the header's
     // text colour, so they stay visible on a dark header.
-    painter->setPen(QPen(palette().color(QPalette::Shadow), 1));
+    painter->setPen(QPen(Qt::black, 1));
     // Frame on the left, right and bottom edges.
     painter->drawLine(rect.topLeft(), rect.bottomLeft());
     painter->drawLine(rect.topRight(), rect.bottomRight());

@@ -376,29 +376,21 @@ QAbstractItemView:disabled {
     color: $dim;
 }
 QTreeView::item, QListView::item {
-    padding: 1px 2px;
-    border: 1px solid transparent;
+    padding: 0 1px;
 }
 QTreeView::item:hover, QListView::item:hover {
     background: $item_hover;
     color: $item_hover_text;
-    border-color: $item_hover_border;
 }
 QTreeView::item:selected:active, QListView::item:selected:active,
 QTableView::item:selected:active {
     background: $sel_grad;
     color: $sel_text;
 }
-QTreeView::item:selected:active, QListView::item:selected:active {
-    border-color: transparent;
-}
 QTreeView::item:selected:!active, QListView::item:selected:!active,
 QTableView::item:selected:!active {
     background: $sel_idle_bg;
     color: $sel_idle_text;
-}
-QTreeView::item:selected:!active, QListView::item:selected:!active {
-    border-color: transparent;
 }
 QTableView {
     gridline-color: $grid;
@@ -777,7 +769,7 @@ SKINS.append(dict(
     border='#484c54', accent='#4a9be8',
     sel_bg='#2f6fb3', sel_text='#ffffff', sel_grad=grad('#3a80c8', '#2b66a6'), sel_border='#4a92dc',
     sel_idle_bg='#3d434c', sel_idle_text='#e4e6ea',
-    item_hover='#33383f', item_hover_text='#ffffff', item_hover_border='#3f454e',
+    item_hover='#33383f', item_hover_text='#ffffff',
     menubar_bg=grad('#3a3d43', '#2f3237'), menubar_text='#e4e6ea', bar_line='#1d1f22',
     hot_bg=grad('#4a5360', '#3b434e'), hot_text='#ffffff', hot_border='#5a6676',
     down_bg=grad('#24405e', '#2c5079'), down_text='#ffffff', down_border='#3f76ad',
@@ -821,7 +813,7 @@ SKINS.append(dict(
     border='#94b2d6', accent='#2f73c4',
     sel_bg='#3d7fcc', sel_text='#ffffff', sel_grad=grad('#5a97dc', '#3574c2'), sel_border='#2c66ad',
     sel_idle_bg='#cfdff2', sel_idle_text='#15273d',
-    item_hover='#e3eefb', item_hover_text='#15273d', item_hover_border='#b5cfee',
+    item_hover='#e3eefb', item_hover_text='#15273d',
     menubar_bg=grad('#f1f7fe', '#c9dcf3'), menubar_text='#15273d', bar_line='#9fbbde',
     hot_bg=grad('#fdfeff', '#cde1f8'), hot_text='#0f2540', hot_border='#7ea6d8',
     down_bg=grad('#b3cff0', '#cfe1f7'), down_text='#0f2540', down_border='#5d8cc8',
@@ -865,7 +857,7 @@ SKINS.append(dict(
     border='#a6b1ae', accent='#2e9483',
     sel_bg='#3b9d8a', sel_text='#ffffff', sel_grad=grad('#58b4a0', '#33907d'), sel_border='#2a7f6e',
     sel_idle_bg='#d3e6e0', sel_idle_text='#1d2624',
-    item_hover='#e4f2ed', item_hover_text='#1d2624', item_hover_border='#b7dacf',
+    item_hover='#e4f2ed', item_hover_text='#1d2624',
     menubar_bg=gloss('#fafcfb', '#e9efec', '#d9e3de', '#cfdbd5'), menubar_text='#1d2624', bar_line='#a9b3b0',
     hot_bg=gloss('#f7fcf9', '#e2f4ea', '#cdebdc', '#d9f1e4'), hot_text='#123a2e', hot_border='#7fbea5',
     down_bg=gloss('#cfe9dc', '#bfe1cf', '#acd8c1', '#bfe2cf'), down_text='#123a2e', down_border='#5fa88a',
@@ -915,7 +907,7 @@ SKINS.append(dict(
     sel_bg='#1d7fc0', sel_text='#ffffff', sel_grad=gloss('#4ab8ee', '#2b98d8', '#1a7fc1', '#2290cf'),
     sel_border='#58c4f5',
     sel_idle_bg='#33383f', sel_idle_text='#e8eaed',
-    item_hover='#1f2f3c', item_hover_text='#ffffff', item_hover_border='#2e5b7a',
+    item_hover='#1f2f3c', item_hover_text='#ffffff',
     menubar_bg=gloss('#5a5e64', '#33363b', '#131416', '#202225'), menubar_text='#f2f3f5', bar_line='#000000',
     hot_bg=gloss('#5fc4f2', '#2c9ad7', '#136fae', '#2590cf'), hot_text='#ffffff', hot_border='#7fd3fa',
     down_bg=gloss('#13548a', '#1a6aa6', '#12588f', '#1d72b0'), down_text='#ffffff', down_border='#3fa6e3',
@@ -964,7 +956,7 @@ SKINS.append(dict(
     border='#b3bac4', accent='#3399ff',
     sel_bg='#cce6ff', sel_text='#0b2a4a', sel_grad=grad('#e6f2fe', '#c4e0fc'), sel_border='#84b9ec',
     sel_idle_bg='#e4e9ef', sel_idle_text='#1b1b1b',
-    item_hover='#eef6fe', item_hover_text='#1b1b1b', item_hover_border='#b8d6fb',
+    item_hover='#eef6fe', item_hover_text='#1b1b1b',
     menubar_bg=gloss('#ffffff', '#f3f5f8', '#e3e8ee', '#e9edf2'), menubar_text='#1b1b1b', bar_line='#b6bdc7',
     hot_bg=gloss('#f4faff', '#e1f0fd', '#c8e3fb', '#d8ecfd'), hot_text='#0b2a4a', hot_border='#7eb4ea',
     down_bg=gloss('#c2dcf5', '#b3d3f2', '#9cc6ee', '#b0d3f3'), down_text='#0b2a4a', down_border='#5c92c8',

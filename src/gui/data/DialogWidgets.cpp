@@ -30,7 +30,10 @@ QLabel *makePathLabel(const QString &name, const QString &path, QWidget *parent)
     QLabel *label = makeLabel(name, path, parent);
     label->setFixedWidth(340);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: #800000;"_s);
+    // Dark red; a light red where the skin writes light text on a dark window.
+    label->ensurePolished();
+    const bool lightText = label->palette().color(QPalette::WindowText).lightness() > 128;
+    label->setStyleSheet(lightText ? u"color: #ff9090;"_s : u"color: #800000;"_s);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     label->setFont(small);

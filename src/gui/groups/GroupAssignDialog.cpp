@@ -40,9 +40,8 @@ QLabel *bandLabel(QWidget *band, const char *name, const QString &text, int x, i
 {
     auto *l = new QLabel(text, band);
     l->setObjectName(QString::fromLatin1(name));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(68, 68, 68));
-    l->setPalette(pal);
+    // Its own sheet, so a skin's text colour does not reach the light band.
+    l->setStyleSheet(u"color: rgb(68, 68, 68)"_s);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);

@@ -113,6 +113,10 @@ NotificationPopup::NotificationPopup() : QWidget(nullptr, Qt::Tool | Qt::Framele
     m_lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblMsg->setGeometry(9, 49, MessageWidth, MessageHeight);
     m_lblMsg->installEventFilter(this);
+    // The popup paints its own light background; its own sheet keeps the text
+    // dark whatever the skin.
+    m_lblIcon->setStyleSheet(u"color: black"_s);
+    m_lblMsg->setStyleSheet(u"color: black"_s);
 
     m_slideIn = new QTimer(this);
     m_slideIn->setInterval(SlideIntervalMs);

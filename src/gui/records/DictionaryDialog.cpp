@@ -67,6 +67,9 @@ DictionaryDialog::DictionaryDialog(Db &db, QWidget *parent) : QDialog(parent), m
     auto *line = new QLabel(u"左边为分类选择,右边为具体项目数据,可以进行增加,删除,编辑等操作"_s, band);
     auto *icon = new QLabel(band);
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    // The band is light whatever the skin; its own sheet keeps the text dark.
+    title->setStyleSheet(u"color: black"_s);
+    line->setStyleSheet(u"color: black"_s);
     bandLay->addWidget(title, 0, 0);
     bandLay->addWidget(line, 1, 0);
     bandLay->addWidget(icon, 0, 1, 2, 1, Qt::AlignRight);

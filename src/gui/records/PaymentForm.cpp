@@ -30,12 +30,13 @@ void reportError(const QString &what, const DbError &e)
     Prompts::current().fail(what, e.message(), kCaption);
 }
 
-// Read-only boxes show only their bottom edge.
-void printed(QWidget *w, bool formColour)
+// Read-only boxes show only their bottom edge and let the form show through
+// (the button face of the operator boxes is the form's colour too). A colour
+// fixed here would outlast a skin's text colour and become unreadable.
+void printed(QWidget *w)
 {
     w->setEnabled(true);
-    w->setStyleSheet(formColour ? u"border: none; border-bottom: 1px solid gray; background: palette(window);"_s
-                                : u"border: none; border-bottom: 1px solid gray; background: palette(button);"_s);
+    w->setStyleSheet(u"border: none; border-bottom: 1px solid gray; background: transparent;"_s);
 }
 } // namespace
 
@@ -79,10 +80,9 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
     m_regDate->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_contOperator = readOnlyEdit(ObjectNames::EdtContOperator);
     m_trOperator = readOnlyEdit(ObjectNames::EdtTrOperator);
-    for (QWidget *w : std::initializer_list<QWidget *>{m_contNumber, m_contType, m_contMoneyType, m_regDate})
-        printed(w, true);
-    printed(m_contOperator, false);
-    printed(m_trOperator, false);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m_contNumber, m_contType, m_contMoneyType, m_regDate, m_contOperator, m_trOperator})
+        printed(w);
 
     m_remark = new QPlainTextEdit(fields);
     m_remark->setObjectName(ObjectNames::MemoTrRemark);

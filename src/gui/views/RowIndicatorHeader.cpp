@@ -41,6 +41,8 @@ void RowIndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int 
         return;
     painter->save();
     painter->fillRect(rect, palette().button());
+    // The frame stays black; the number and the marker follow the header's
+    // text colour, so they stay visible on a dark header.
     painter->setPen(QPen(Qt::black, 1));
     // Frame on the left, right and bottom edges.
     painter->drawLine(rect.topLeft(), rect.bottomLeft());
@@ -48,6 +50,7 @@ void RowIndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int 
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     if (m_numbers) {
         painter->setBrush(Qt::NoBrush);
+        painter->setPen(palette().color(QPalette::ButtonText));
         painter->drawText(rect.adjusted(3, 2, -3, -2), Qt::AlignCenter, QString::number(logicalIndex + 1));
     } else {
         const auto *view = qobject_cast<const QAbstractItemView *>(parentWidget());
@@ -61,7 +64,7 @@ void RowIndicatorHeader::paintSection(QPainter *painter, const QRect &rect, int 
             tri.lineTo(c.x() - h / 2.0, c.y() + h);
             tri.closeSubpath();
             painter->setRenderHint(QPainter::Antialiasing);
-            painter->fillPath(tri, Qt::black);
+            painter->fillPath(tri, palette().color(QPalette::ButtonText));
         }
     }
     painter->restore();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ private slots:
     void createNewChecks();
     void createNewChangePath();
     void loginDialog();
+    void pathStaysReadableUnderSkins_data();
+    void pathStaysReadableUnderSkins();
     void changeDialogWithoutPassword();
     void changeDialogWithPassword();
     void qtDialogsThroughCommands();
@@ -245,6 +248,27 @@ void TestBookDialogs::loginDialog()
     cancelled.show();
     click(&cancelled, ObjectNames::Button2);
     QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+}
+
+void TestBookDialogs::pathStaysReadableUnderSkins_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QColor>("path");
+    QTest::newRow("no skin") << QString() << QColor(0x80, 0, 0);
+    QTest::newRow("dark skin") << u"QWidget { color: white; }"_s << QColor(0xff, 0x90, 0x90);
+    QTest::newRow("light skin") << u"QWidget { color: #15273d; }"_s << QColor(0x80, 0, 0);
+}
+
+// The path is red: dark on a light window, light where a skin writes light text on dark.
+void TestBookDialogs::pathStaysReadableUnderSkins()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QColor, path);
+    qApp->setStyleSheet(sheet);
+    const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    LoginDialog dlg(u"x"_s, u"/books/合同.vsk"_s, hashPassword(u"a"_s));
+    dlg.show();
+    QCOMPARE(child<QLabel>(&dlg, ObjectNames::Label3)->palette().color(QPalette::WindowText), path);
 }
 
 void TestBookDialogs::changeDialogWithoutPassword()

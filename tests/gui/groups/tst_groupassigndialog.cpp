@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -72,6 +73,7 @@ private slots:
     void nothingTicked();
     void sameCaptionTwice();
     void chooseGroupsForTheContractForm();
+    void bandTextStaysDarkUnderLightSkinText();
 };
 
 void TestGroupAssignDialog::layout()
@@ -213,6 +215,18 @@ void TestGroupAssignDialog::chooseGroupsForTheContractForm()
     press("BtnClose", u"B"_s);
     QCOMPARE(GroupAssignDialog::chooseGroups(f.book.db, u"K"_s), std::nullopt);
     QCOMPARE(GroupAssignment::linkedGroups(f.book.db, u"K"_s), (QList<int>{1, 11}));
+}
+
+// A dark skin writes light text everywhere; the band is painted light regardless.
+void TestGroupAssignDialog::bandTextStaysDarkUnderLightSkinText()
+{
+    Fixture f;
+    qApp->setStyleSheet(u"QWidget { color: white; }"_s);
+    const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    GroupAssignDialog dlg(f.book.db, u"K"_s);
+    dlg.show();
+    for (const QString &name : {ObjectNames::Label1, ObjectNames::Label2})
+        QCOMPARE(dlg.findChild<QLabel *>(name)->palette().color(QPalette::WindowText), QColor(68, 68, 68));
 }
 
 QTEST_MAIN(TestGroupAssignDialog)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,7 @@ private slots:
     void quickSuccessionOverlaps();
     void keepsKeyboardFocus();
     void coreRequestsShowPopups();
+    void textStaysDarkUnderLightSkinText();
 };
 
 void TestNotificationPopup::cleanup()
@@ -386,6 +388,16 @@ void TestNotificationPopup::coreRequestsShowPopups()
     QVERIFY(!all[0]->isLink());
     QVERIFY(all[1]->isLink());
     QCOMPARE(all[1]->linkTarget(), u"https://www.example.com/"_s);
+}
+
+// A dark skin writes light text everywhere; the popup paints its own light background.
+void TestNotificationPopup::textStaysDarkUnderLightSkinText()
+{
+    qApp->setStyleSheet(u"QWidget { color: white; }"_s);
+    const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    QPointer<NotificationPopup> m = NotificationPopup::showPopup(u" 操作成功!"_s, PopupKind::SystemTip);
+    for (const char *name : {"lblMsg", "lblIcon"})
+        QCOMPARE(label(m, name)->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
 QTEST_MAIN(TestNotificationPopup)

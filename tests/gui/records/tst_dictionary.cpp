@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -58,6 +59,7 @@ private slots:
     void failedWriteKeepsList();
     void inputBox_data();
     void inputBox();
+    void bandTextStaysDarkUnderLightSkinText();
 };
 
 void TestDictionary::treeOfSeededBook()
@@ -211,6 +213,24 @@ void TestDictionary::inputBox()
     else
         box.close();
     QCOMPARE(box.result(), result);
+}
+
+// A dark skin writes light text everywhere; the top band is painted light regardless.
+void TestDictionary::bandTextStaysDarkUnderLightSkinText()
+{
+    TestBook book;
+    qApp->setStyleSheet(u"QWidget { color: white; }"_s);
+    const auto unskin = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    DictionaryDialog dlg(book.db);
+    dlg.show();
+    int seen = 0;
+    for (QLabel *l : dlg.findChildren<QLabel *>()) {
+        if (l->text() == u"基本数据配置窗口"_s || l->text().startsWith(u"左边为分类选择"_s)) {
+            QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::black));
+            ++seen;
+        }
+    }
+    QCOMPARE(seen, 2);
 }
 
 QTEST_MAIN(TestDictionary)

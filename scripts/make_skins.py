@@ -39,7 +39,7 @@ QWidget {
 QWidget:disabled {
     color: $dim;
 }
-QMainWindow, QDialog {
+QMainWindow, QDialog, QWidget#hlpWindow {
     background-color: $win;
 }
 QMainWindow::separator {

@@ -13,6 +13,7 @@ public:
         int number;
         QString caption;
         QString objectName;
+        bool dark = false; // light text on dark surfaces
     };
     static constexpr int noSkin = 10;
 

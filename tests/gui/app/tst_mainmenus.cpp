@@ -285,8 +285,11 @@ void TestMainMenus::aboutBoxFreshWithVersion()
 void TestMainMenus::storedSkinLoadedNothingTicked()
 {
     ScriptedPrompts user;
+    const QColor desktopLink = QApplication::palette().color(QPalette::Link);
     start("[View]\nSkin=3\n");
     QCOMPARE(m_window->skinIndex(), 3);
+    // Links in help pages and labels stay readable on the dark skin.
+    QVERIFY(QApplication::palette().color(QPalette::Link).lightness() > 150);
     QCOMPARE(SkinStore::active(), 3);
     QCOMPARE(qApp->styleSheet(), SkinStore::styleSheet(3));
     QVERIFY(!qApp->styleSheet().isEmpty());
@@ -307,6 +310,7 @@ void TestMainMenus::storedSkinLoadedNothingTicked()
     QCOMPARE(qApp->styleSheet(), SkinStore::styleSheet(4));
     m_window->findChild<QAction *>(ObjectNames::BXItemNoskin)->trigger();
     QVERIFY(qApp->styleSheet().isEmpty());
+    QCOMPARE(QApplication::palette().color(QPalette::Link), desktopLink);
     QCOMPARE(m_window->skinIndex(), 10);
 }
 

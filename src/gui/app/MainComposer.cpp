@@ -15,6 +15,7 @@
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
+#include "views/ToolIcons.h"
 #include "views/FilterBuilderDialog.h"
 
 #include <QAbstractButton>
@@ -126,6 +127,8 @@ void MainComposer::buildContractToolBar()
         if (auto *tb = qobject_cast<QToolButton *>(bar->widgetForAction(a)))
             tb->setPopupMode(QToolButton::InstantPopup);
     }
+
+    setToolIcons(bar);
 
     if (QAction *trdAdv = m_lists->paymentAdvancedSearchAction())
         connect(trdAdv, &QAction::triggered, this,

@@ -19,6 +19,7 @@
 #include "views/GridModel.h"
 #include "views/ColumnSettingsDialog.h"
 #include "views/FilterBuilderDialog.h"
+#include "views/ToolIcons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -287,6 +288,7 @@ void ContractForm::buildLists(QWidget *panel)
     QAction *adv = makeAction(m_tradeBar, ObjectNames::actTrdAdvSeach, u"高级查询"_s);
     m_tradeBar->addSeparator();
     auto *settings = new QMenu(u"设置"_s, m_tradeBar);
+    settings->setObjectName(ObjectNames::mnuTrdSet);
     QAction *setSearch = settings->addAction(u"设置查询"_s);
     setSearch->setObjectName(ObjectNames::actTrdSetSeach);
     QAction *setGrid = settings->addAction(u"设置表格"_s);
@@ -294,6 +296,7 @@ void ContractForm::buildLists(QWidget *panel)
     m_tradeBar->addAction(settings->menuAction());
     if (auto *b = qobject_cast<QToolButton *>(m_tradeBar->widgetForAction(settings->menuAction())))
         b->setPopupMode(QToolButton::InstantPopup);
+    setToolIcons(m_tradeBar);
 
     connect(insert, &QAction::triggered, this, [this] {
         if (!saveBeforeRelated())
@@ -326,6 +329,7 @@ void ContractForm::buildLists(QWidget *panel)
     m_attRemove = makeAction(m_attachBar, ObjectNames::actAttRemove, u"删除"_s);
     m_attOpen = makeAction(m_attachBar, ObjectNames::actAttOpen, u"打开"_s);
     m_attSaveAs = makeAction(m_attachBar, ObjectNames::actAttSaveAs, u"另存为"_s);
+    setToolIcons(m_attachBar);
     m_attachGrid = new DataGrid(attachPage);
     m_attachGrid->setObjectName(ObjectNames::grdInfoAttach);
     m_attachGrid->setFitColumnsToWidth(true);

@@ -1,4 +1,5 @@
 #include "views/ColumnSettingsDialog.h"
+#include "views/ToolIcons.h"
 #include "app/ProgramInfo.h"
 #include "app/ObjectNames.h"
 
@@ -35,6 +36,7 @@ ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, int mod
     m_clear->setObjectName(ObjectNames::btnClear);
     m_exit = bar->addAction(u"退出"_s);
     m_exit->setObjectName(ObjectNames::btnExit);
+    setToolIcons(bar);
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(ObjectNames::grdSet);

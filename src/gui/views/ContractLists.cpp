@@ -1,4 +1,5 @@
 #include "views/ContractLists.h"
+#include "views/ToolIcons.h"
 #include "app/ProgramInfo.h"
 #include "app/ObjectNames.h"
 
@@ -114,6 +115,8 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_attOpen = makeAction(ObjectNames::actAttOpen, u"打开"_s);
     m_attSaveAs = makeAction(ObjectNames::actAttSaveAs, u"另存为"_s);
     m_attachBar->addActions({m_attAdd, m_attRemove, m_attOpen, m_attSaveAs});
+    setToolIcons(m_tradeBar);
+    setToolIcons(m_attachBar);
 
     connect(m_cont, &DataGrid::currentRowChanged, this, &ContractLists::onContractRowChanged);
     connect(m_contId, &QLineEdit::textChanged, this, &ContractLists::followContract);

@@ -197,6 +197,11 @@ void TestMainMenus::toolBarsInOrder()
         holder = m_window->findChild<QMenu *>(name);
     QVERIFY2(holder, qPrintable(name));
     QCOMPARE(entries(holder->actions()), items);
+    // Every toolbar command shows its picture (the icon-only ones need it).
+    if (qobject_cast<QToolBar *>(holder))
+        for (QAction *a : holder->actions())
+            if (!a->isSeparator())
+                QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
 }
 
 void TestMainMenus::helpKeyOpensOneHelpWindow()

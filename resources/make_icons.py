@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the 16x16 pictures of the group tree (ImageListTree 0, 1, 2, 7, 18)
-and of its toolbar (ilSort 0-6) as PNG files, with no library beyond the
-standard one. Run it in this folder; its output is committed beside it.
+"""Draws the 16x16 pictures of the group tree (ImageListTree 0, 1, 2, 7, 18),
+of its toolbar (ilSort 0-6) and of the list toolbars (app/tool) as PNG files,
+with no library beyond the standard one. Run it in this folder; its output is
+committed beside it.
 """
 import math
 import os
@@ -113,30 +114,90 @@ GREEN = rgb("#2a8a2a")
 BLUE = rgb("#3f8fd2")
 DARK_BLUE = rgb("#1f5a8f")
 
+RED = rgb("#c0282d")
+GREY = rgb("#6b7a8f")
+PAGE = [(2.5, 1.5), (9.5, 1.5), (12.5, 4.5), (12.5, 14.5), (2.5, 14.5)]
+
+
+def page():
+    return [poly(PAGE, rgb("#ffffff")), outline(PAGE, GREY), line([(9.5, 1.5), (9.5, 4.5), (12.5, 4.5)], GREY, 0.8)]
+
+
+def plus(cx, cy, color):
+    return [line([(cx, cy - 3.5), (cx, cy + 3.5)], color, 2), line([(cx - 3.5, cy), (cx + 3.5, cy)], color, 2)]
+
+
+def cross(color, a=3.0, b=13.0, width=2.6):
+    return [line([(a, a), (b, b)], color, width), line([(b, a), (a, b)], color, width)]
+
+
+def pencil():
+    return [poly([(8, 14.5), (9, 11.5), (14, 6.5), (16, 8.5), (11, 13.5)], rgb("#4a78b5"))]
+
+
+def refresh():
+    return [arc(8, 8.5, 5, 300, 250, GREEN, 2), poly([(13.5, 1.5), (13.5, 6.5), (8.5, 6.5)], GREEN)]
+
+
+def gear():
+    teeth = []
+    for i in range(16):
+        a = math.radians(i * 22.5 + 11.25)
+        r = 7.2 if i % 2 == 0 else 5.2
+        teeth.append((8 + r * math.cos(a), 8 + r * math.sin(a)))
+    return [poly(teeth, rgb("#7d8a99")), outline(teeth, rgb("#4b5563"), 0.7), disc(8, 8, 2.3, rgb("#ffffff"))]
+
+
+def box(fill):
+    sq = [(2.5, 2.5), (13.5, 2.5), (13.5, 13.5), (2.5, 13.5)]
+    return [poly(sq, rgb(fill)), outline(sq, GREY, 1.2)]
+
+
 PICTURES = {
-    "tree/0.png": folder("#7da7d9", "#2f5d8a") + [disc(11.5, 10.5, 2.3, rgb("#ffffff")),
+    "groups/tree/0.png": folder("#7da7d9", "#2f5d8a") + [disc(11.5, 10.5, 2.3, rgb("#ffffff")),
                                                  arc(11.5, 10.5, 2.3, 0, 360, rgb("#2f5d8a"), 0.9)],
-    "tree/1.png": folder(*YELLOW),
-    "tree/2.png": open_folder("#e8c060", "#fbe6a2", "#a07a1c"),
-    "tree/7.png": [poly([(2, 2), (14, 2), (14, 14), (2, 14)], rgb("#8fb5e0")),
+    "groups/tree/1.png": folder(*YELLOW),
+    "groups/tree/2.png": open_folder("#e8c060", "#fbe6a2", "#a07a1c"),
+    "groups/tree/7.png": [poly([(2, 2), (14, 2), (14, 14), (2, 14)], rgb("#8fb5e0")),
                    outline([(2, 2), (14, 2), (14, 14), (2, 14)], rgb("#2f5d8a")),
                    line([(5, 6), (11, 6)], rgb("#ffffff"), 1.3), line([(5, 8.5), (11, 8.5)], rgb("#ffffff"), 1.3),
                    line([(5, 11), (9, 11)], rgb("#ffffff"), 1.3)],
-    "tree/18.png": [poly([(3, 1.5), (10, 1.5), (13, 4.5), (13, 14.5), (3, 14.5)], rgb("#ffffff")),
+    "groups/tree/18.png": [poly([(3, 1.5), (10, 1.5), (13, 4.5), (13, 14.5), (3, 14.5)], rgb("#ffffff")),
                     outline([(3, 1.5), (10, 1.5), (13, 4.5), (13, 14.5), (3, 14.5)], rgb("#6b7a8f")),
                     line([(5, 7), (11, 7)], rgb("#6b7a8f")), line([(5, 9.5), (11, 9.5)], rgb("#6b7a8f")),
                     line([(5, 12), (9, 12)], rgb("#6b7a8f"))],
-    "sort/0.png": folder(*YELLOW) + [line([(11, 7), (11, 14)], GREEN, 2), line([(7.5, 10.5), (14.5, 10.5)], GREEN, 2)],
-    "sort/1.png": folder(*YELLOW) + [line([(3, 8), (3, 12), (6, 12)], rgb("#555555")),
+    "groups/sort/0.png": folder(*YELLOW) + [line([(11, 7), (11, 14)], GREEN, 2), line([(7.5, 10.5), (14.5, 10.5)], GREEN, 2)],
+    "groups/sort/1.png": folder(*YELLOW) + [line([(3, 8), (3, 12), (6, 12)], rgb("#555555")),
                                     line([(11, 7), (11, 14)], GREEN, 2), line([(7.5, 10.5), (14.5, 10.5)], GREEN, 2)],
-    "sort/2.png": folder(*YELLOW) + [line([(8, 7.5), (14, 13.5)], rgb("#c0282d"), 2),
+    "groups/sort/2.png": folder(*YELLOW) + [line([(8, 7.5), (14, 13.5)], rgb("#c0282d"), 2),
                                     line([(14, 7.5), (8, 13.5)], rgb("#c0282d"), 2)],
-    "sort/3.png": folder(*YELLOW) + [poly([(8, 14.5), (9, 11.5), (14, 6.5), (16, 8.5), (11, 13.5)], rgb("#4a78b5"))],
-    "sort/4.png": [poly([(8, 14.5), (2.5, 9), (6, 9), (6, 1.5), (10, 1.5), (10, 9), (13.5, 9)], BLUE),
+    "groups/sort/3.png": folder(*YELLOW) + pencil(),
+    "groups/sort/4.png": [poly([(8, 14.5), (2.5, 9), (6, 9), (6, 1.5), (10, 1.5), (10, 9), (13.5, 9)], BLUE),
                    outline([(8, 14.5), (2.5, 9), (6, 9), (6, 1.5), (10, 1.5), (10, 9), (13.5, 9)], DARK_BLUE, 0.8)],
-    "sort/5.png": [poly([(8, 1.5), (13.5, 7), (10, 7), (10, 14.5), (6, 14.5), (6, 7), (2.5, 7)], BLUE),
+    "groups/sort/5.png": [poly([(8, 1.5), (13.5, 7), (10, 7), (10, 14.5), (6, 14.5), (6, 7), (2.5, 7)], BLUE),
                    outline([(8, 1.5), (13.5, 7), (10, 7), (10, 14.5), (6, 14.5), (6, 7), (2.5, 7)], DARK_BLUE, 0.8)],
-    "sort/6.png": [arc(8, 8.5, 5, 300, 250, GREEN, 2), poly([(13.5, 1.5), (13.5, 6.5), (8.5, 6.5)], GREEN)],
+    "groups/sort/6.png": refresh(),
+    "app/tool/add.png": page() + plus(11.5, 11, GREEN),
+    "app/tool/edit.png": page() + pencil(),
+    "app/tool/delete.png": cross(RED),
+    "app/tool/refresh.png": refresh(),
+    "app/tool/search.png": [disc(6.5, 6.5, 4.2, rgb("#d8ecfb")), arc(6.5, 6.5, 4.2, 0, 360, DARK_BLUE, 1.6),
+                            line([(9.8, 9.8), (14.5, 14.5)], rgb("#5b4a3a"), 2.6)],
+    "app/tool/settings.png": gear(),
+    "app/tool/export.png": page() + [poly([(6, 9), (10.5, 9), (10.5, 6.5), (15.5, 10.5), (10.5, 14.5), (10.5, 12),
+                                           (6, 12)], BLUE)],
+    "app/tool/exit.png": [arc(8, 9, 5.5, 300, 240, RED, 2), line([(8, 1.5), (8, 8)], RED, 2)],
+    "app/tool/attach.png": [line([(10.5, 11), (10.5, 4)], GREY, 1.3), arc(8.5, 4, 2, 180, 360, GREY, 1.3),
+                            line([(6.5, 4), (6.5, 12)], GREY, 1.3), arc(8.75, 12, 2.25, 0, 180, GREY, 1.3),
+                            line([(11, 12), (11, 13)], GREY, 1.3)] + plus(12.5, 4.5, GREEN),
+    "app/tool/open.png": open_folder("#e8c060", "#fbe6a2", "#a07a1c"),
+    "app/tool/saveas.png": [poly([(2, 2), (12.5, 2), (14, 3.5), (14, 14), (2, 14)], rgb("#3f6fb5")),
+                            poly([(5, 2), (10.5, 2), (10.5, 6), (5, 6)], rgb("#d9dee6")),
+                            line([(9, 2.8), (9, 5.2)], rgb("#3f6fb5"), 1.2),
+                            poly([(4, 8.5), (12, 8.5), (12, 14), (4, 14)], rgb("#ffffff")),
+                            line([(5.5, 10.5), (10.5, 10.5)], GREY, 0.8), line([(5.5, 12.3), (10.5, 12.3)], GREY, 0.8)],
+    "app/tool/selectall.png": box("#ffffff") + [line([(4.5, 8), (7, 10.8), (11.8, 4.8)], GREEN, 2)],
+    "app/tool/clear.png": box("#ffffff"),
 }
 
 if __name__ == "__main__":

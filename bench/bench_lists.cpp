@@ -14,6 +14,7 @@
 //              Floor: the shell's -csv export of the same columns.
 
 #include "BenchUtil.h"
+#include "ListWindow.h"
 
 #include "data/Db.h"
 #include "views/ContractLists.h"
@@ -64,14 +65,9 @@ int main(int argc, char **argv)
     }
 
     QWidget window;
-    window.resize(1200, 800);
     ContractLists lists(db, &window);
-    lists.buildColumns();
+    showListsLaidOut(window, lists);
     DataGrid *grid = lists.contractGrid();
-    grid->setGeometry(0, 0, 1200, 500);
-    lists.tradeGrid()->setGeometry(0, 500, 1200, 150);
-    lists.attachGrid()->setGeometry(0, 650, 1200, 150);
-    window.show();
     QApplication::processEvents();
     GridModel *model = grid->gridModel();
 

@@ -14,6 +14,7 @@
 //                  Floor: one frame (0.016 s).
 
 #include "BenchUtil.h"
+#include "ListWindow.h"
 
 #include "data/Db.h"
 #include "records/ContractForm.h"
@@ -76,14 +77,9 @@ int main(int argc, char **argv)
 
     // The main window's list with every contract.
     QWidget window;
-    window.resize(1200, 800);
     ContractLists lists(db, &window);
-    lists.buildColumns();
+    showListsLaidOut(window, lists);
     DataGrid *grid = lists.contractGrid();
-    grid->setGeometry(0, 0, 1200, 500);
-    lists.tradeGrid()->setGeometry(0, 500, 1200, 150);
-    lists.attachGrid()->setGeometry(0, 650, 1200, 150);
-    window.show();
     const int rows = lists.runContractQuery(kAll);
     paint(&window);
     if (rows < 1000)

@@ -45,14 +45,7 @@ void TestDesktopIntegration::initTestCase() { m_path = qgetenv("PATH"); }
 void TestDesktopIntegration::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", path(u"home"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", path(u"home/.local/share"_s).toUtf8());
-    qputenv("XDG_CONFIG_HOME", path(u"home/.config"_s).toUtf8());
-    qputenv("XDG_CONFIG_DIRS", path(u"etc/xdg"_s).toUtf8());
-    qputenv("XDG_DATA_DIRS", path(u"usr/share"_s).toUtf8());
-    QDir().mkpath(path(u"bin"_s));
-    QDir().mkpath(path(u"home"_s));
-    qputenv("PATH", path(u"bin"_s).toUtf8() + ':' + m_path);
+    useTemporaryDesktop(QDir(m_dir->path()), m_path);
 }
 
 void TestDesktopIntegration::execQuoting_data()

@@ -32,7 +32,7 @@ std::vector<GroupAssignment::Entry> GroupAssignment::allGroups(Db &db)
 QList<int> GroupAssignment::linkedGroups(Db &db, const QString &contractId)
 {
     QList<int> ids;
-    Stmt st(db, u"SELECT ClassRecord.CLASSID FROM ClassRecord WHERE ClassRecord.CID = ?"_s);
+    Stmt st(db, u"SELECT CLASSID FROM ClassRecord WHERE (CID = ?) ORDER BY AUTOID"_s);
     st.bind(1, contractId);
     while (st.step())
         if (!st.isNull(0))
@@ -44,7 +44,13 @@ void GroupAssignment::replaceLinks(Db &db, const QString &contractId, const QLis
 {
     Transaction tx(db);
     GroupStore::requireGroups(db, groupIds);
-    db.exec(u"Delete from ClassRecord WHERE (ClassRecord.CID = ?)"_s, {contractId});
+    writeLinks(db, contractId, groupIds);
+    tx.commit();
+}
+
+void GroupAssignment::writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds)
+{
+    db.exec(u"DELETE FROM ClassRecord WHERE (CID = ?)"_s, {contractId});
     Stmt ins(db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
     for (int id : groupIds) {
         ins.reset();
@@ -52,7 +58,6 @@ void GroupAssignment::replaceLinks(Db &db, const QString &contractId, const QLis
         ins.bind(2, contractId);
         ins.exec();
     }
-    tx.commit();
 }
 
 QString GroupAssignment::groupText(const QStringList &captions) { return captions.join(u'/'); }

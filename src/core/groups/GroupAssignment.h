@@ -24,10 +24,13 @@ public:
     // Every group reachable from the root, depth first, siblings by ClassSort
     // then ID; groups naming themselves as parent and orphans are left out.
     static std::vector<Entry> allGroups(Db &db);
-    // Identifiers of the groups the contract is linked to.
+    // Identifiers of the groups the contract is linked to, in the order linked.
     static QList<int> linkedGroups(Db &db, const QString &contractId);
     // The contract is afterwards linked to exactly `groupIds` (in that order), in one transaction.
     static void replaceLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
+    // The same without a transaction or a check that the groups exist, for
+    // callers that write the links with other rows and check on their own.
+    static void writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
     // Captions joined by "/".
     static QString groupText(const QStringList &captions);
 };

@@ -1,6 +1,7 @@
 #include "records/ContractStore.h"
 
 #include "data/Db.h"
+#include "groups/GroupAssignment.h"
 #include "records/RecordDates.h"
 
 #include <sqlite3.h>
@@ -118,16 +119,7 @@ bool ContractStore::exists(const QString &id)
     return m_db.scalar(u"SELECT 1 FROM Contract WHERE (ID = ?)"_s, {id}).isValid();
 }
 
-QList<int> ContractStore::linkedGroups(const QString &id)
-{
-    QList<int> ids;
-    Stmt st(m_db, u"SELECT CLASSID FROM ClassRecord WHERE (CID = ?) ORDER BY AUTOID"_s);
-    st.bind(1, id);
-    while (st.step())
-        if (!st.isNull(0))
-            ids << st.integer(0);
-    return ids;
-}
+QList<int> ContractStore::linkedGroups(const QString &id) { return GroupAssignment::linkedGroups(m_db, id); }
 
 void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
 {
@@ -138,14 +130,7 @@ void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
         if (!group.step())
             throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
     }
-    m_db.exec(u"DELETE FROM ClassRecord WHERE (CID = ?)"_s, {id});
-    Stmt ins(m_db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
-    for (int g : groupIds) {
-        ins.reset();
-        ins.bind(1, g);
-        ins.bind(2, id);
-        ins.exec();
-    }
+    GroupAssignment::writeLinks(m_db, id, groupIds);
 }
 
 void ContractStore::insert(const ContractRecord &record, const QList<int> &groupIds)

@@ -30,6 +30,11 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        close();
+        m_fd = fd;
+    }
     int close()
     {
         int rc = 0;
@@ -168,19 +173,27 @@ int FileTransfer::createFreeFile(const QString &dir, const QString &fileName, QS
     return -1;
 }
 
+// Opens the source and creates its free name in dir; 0, or the error.
+static int openTransfer(const QString &source, const QString &dir, Fd &in, Fd &out, QString *path)
+{
+    int err = 0;
+    in.reset(openSource(source, &err));
+    if (in.get() < 0)
+        return err;
+    out.reset(FileTransfer::createFreeFile(dir, QFileInfo(source).fileName(), path, &err));
+    return out.get() < 0 ? err : 0;
+}
+
 AttachmentResult FileTransfer::copyInto(const QString &source, const QString &dir, Stored *stored)
 {
     const auto failed = [&](int err) {
         return AttachmentResult::failure(
             u"附件没有添加，文件“%1”不能复制到附件文件夹“%2”：%3"_s.arg(shown(source), shown(dir), reason(err)));
     };
-    int err = 0;
-    Fd in(openSource(source, &err));
-    if (in.get() < 0)
-        return failed(err);
+    Fd in, out;
     QString path;
-    Fd out(createFreeFile(dir, QFileInfo(source).fileName(), &path, &err));
-    if (out.get() < 0)
+    int err = openTransfer(source, dir, in, out, &path);
+    if (err != 0)
         return failed(err);
     if ((err = fillNewFile(in, out, path, false)) != 0)
         return failed(err);
@@ -194,13 +207,10 @@ AttachmentResult FileTransfer::moveInto(const QString &source, const QString &di
         return AttachmentResult::failure(
             u"附件没有添加，文件“%1”不能移动到附件文件夹“%2”：%3"_s.arg(shown(source), shown(dir), reason(err)));
     };
-    int err = 0;
-    Fd in(openSource(source, &err));
-    if (in.get() < 0)
-        return failed(err);
+    Fd in, out;
     QString path;
-    Fd out(createFreeFile(dir, QFileInfo(source).fileName(), &path, &err));
-    if (out.get() < 0)
+    int err = openTransfer(source, dir, in, out, &path);
+    if (err != 0)
         return failed(err);
     *stored = Stored{source, path, QFileInfo(path).fileName(), true, false};
 

@@ -18,6 +18,7 @@
 #include "views/GridColumns.h"
 #include "views/GridModel.h"
 #include "views/ColumnSettingsDialog.h"
+#include "views/ContractLists.h"
 #include "views/FilterBuilderDialog.h"
 #include "views/ToolIcons.h"
 
@@ -44,9 +45,6 @@ const QString kCaption = u"提示"_s;
 const QString kRequired = u"请输入完整的内容。输入框后带 * 的必须填写。"_s;
 const QString kSaveFirst = u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s;
 const QString kGone = u"这份合同已不存在（可能已被删除），不能再保存。"_s;
-// The stored document bytes stay in the book until an attachment is opened.
-const QString kAttachSql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, AttName, "
-                           "AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
 
 QLineEdit *lineEdit(const QString &name, QWidget *parent)
 {
@@ -650,7 +648,7 @@ void ContractForm::chooseGroups()
 void ContractForm::reloadAttachments()
 {
     try {
-        m_attachGrid->gridModel()->open(m_db, ListQuery{kAttachSql, {m_id}});
+        m_attachGrid->gridModel()->open(m_db, ListQuery{ContractLists::attachmentListSql(), {m_id}});
     } catch (const DbError &e) {
         reportError(u"读取附件列表失败。"_s, e);
     }

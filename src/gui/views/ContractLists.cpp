@@ -27,9 +27,6 @@ const QString kContract = u"Contract"_s;
 const QString kTrade = u"Trade"_s;
 const QString kAttachment = u"Attachment"_s;
 const QString kTradeSql = u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s;
-// The stored document bytes stay in the book until an attachment is opened.
-const QString kAttachSql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, AttName, "
-                           "AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
 
 void reportDbError(const DbError &e) { Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle()); }
 
@@ -147,6 +144,14 @@ ContractLists::~ContractLists()
             delete w;
 }
 
+const QString &ContractLists::attachmentListSql()
+{
+    // The stored document bytes stay in the book until an attachment is opened.
+    static const QString sql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, "
+                               "AttName, AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
+    return sql;
+}
+
 QAction *ContractLists::makeAction(const QString &name, const QString &text)
 {
     auto *a = new QAction(text, this);
@@ -255,7 +260,7 @@ void ContractLists::followContract(const QString &id)
 {
     loadLowerList(m_trade, kTradeSql);
     updatePaymentActions();
-    loadLowerList(m_attach, kAttachSql);
+    loadLowerList(m_attach, attachmentListSql());
     updateAttachmentActions();
     emit currentContractChanged(id);
 }

@@ -59,6 +59,8 @@ public:
     QAction *attachmentRemoveAction() const { return m_attRemove; }    // actAttRemove
     QAction *attachmentOpenAction() const { return m_attOpen; }        // actAttOpen
     QAction *attachmentSaveAsAction() const { return m_attSaveAs; }    // actAttSaveAs
+    // The attachments of one contract (bound: its ID), as the lists show them.
+    static const QString &attachmentListSql();
     // The contract toolbar's "设置" and "导出" submenus.
     QMenu *contractSettingsMenu() const { return m_contSettings; }
     QMenu *contractExportMenu() const { return m_contExport; }

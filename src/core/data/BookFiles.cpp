@@ -227,18 +227,25 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
     if (!fi.isFile())
         return fail(BookProblem::Missing);
     const bool readOnly = markedReadOnly(fi) || markedReadOnly(QFileInfo(fi.absolutePath()));
+    // A damaged file is refused as what it is: not a usable book.
+    auto failWith = [&fail](const DbError &e) {
+        const int rc = e.code() & 0xff;
+        return fail(rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT ? BookProblem::NotDatabase : BookProblem::CannotOpen);
+    };
     Db db;
     try {
         db.open(path, readOnly ? Db::Mode::ReadOnly : Db::Mode::ReadWrite);
         db.scalar(u"SELECT count(*) FROM sqlite_master"_s);
     } catch (const DbError &e) {
-        return fail((e.code() & 0xff) == SQLITE_NOTADB ? BookProblem::NotDatabase : BookProblem::CannotOpen);
+        return failWith(e);
     }
     try {
         if (!db.tableExists(u"Contract"_s))
             return fail(BookProblem::NotBook);
-    } catch (const DbError &) {
-        return fail(BookProblem::CannotOpen);
+        // Reads the first page of the contract table, where damage shows first.
+        db.scalar(u"SELECT ID FROM Contract LIMIT 1"_s);
+    } catch (const DbError &e) {
+        return failWith(e);
     }
     if (!readOnly) {
         // Books made by earlier versions have no indexes; they only speed

@@ -78,6 +78,12 @@ void Db::open(const QString &path, Mode mode)
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // A book may come by mail: its schema must not run functions with side
+    // effects, plain SQL must not be able to damage the file, and damaged
+    // pages are caught early.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "book_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                bookTextFunction, nullptr, nullptr, nullptr);
     m_db = db;
@@ -167,10 +173,10 @@ static void checkBind(sqlite3 *db, int rc)
         throw DbError(sqliteMessage(db, rc), rc);
 }
 
-Stmt &Stmt::bind(int index, const QVariant &value)
+StorageClass storageClassOf(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
-        return bindNull(index);
+        return StorageClass::Null;
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -179,17 +185,33 @@ Stmt &Stmt::bind(int index, const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-        return bind(index, value.toLongLong());
+        return StorageClass::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
-        return bind(index, value.toDouble());
+        return StorageClass::Real;
     case QMetaType::QByteArray:
-        return bind(index, value.toByteArray());
-    case QMetaType::QDate:
-        return bind(index, value.toDate().toString(Qt::ISODate));
+        return StorageClass::Blob;
     default:
-        return bind(index, value.toString());
+        // Dates too: QVariant writes them "yyyy-MM-dd".
+        return StorageClass::Text;
     }
+}
+
+Stmt &Stmt::bind(int index, const QVariant &value)
+{
+    switch (storageClassOf(value)) {
+    case StorageClass::Null:
+        return bindNull(index);
+    case StorageClass::Integer:
+        return bind(index, value.toLongLong());
+    case StorageClass::Real:
+        return bind(index, value.toDouble());
+    case StorageClass::Blob:
+        return bind(index, value.toByteArray());
+    case StorageClass::Text:
+        break;
+    }
+    return bind(index, value.toString());
 }
 
 Stmt &Stmt::bind(int index, const QString &value)

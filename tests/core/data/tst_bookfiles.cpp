@@ -107,6 +107,7 @@ private slots:
     void datedBookNameCases();
     void connectRefusesNonBooks_data();
     void connectRefusesNonBooks();
+    void opensDefensively();
 
     void firstRunOpensExistingDefault();
     void firstRunDefaultPasswordRefused();
@@ -208,6 +209,8 @@ void TestBookFiles::connectRefusesNonBooks_data()
     QTest::newRow("empty file") << u"empty"_s << int(BookProblem::NotBook)
                                 << u"文件“%1”不是合同数据库文件（其中没有合同表），不能打开。"_s;
     QTest::newRow("folder") << u"folder"_s << int(BookProblem::Missing) << u"文件“%1”不存在。"_s;
+    QTest::newRow("damaged book") << u"damaged"_s << int(BookProblem::NotDatabase)
+                                  << u"文件“%1”不是合同数据库文件（不是SQLite数据库），不能打开。"_s;
 }
 
 void TestBookFiles::connectRefusesNonBooks()
@@ -229,6 +232,17 @@ void TestBookFiles::connectRefusesNonBooks()
         Db db;
         db.open(bad, Db::Mode::ReadWriteCreate);
         db.exec(u"CREATE TABLE Other(x)"_s);
+    } else if (kind == u"damaged") {
+        // A real book whose pages after the first are overwritten: the header
+        // and the schema read fine, the tables do not.
+        env.makeBook(bad);
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray header = f.read(100);
+        const int pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+        QVERIFY(f.size() > pageSize);
+        f.seek(pageSize);
+        f.write(QByteArray(int(f.size() - pageSize), '\x5a'));
     }
     QSignalSpy captions(&DataModule::instance(), &DataModule::captionChanged);
     BookProblem got = BookProblem::None;
@@ -240,6 +254,17 @@ void TestBookFiles::connectRefusesNonBooks()
     QCOMPARE(captions.count(), 0);
     if (kind == u"missing")
         QVERIFY(!QFileInfo::exists(bad));
+}
+
+void TestBookFiles::opensDefensively()
+{
+    Env env;
+    const QString good = env.makeBook(env.path(u"good.vsk"_s));
+    QVERIFY(connectDataFile(bookDb(), good));
+    QCOMPARE(bookDb().scalar(u"PRAGMA trusted_schema"_s).toInt(), 0);
+    // Plain SQL cannot rewrite the schema of an open book.
+    bookDb().exec(u"PRAGMA writable_schema=ON"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, bookDb().exec(u"UPDATE sqlite_master SET sql=sql WHERE name='Contract'"_s));
 }
 
 void TestBookFiles::firstRunOpensExistingDefault()

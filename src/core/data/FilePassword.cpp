@@ -4,6 +4,7 @@
 #include "app/Prompts.h"
 #include "data/Db.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <sodium.h>
@@ -50,6 +51,20 @@ std::optional<QByteArray> parseKey(const QString &text)
 }
 
 bool isHashForm(const QString &stored) { return stored.startsWith(u"$argon2"_s); }
+
+// A book may come from anywhere: a stored hash that asks for more memory or
+// passes than any we write would make the login hang or exhaust memory.
+bool hashCostAcceptable(const QString &stored)
+{
+    static const QRegularExpression cost(u"\\$m=(\\d{1,10}),t=(\\d{1,10}),p=(\\d{1,10})\\$"_s);
+    const QRegularExpressionMatch m = cost.match(stored);
+    if (!m.hasMatch())
+        return false;
+    constexpr qulonglong kMaxMemoryKiB = 256 * 1024; // four times what we write
+    constexpr qulonglong kMaxPasses = 16;
+    return m.captured(1).toULongLong() <= kMaxMemoryKiB && m.captured(2).toULongLong() <= kMaxPasses
+           && m.captured(3).toULongLong() <= 16;
+}
 } // namespace
 
 QByteArray defaultScrambleKey() { return QByteArray::fromHex("5A3C96E10F7BC428"); }
@@ -115,6 +130,8 @@ QString hashPassword(const QString &password)
 bool passwordMatches(const QString &storedPword, const QString &typed)
 {
     if (isHashForm(storedPword)) {
+        if (!hashCostAcceptable(storedPword))
+            return false;
         ensureSodium();
         const QByteArray hash = storedPword.toLatin1();
         const QByteArray utf8 = typed.toUtf8();

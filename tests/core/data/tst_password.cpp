@@ -8,6 +8,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
+#include <QRegularExpression>
 #include <QFile>
 #include <QtTest>
 
@@ -134,6 +135,16 @@ void TestPassword::passwordMatchesCases_data()
     QTest::newRow("scrambled, other case") << u"3B"_s << u"A"_s << false;
     QTest::newRow("neither form") << u"not hex!"_s << u"not hex!"_s << false;
     QTest::newRow("broken hash") << u"$argon2id$broken"_s << u"x"_s << false;
+    // A book from elsewhere asking for 4 GiB or a billion passes is refused
+    // at once instead of hanging the login.
+    QString greedy = hash;
+    greedy.replace(QRegularExpression(u"\\$m=\\d+,"_s), u"$m=4194304,"_s);
+    QVERIFY(greedy != hash);
+    QTest::newRow("hash asking for 4 GiB") << greedy << u"Secret'1"_s << false;
+    QString slow = hash;
+    slow.replace(QRegularExpression(u",t=\\d+,"_s), u",t=1000000000,"_s);
+    QVERIFY(slow != hash);
+    QTest::newRow("hash asking for 1e9 passes") << slow << u"Secret'1"_s << false;
 }
 
 void TestPassword::passwordMatchesCases()

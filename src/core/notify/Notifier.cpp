@@ -5,7 +5,7 @@ Notifier *g_notifier = nullptr;
 
 class SilentNotifier final : public Notifier {
 public:
-    void showPopup(const QString &, int) override { }
+    void showPopup(const QString &, PopupKind) override { }
     void showLinkPopup(const QString &, const QString &) override { }
 };
 } // namespace

@@ -3,16 +3,17 @@
 // installs the one that shows the sliding window. Before anything is
 // installed pop-ups are dropped silently. GUI thread only.
 
+#include "notify/Popup.h"
+
 #include <QString>
 
 class Notifier {
 public:
     virtual ~Notifier() = default;
 
-    // A pop-up of the given kind (0 error, 2 warning, 3 system tip, any
-    // other value information) with the PopupPlacement and PopupSeconds in
+    // A pop-up of the given kind with the PopupPlacement and PopupSeconds in
     // force now. Returns at once.
-    virtual void showPopup(const QString &text, int kind) = 0;
+    virtual void showPopup(const QString &text, PopupKind kind) = 0;
     // An information pop-up whose message text opens target when clicked.
     virtual void showLinkPopup(const QString &text, const QString &target) = 0;
 

@@ -5,19 +5,14 @@
 
 #include <QString>
 
-// Kinds of pop-up; every value other than these three shows as information.
-namespace PopupKind {
-constexpr int Error = 0;
-constexpr int Info = 1;
-constexpr int Warning = 2;
-constexpr int SystemTip = 3;
-} // namespace PopupKind
+// Kinds of pop-up; a value outside these shows as information.
+enum class PopupKind { Error = 0, Info = 1, Warning = 2, SystemTip = 3 };
 
 // The placement and resting time in force are appState().popupPlacement
 // and appState().popupSeconds.
 constexpr int DefaultPopupPlacement = 3;
 constexpr int DefaultPopupSeconds = 5;
 
-void showPopup(const QString &text, int kind);
+void showPopup(const QString &text, PopupKind kind);
 // Kind "information"; a click on the text opens target (file or address).
 void showLinkPopup(const QString &text, const QString &target);

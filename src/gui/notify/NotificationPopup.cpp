@@ -157,14 +157,14 @@ QRect NotificationPopup::workArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
-NotificationPopup *NotificationPopup::showPopup(const QString &text, int kind) { return create(text, kind, false, QString()); }
+NotificationPopup *NotificationPopup::showPopup(const QString &text, PopupKind kind) { return create(text, kind, false, QString()); }
 
 NotificationPopup *NotificationPopup::showLinkPopup(const QString &text, const QString &target)
 {
     return create(text, PopupKind::Info, true, target);
 }
 
-NotificationPopup *NotificationPopup::create(const QString &text, int kind, bool link, const QString &target)
+NotificationPopup *NotificationPopup::create(const QString &text, PopupKind kind, bool link, const QString &target)
 {
     static bool releaseAtExit = false;
     if (!releaseAtExit && QCoreApplication::instance()) {
@@ -205,7 +205,7 @@ QString NotificationPopup::text() const { return m_lblMsg->text(); }
 
 int NotificationPopup::restMilliseconds() const { return m_rest->interval(); }
 
-void NotificationPopup::setKind(int kind)
+void NotificationPopup::setKind(PopupKind kind)
 {
     m_kind = kind;
     int icon = IconInfo;

@@ -7,6 +7,8 @@
 // pop-up carries on. GUI thread only; the list of pop-ups is locked because
 // it is process-wide.
 
+#include "notify/Popup.h"
+
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -23,7 +25,7 @@ public:
 
     // Shows a pop-up with the PopupPlacement and PopupSeconds in force and
     // returns at once; the pop-up deletes itself when it has slid out.
-    static NotificationPopup *showPopup(const QString &text, int kind);
+    static NotificationPopup *showPopup(const QString &text, PopupKind kind);
     static NotificationPopup *showLinkPopup(const QString &text, const QString &target);
     // Pop-ups that exist now, oldest first.
     static QList<NotificationPopup *> popups();
@@ -34,7 +36,7 @@ public:
     static QRect workArea();
 
     QString text() const;
-    int kind() const { return m_kind; }
+    PopupKind kind() const { return m_kind; }
     int placement() const { return m_placement; }
     bool isLink() const { return m_link; }
     QString linkTarget() const { return m_linkTarget; }
@@ -69,8 +71,8 @@ protected:
 
 private:
     NotificationPopup();
-    static NotificationPopup *create(const QString &text, int kind, bool link, const QString &target);
-    void setKind(int kind);
+    static NotificationPopup *create(const QString &text, PopupKind kind, bool link, const QString &target);
+    void setKind(PopupKind kind);
     void setState(State state);
     void fitMessage();
     void buildBackground();
@@ -87,7 +89,7 @@ private:
     QImage m_background;
     QColor m_from;
     QColor m_to;
-    int m_kind = 1;
+    PopupKind m_kind = PopupKind::Info;
     int m_placement = 3;
     bool m_link = false;
     QString m_linkTarget;

@@ -5,6 +5,6 @@
 
 class QtNotifier : public Notifier {
 public:
-    void showPopup(const QString &text, int kind) override;
+    void showPopup(const QString &text, PopupKind kind) override;
     void showLinkPopup(const QString &text, const QString &target) override;
 };

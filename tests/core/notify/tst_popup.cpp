@@ -11,7 +11,7 @@ namespace {
 struct RecordingNotifier : Notifier {
     struct Shown {
         QString text;
-        int kind;
+        PopupKind kind;
         QString target;
         bool link;
         int placement;
@@ -20,7 +20,7 @@ struct RecordingNotifier : Notifier {
     QList<Shown> shown;
     RecordingNotifier() { Notifier::install(this); }
     ~RecordingNotifier() override { Notifier::install(nullptr); }
-    void showPopup(const QString &text, int kind) override
+    void showPopup(const QString &text, PopupKind kind) override
     {
         shown.append({text, kind, QString(), false, appState().popupPlacement, appState().popupSeconds});
     }
@@ -61,7 +61,7 @@ void TestPopup::requestsReachTheNotifier()
     showLinkPopup(u"新版本公告"_s, u"https://example.com/news"_s);
     QCOMPARE(rec.shown.size(), 2);
     QCOMPARE(rec.shown[0].text, u" 操作成功!"_s);
-    QCOMPARE(rec.shown[0].kind, 3);
+    QCOMPARE(rec.shown[0].kind, PopupKind::SystemTip);
     QVERIFY(!rec.shown[0].link);
     QCOMPARE(rec.shown[1].kind, PopupKind::Info);
     QVERIFY(rec.shown[1].link);

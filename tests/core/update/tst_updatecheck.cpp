@@ -24,7 +24,7 @@ struct RecordingNotifier : Notifier {
     QList<Shown> shown;
     RecordingNotifier() { Notifier::install(this); }
     ~RecordingNotifier() override { Notifier::install(nullptr); }
-    void showPopup(const QString &, int) override { QFAIL("plain pop-up not expected"); }
+    void showPopup(const QString &, PopupKind) override { QFAIL("plain pop-up not expected"); }
     void showLinkPopup(const QString &text, const QString &target) override
     {
         shown.append({text, target, appState().popupPlacement, appState().popupSeconds});

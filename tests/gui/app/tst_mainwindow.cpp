@@ -579,7 +579,9 @@ void TestMainWindow::timersFireOnce()
     QTRY_COMPARE(up.count(), 1);
     QTRY_COMPARE(bak.count(), 1);
     QCOMPARE(remind.first().first().toBool(), true);
-    QTest::qWait(20);
+    // Single-shot and stopped: none of them can fire again.
+    for (const char *name : {"tmrUp", "tmrBak", "tmrRemind"})
+        QVERIFY(!w.findChild<QTimer *>(QLatin1String(name))->isActive());
     QCOMPARE(up.count() + bak.count() + remind.count(), 3);
 }
 
@@ -593,13 +595,16 @@ void TestMainWindow::noTrayKeepsTaskBarWindow()
     QVERIFY(!w.trayAvailable()); // offscreen has no tray
     w.show();
     w.findChild<QAction *>(ObjectNames::BXItemTaskBar)->trigger();
-    QTest::qWait(10);
+    // A hide to the tray would be posted after the state change: deliver it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(w.isVisible());
     QVERIFY(w.isMinimized());
     QVERIFY(!w.findChild<QSystemTrayIcon *>(ObjectNames::CoolTrayIcon)->isVisible());
     w.setWindowState(Qt::WindowNoState);
     w.showMinimized();
-    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(w.isVisible());
 }
 

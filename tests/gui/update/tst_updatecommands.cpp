@@ -27,7 +27,7 @@ struct RecordingNotifier : Notifier {
     QList<int> placements, seconds;
     RecordingNotifier() { Notifier::install(this); }
     ~RecordingNotifier() override { Notifier::install(nullptr); }
-    void showPopup(const QString &, int) override { }
+    void showPopup(const QString &, PopupKind) override { }
     void showLinkPopup(const QString &text, const QString &target) override
     {
         texts << text;

@@ -33,6 +33,11 @@ public:
     explicit RowGoneError(const QString &message) : DbError(message, 0) {}
 };
 
+// How a value is stored: the SQLite storage class its QVariant type maps
+// to. Every writer of values (statements, the list's row store) uses it.
+enum class StorageClass { Null, Integer, Real, Text, Blob };
+StorageClass storageClassOf(const QVariant &value);
+
 class Db {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };

@@ -223,18 +223,11 @@ void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)
 {
     c.data = nullptr;
     c.size = 0;
-    if (!v.isValid() || v.isNull()) {
+    switch (storageClassOf(v)) {
+    case StorageClass::Null:
         c.type = RowStore::Null;
         return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short: {
+    case StorageClass::Integer: {
         const qint64 i = v.toLongLong();
         c.type = RowStore::Integer;
         std::memcpy(c.number, &i, 8);
@@ -242,8 +235,7 @@ void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)
         c.size = 8;
         return;
     }
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    case StorageClass::Real: {
         const double d = v.toDouble();
         c.type = RowStore::Real;
         std::memcpy(c.number, &d, 8);
@@ -251,11 +243,11 @@ void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)
         c.size = 8;
         return;
     }
-    case QMetaType::QByteArray:
+    case StorageClass::Blob:
         hold = v.toByteArray();
         c.type = RowStore::Blob;
         break;
-    default:
+    case StorageClass::Text:
         hold = v.toString().toUtf8();
         c.type = RowStore::Text;
         break;

@@ -7,8 +7,11 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
+#include <compare>
 #include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -323,6 +326,32 @@ private:
     QString m_text;
 };
 
+// Equal, the orderings, Between and InList read the same for texts, numbers
+// and days; cmp orders the cell against an operand. Other operators: none.
+template <typename Cmp, typename Operand, typename List>
+std::optional<bool> ordered(FilterOperator op, Cmp cmp, const Operand &lo, const Operand &hi, const List &list)
+{
+    using O = FilterOperator;
+    switch (op) {
+    case O::Equal:
+        return cmp(lo) == 0;
+    case O::Less:
+        return cmp(lo) < 0;
+    case O::LessEqual:
+        return cmp(lo) <= 0;
+    case O::Greater:
+        return cmp(lo) > 0;
+    case O::GreaterEqual:
+        return cmp(lo) >= 0;
+    case O::Between:
+        return cmp(lo) >= 0 && cmp(hi) <= 0;
+    case O::InList:
+        return std::any_of(list.begin(), list.end(), [&cmp](const auto &o) { return cmp(o) == 0; });
+    default:
+        return std::nullopt;
+    }
+}
+
 template <typename Source> bool positive(const Leaf &l, Source &src)
 {
     using O = FilterOperator;
@@ -333,25 +362,9 @@ template <typename Source> bool positive(const Leaf &l, Source &src)
         QStringView v;
         if (!src.text(l.column, &v))
             return false;
+        if (const auto r = ordered(l.op, [v](const QString &o) { return v.compare(o) <=> 0; }, l.s1, l.s2, l.texts))
+            return *r;
         switch (l.op) {
-        case O::Equal:
-            return v == QStringView(l.s1);
-        case O::Less:
-            return v.compare(l.s1) < 0;
-        case O::LessEqual:
-            return v.compare(l.s1) <= 0;
-        case O::Greater:
-            return v.compare(l.s1) > 0;
-        case O::GreaterEqual:
-            return v.compare(l.s1) >= 0;
-        case O::Between:
-            return v.compare(l.s1) >= 0 && v.compare(l.s2) <= 0;
-        case O::InList:
-            for (const QString &t : l.texts) {
-                if (v == QStringView(t))
-                    return true;
-            }
-            return false;
         case O::Like:
             return likeMatch(v, l.s1);
         case O::BeginsWith:
@@ -368,53 +381,15 @@ template <typename Source> bool positive(const Leaf &l, Source &src)
         double x = 0;
         if (!src.number(l.column, &x))
             return false;
-        switch (l.op) {
-        case O::Equal:
-            return x == l.n1;
-        case O::Less:
-            return x < l.n1;
-        case O::LessEqual:
-            return x <= l.n1;
-        case O::Greater:
-            return x > l.n1;
-        case O::GreaterEqual:
-            return x >= l.n1;
-        case O::Between:
-            return x >= l.n1 && x <= l.n2;
-        case O::InList:
-            for (double n : l.numbers) {
-                if (x == n)
-                    return true;
-            }
-            return false;
-        default:
-            return false;
-        }
+        return ordered(l.op, [x](double o) { return x <=> o; }, l.n1, l.n2, l.numbers).value_or(false);
     }
     case FilterValueKind::Date: {
         qint64 d = 0;
         if (!src.date(l.column, &d))
             return false;
-        switch (l.op) {
-        case O::Equal:
-            return d == l.d1;
-        case O::Less:
-            return d < l.d1;
-        case O::LessEqual:
-            return d <= l.d1;
-        case O::Greater:
-            return d > l.d1;
-        case O::GreaterEqual:
-            return d >= l.d1;
-        case O::InList:
-            for (qint64 n : l.days) {
-                if (d == n)
-                    return true;
-            }
-            return false;
-        default:
-            return d >= l.d1 && d <= l.d2; // between and the relative ranges
-        }
+        // Between and the relative ranges all come as [d1, d2].
+        return ordered(l.op, [d](qint64 o) { return d <=> o; }, l.d1, l.d2, l.days)
+            .value_or(d >= l.d1 && d <= l.d2);
     }
     case FilterValueKind::Boolean: {
         double x = 0;

@@ -162,22 +162,6 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
     return true;
 }
 
-bool ContractStore::updateColumn(const QString &id, const QString &column, const QVariant &value)
-{
-    // The name goes into the statement text: only a real column will do.
-    QString real;
-    {
-        Stmt info(m_db, u"PRAGMA table_info(Contract)"_s);
-        while (info.step())
-            if (info.text(1).compare(column, Qt::CaseInsensitive) == 0)
-                real = info.text(1);
-    }
-    if (real.isEmpty() || real.compare(u"ID"_s, Qt::CaseInsensitive) == 0)
-        throw DbError(u"合同表没有可修改的列“%1”。"_s.arg(column), SQLITE_ERROR);
-    m_db.exec(u"UPDATE Contract SET [%1]=? WHERE (ID = ?)"_s.arg(real), {value, id});
-    return m_db.changes() > 0;
-}
-
 void ContractStore::remove(const QStringList &ids)
 {
     Transaction tx(m_db);

@@ -41,10 +41,6 @@ public:
     // groupIds its links are replaced in the same transaction. False when
     // the contract no longer exists (nothing is written then).
     bool update(const ContractRecord &record, const std::optional<QList<int>> &groupIds = std::nullopt);
-    // One column of one contract, as the list's in-place edit writes it.
-    // The column must be a real Contract column other than ID. False when
-    // the contract no longer exists.
-    bool updateColumn(const QString &id, const QString &column, const QVariant &value);
     // Deletes the contracts with their payments, attachment rows and group
     // links, all in one transaction.
     void remove(const QStringList &ids);

@@ -10,6 +10,10 @@
 
 class Db;
 
+// How the book writes a date ("2024-03-01"); lists, forms and filters read
+// and show dates the same way.
+inline const QString bookDateFormat = QStringLiteral("yyyy-MM-dd");
+
 // The table's own spelling when it exists (compared without regard to
 // ASCII case), else empty.
 QString realTableName(Db &db, const QString &table);

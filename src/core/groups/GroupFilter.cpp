@@ -1,4 +1,5 @@
 #include "groups/GroupFilter.h"
+#include "data/BookSchema.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +36,7 @@ ListQuery GroupFilter::dueCondition(int level, int days, const QDate &today, con
     if (days < 0)
         days = 0;
     const QString shift = u"-%1 day"_s.arg(days);
-    const QString date = today.toString(u"yyyy-MM-dd"_s);
+    const QString date = today.toString(bookDateFormat);
     if (!type)
         return {u"(CI.RangeEdit < ?) and (book_text(ContState) <> ?) and (date(ContEnd,?)<date(?))"_s,
                 {level, u"完成"_s, shift, date}};

@@ -1,4 +1,5 @@
 #include "records/RecordDates.h"
+#include "data/BookSchema.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,14 +15,14 @@ QDate fromStored(const QVariant &stored)
     // The date part must be exactly "YYYY-MM-DD"; a time may follow after a blank.
     if (text.size() < 10 || (text.size() > 10 && text.at(10) != u' ' && text.at(10) != u'T'))
         return QDate();
-    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+    return QDate::fromString(text.left(10), bookDateFormat);
 }
 
 QVariant toStored(const QDate &date)
 {
     if (!date.isValid())
         return QVariant();
-    return date.toString(u"yyyy-MM-dd"_s);
+    return date.toString(bookDateFormat);
 }
 
 } // namespace RecordDates

@@ -1,4 +1,5 @@
 #include "views/GridModel.h"
+#include "data/BookSchema.h"
 
 #include "data/RecordStore.h"
 
@@ -651,7 +652,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const RowStore::Cell c = sourceCell(m_view[size_t(index.row())], column);
         switch (col.editor) {
         case EditorKind::Date: {
-            const QDate d = QDate::fromString(dateText(c.toString()), u"yyyy-MM-dd"_s);
+            const QDate d = QDate::fromString(dateText(c.toString()), bookDateFormat);
             return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
         }
         case EditorKind::Time: {
@@ -742,7 +743,7 @@ QVariant GridModel::storedValueFor(int column, const QVariant &value, int role) 
     }
     case EditorKind::Date:
         if (value.typeId() == QMetaType::QDate)
-            return value.toDate().toString(u"yyyy-MM-dd"_s);
+            return value.toDate().toString(bookDateFormat);
         break;
     case EditorKind::Time:
         if (value.typeId() == QMetaType::QTime)

@@ -1,4 +1,5 @@
 #include "views/ListExport.h"
+#include "data/BookSchema.h"
 
 #include "i18n/ComponentTexts.h"
 #include "views/ExportSource.h"
@@ -179,7 +180,7 @@ void cutUtf8(QByteArray &s, qsizetype n)
 // "YYYY-MM-DD" (a time of day after it is dropped) as a spreadsheet date.
 bool parseDate(const QByteArray &text, lxw_datetime *out)
 {
-    const QDate d = QDate::fromString(QString::fromLatin1(text.left(10)), u"yyyy-MM-dd"_s);
+    const QDate d = QDate::fromString(QString::fromLatin1(text.left(10)), bookDateFormat);
     if (!d.isValid())
         return false;
     *out = lxw_datetime{d.year(), d.month(), d.day(), 0, 0, 0.0};

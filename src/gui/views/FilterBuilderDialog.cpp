@@ -1,4 +1,5 @@
 #include "views/FilterBuilderDialog.h"
+#include "data/BookSchema.h"
 #include "views/CompiledFilter.h"
 #include "views/FilterFile.h"
 #include "app/ObjectNames.h"
@@ -27,7 +28,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kIndent = 24;
-const auto kDateFormat = u"yyyy-MM-dd"_s;
 const auto kCaption = u"提示"_s;
 
 QVariantList pathValue(const QList<int> &path)
@@ -304,14 +304,14 @@ void FilterBuilderDialog::addValueEditors(QWidget *row, const FilterNode &node, 
         case FilterValueKind::Date: {
             auto *edit = new QDateEdit(row);
             edit->setObjectName(name);
-            edit->setDisplayFormat(kDateFormat);
+            edit->setDisplayFormat(bookDateFormat);
             edit->setCalendarPopup(true);
             const QDate d = QDate::fromString(value, Qt::ISODate);
             edit->setDate(d.isValid() ? d : AppEnv::today());
             if (!d.isValid())
-                store(i, edit->date().toString(kDateFormat));
+                store(i, edit->date().toString(bookDateFormat));
             connect(
-                edit, &QDateEdit::dateChanged, this, [store, i](QDate date) { store(i, date.toString(kDateFormat)); });
+                edit, &QDateEdit::dateChanged, this, [store, i](QDate date) { store(i, date.toString(bookDateFormat)); });
             h->addWidget(edit);
             break;
         }
@@ -361,7 +361,7 @@ QStringList FilterBuilderDialog::defaultValues(FilterValueKind kind, FilterOpera
         return keep;
     QStringList values = keep.mid(0, operands);
     while (values.size() < operands)
-        values << (kind == FilterValueKind::Date ? AppEnv::today().toString(kDateFormat) : QString());
+        values << (kind == FilterValueKind::Date ? AppEnv::today().toString(bookDateFormat) : QString());
     return values;
 }
 

@@ -1,4 +1,5 @@
 #include "views/GridCellDelegate.h"
+#include "data/BookSchema.h"
 
 #include "i18n/ComponentTexts.h"
 #include "views/GridModel.h"
@@ -109,7 +110,7 @@ QWidget *GridCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     case EditorKind::Date: {
         auto *date = new QDateEdit(parent);
         date->setCalendarPopup(true);
-        date->setDisplayFormat(u"yyyy-MM-dd"_s);
+        date->setDisplayFormat(bookDateFormat);
         editor = date;
         break;
     }

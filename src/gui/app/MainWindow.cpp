@@ -389,8 +389,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         saved = false;
     if (!saved)
         Prompts::current().fail(settingsNotSavedText(ConfigIni::defaultPath()), error, kTitle);
-    // Copies opened from this window or from a contract form; the private
-    // folder keeps any that cannot be removed now from other users.
+    // Copies opened from this window or from a contract form. One that
+    // cannot be removed stays in the private (0700) folder.
     ExtractedCopies::removeAll();
     m_extractedAttachments.clear();
     m_tray->hide();

@@ -8,7 +8,11 @@
 #include "data/Db.h"
 #include "data/Schema.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QPainter>
+#include <QStringEncoder>
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 #include "app/AboutBox.h"
@@ -78,7 +83,63 @@ struct Shot {
     QSize size = {};
     // Brings the shown window to the state of the picture.
     std::function<void(QWidget *)> settle = {};
+    // The picture, when more than the window itself shows in it (an open
+    // drop-down is a window of its own); empty grabs the window.
+    std::function<QPixmap(QWidget *)> picture = {};
 };
+
+// Text of a book column as an older version stored it: GBK bytes.
+void toGbk(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                           sqlite3_value_bytes(argv[0]));
+    const QByteArray bytes = QStringEncoder("GB18030").encode(text);
+    sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// A copy of the scene's book with every text in GBK, as books written by
+// older versions hold them. Empty when it cannot be made.
+QString olderBook(Scene &s)
+{
+    const QString path = s.dir + u"/旧版合同数据库.vsk"_s;
+    if (!QFile::exists(path)) {
+        try {
+            s.db.exec(u"VACUUM INTO ?"_s, {path});
+            Db db;
+            db.open(path);
+            sqlite3_create_function_v2(db.handle(), "to_gbk", 1, SQLITE_UTF8, nullptr, toGbk, nullptr, nullptr,
+                                       nullptr);
+            QStringList tables;
+            {
+                Stmt st(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
+                while (st.step())
+                    tables << st.text(0);
+            }
+            Transaction tx(db);
+            for (const QString &table : std::as_const(tables)) {
+                QStringList columns;
+                {
+                    Stmt st(db, u"SELECT name FROM pragma_table_info(?)"_s);
+                    st.bind(1, table);
+                    while (st.step())
+                        columns << st.text(0);
+                }
+                // names from the book's own catalogue
+                for (const QString &c : std::as_const(columns))
+                    db.exec(u"UPDATE \"%1\" SET \"%2\" = to_gbk(\"%2\")"_s.arg(table, c));
+            }
+            tx.commit();
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "vesk_shots: older book: %s\n", qPrintable(e.message()));
+            return QString();
+        }
+    }
+    return path;
+}
 
 // The composed main window opening the scene's book from the command line,
 // as the program does.
@@ -212,6 +273,39 @@ std::vector<Shot> shots()
                         return form;
                     },
                     QSize(1100, 640)});
+    // An older (GBK) book: the drop-downs offer its dictionary all the same.
+    list.push_back({u"tfcontractinfo-gbk-dropdown.png"_s,
+                    [](Scene &s) -> QWidget * {
+                        static Db older;
+                        if (!older.isOpen())
+                            older.open(olderBook(s));
+                        const QString id = older.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
+                                                        "ORDER BY count(*) DESC LIMIT 1"_s)
+                                               .toString();
+                        auto *form = new ContractForm(older);
+                        form->openEdit(id);
+                        return form;
+                    },
+                    QSize(1100, 640),
+                    [](QWidget *w) {
+                        if (auto *box = w->findChild<QComboBox *>(u"cboxContState"_s)) {
+                            box->setFocus();
+                            box->showPopup();
+                        }
+                        for (int k = 0; k < 5; ++k)
+                            QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    },
+                    [](QWidget *w) {
+                        QPixmap pix = w->grab();
+                        auto *box = w->findChild<QComboBox *>(u"cboxContState"_s);
+                        QWidget *popup = box ? box->view()->window() : nullptr;
+                        if (popup && popup != w && popup->isVisible()) {
+                            QPainter p(&pix);
+                            p.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - w->mapToGlobal(QPoint(0, 0)),
+                                         popup->grab());
+                        }
+                        return pix;
+                    }});
     list.push_back({u"tftradeinfo.png"_s, [](Scene &s) -> QWidget * {
                         auto *form = new PaymentForm(s.db);
                         form->openEdit(s.db.scalar(u"SELECT ID FROM Trade ORDER BY ID LIMIT 1"_s).toLongLong());
@@ -304,7 +398,8 @@ int main(int argc, char **argv)
         if (shot.settle)
             shot.settle(w.get());
         const QString path = out.filePath(shot.file);
-        if (w->grab().save(path, "PNG")) {
+        const QPixmap picture = shot.picture ? shot.picture(w.get()) : w->grab();
+        if (picture.save(path, "PNG")) {
             std::printf("%s\n", qPrintable(path));
         } else {
             std::fprintf(stderr, "vesk_shots: cannot write %s\n", qPrintable(path));

@@ -13,6 +13,7 @@
 #include "notify/Notifier.h"
 #include "notify/QtNotifier.h"
 #include "notify/QtPrompts.h"
+#include "views/AccessibleComboBox.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
     installQtTranslations();
     QGuiApplication::setDesktopFileName(u"veskcont"_s);
     QApplication::setWindowIcon(QIcon(u":/app/veskcont.png"_s));
+    // Before any window: screen readers name each drop-down after its label.
+    AccessibleComboBox::install();
     AppEnv::resolveAppDir(QCoreApplication::applicationDirPath());
     // The first run makes this program the handler of data files for the
     // user, silently. Not for runs with their own AppDir (tests, benchmarks,

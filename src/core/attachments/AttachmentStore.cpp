@@ -1,5 +1,6 @@
 #include "attachments/AttachmentStore.h"
 
+#include "app/AppEnv.h"
 #include "attachments/AttachmentPaths.h"
 #include "attachments/FileTransfer.h"
 #include "data/Db.h"
@@ -22,7 +23,7 @@ constexpr int kChunk = 1 << 20;
 
 const QString kInsertSql
     = u"INSERT INTO Attachment(AttRangeRefer,ContID,AttTitle,AttExName,AttRemark,AttFileSize,AttName,AttMode,"
-      "AttCreateDate,AttAttach) VALUES(0,?,?,?,?,?,?,?,date('now'),?)"_s;
+      "AttCreateDate,AttAttach) VALUES(0,?,?,?,?,?,?,?,?,?)"_s;
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -114,12 +115,14 @@ AttachmentResult AttachmentStore::insertRow(
             insert.bindNull(7);
         else
             insert.bind(7, int(a.mode));
+        // The local date, as every other date of the program (date('now') is UTC).
+        insert.bind(8, AppEnv::today().toString(u"yyyy-MM-dd"_s));
         if (inBook) {
-            const int rc = sqlite3_bind_zeroblob64(insert.handle(), 8, sqlite3_uint64(size));
+            const int rc = sqlite3_bind_zeroblob64(insert.handle(), 9, sqlite3_uint64(size));
             if (rc != SQLITE_OK)
                 throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
         } else {
-            insert.bindNull(8);
+            insert.bindNull(9);
         }
         insert.exec();
         const qint64 id = m_db.lastInsertRowId();

@@ -1,9 +1,13 @@
 #pragma once
-// Reading an amount typed into a money box. Accepted: the locale's decimal
-// separator or a point, the locale's thousands separator, a leading yuan
-// sign, blanks and a minus sign (also after the yuan sign, as the box shows
-// it). An empty text is no amount. Anything else is refused with a message,
-// never read as 0.
+// Reading an amount typed into a money box. Accepted: the locale's form
+// (its decimal separator, its group separator between groups of three
+// digits) and the plain point form ("1,234.56" or "1234.56"), with a
+// leading yuan sign, blanks and one minus sign (also after the yuan sign,
+// as the box shows it). Full-width digits, point and comma, as a Chinese
+// input method types them, count as their plain forms. An empty text is no
+// amount. Text the two forms read differently ("1.234" where the point
+// groups thousands) and anything else is refused with a message, never
+// read as 0.
 //
 // Thread-safety: pure functions; any thread.
 

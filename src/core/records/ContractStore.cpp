@@ -4,6 +4,9 @@
 #include "groups/GroupAssignment.h"
 #include "records/RecordDates.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -181,9 +184,17 @@ void ContractStore::remove(const QStringList &ids)
 
 ContractStore::Suggestions ContractStore::suggestions()
 {
-    auto distinct = [this](const char16_t *col) {
+    // Decoded in SQL, so a text stored both as GBK (older versions) and as
+    // UTF-8 comes once; then put in the order the lists sort texts in
+    // (pinyin for Hanzi), which neither byte order gives.
+    QCollator order{QLocale(QLocale::Chinese, QLocale::China)};
+    auto distinct = [&](const char16_t *col) {
         const QString c = QString::fromUtf16(col);
-        return column(m_db, u"SELECT DISTINCT %1 FROM Contract Order by %1"_s.arg(c));
+        QStringList list = column(m_db, u"SELECT DISTINCT book_text(%1) FROM Contract"_s.arg(c));
+        list.removeAll(QString());
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
+        return list;
     };
     Suggestions s;
     s.names = distinct(u"ContName");

@@ -45,6 +45,8 @@ public:
     // links, all in one transaction.
     void remove(const QStringList &ids);
 
+    // Distinct non-empty texts of each suggested column, each once however
+    // it is stored, in Chinese collation order.
     Suggestions suggestions();
 
     // Message of the refusal when a chosen group is gone.

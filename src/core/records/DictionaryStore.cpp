@@ -8,8 +8,10 @@ using namespace Qt::StringLiterals;
 QList<DictionaryStore::Item> DictionaryStore::items(const QString &area, const QString &category)
 {
     QList<Item> out;
-    // NULL sorts before every number in SQLite.
-    Stmt st(m_db, u"SELECT ID, Content FROM DICT WHERE ((SortName = ?) AND (SortSmName = ?)) ORDER BY Taxis, ID"_s);
+    // NULL sorts before every number in SQLite. Older books hold GBK bytes,
+    // so the names are compared in their UTF-8 form.
+    Stmt st(m_db, u"SELECT ID, Content FROM DICT WHERE ((book_text(SortName) = ?) AND (book_text(SortSmName) = ?)) "
+                  "ORDER BY Taxis, ID"_s);
     st.bind(1, area);
     st.bind(2, category);
     while (st.step())

@@ -7,6 +7,7 @@
 #include "app/Endpoints.h"
 #include "app/Prompts.h"
 #include "app/SkinStore.h"
+#include "attachments/ExtractedCopies.h"
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 
@@ -388,6 +389,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         saved = false;
     if (!saved)
         Prompts::current().fail(settingsNotSavedText(ConfigIni::defaultPath()), error, kTitle);
+    // Copies opened from this window or from a contract form. One that
+    // cannot be removed stays in the private (0700) folder.
+    ExtractedCopies::removeAll();
     m_extractedAttachments.clear();
     m_tray->hide();
 }

@@ -5,6 +5,7 @@
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "attachments/AttachmentStore.h"
+#include "attachments/ExtractedCopies.h"
 #include "data/Db.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
@@ -122,6 +123,7 @@ void AttachmentCommands::open()
         r = store.fileToOpen(*record, &path);
         if (r.ok() && record->storedInBook()) {
             m_extracted << path;
+            ExtractedCopies::add(path);
             emit copyExtracted(path);
         }
     } catch (const DbError &e) {

@@ -1,6 +1,7 @@
 #include "data/ChangePasswordDialog.h"
 #include "app/ObjectNames.h"
 
+#include "app/Prompts.h"
 #include "data/Db.h"
 #include "data/DialogWidgets.h"
 
@@ -19,8 +20,8 @@ ChangePasswordDialog::ChangePasswordDialog(Db &db, QWidget *parent) : QDialog(pa
     setWindowTitle(u"设置密码"_s);
     try {
         m_kept = readStoredPassword(db);
-    } catch (const DbError &) {
-        m_kept = {};
+    } catch (const DbError &e) {
+        m_readError = e.message();
     }
 
     m_old = makeEdit(ObjectNames::edtOPword, true, this);
@@ -28,7 +29,7 @@ ChangePasswordDialog::ChangePasswordDialog(Db &db, QWidget *parent) : QDialog(pa
     m_new2 = makeEdit(ObjectNames::EdtPword2, true, this);
     m_hint = makeEdit(ObjectNames::edtPhint, false, this);
     m_hint->setText(m_kept.hint);
-    if (!m_kept.isSet()) {
+    if (!m_kept.isSet() && m_readError.isEmpty()) {
         m_old->clear();
         m_old->setEnabled(false);
         QPalette pal = m_old->palette();
@@ -55,6 +56,11 @@ ChangePasswordDialog::ChangePasswordDialog(Db &db, QWidget *parent) : QDialog(pa
 
 void ChangePasswordDialog::okClicked()
 {
+    if (!m_readError.isEmpty()) {
+        Prompts::current().fail(
+            u"密码没有修改：不能读取文件“%1”中现在的密码，无法核对原密码。"_s.arg(m_db.path()), m_readError);
+        return;
+    }
     switch (applyPasswordChange(m_db, m_kept, m_old->isEnabled() ? m_old->text() : QString(), m_new1->text(),
                                 m_new2->text(), m_hint->text())) {
     case PasswordChange::Saved: accept(); break;

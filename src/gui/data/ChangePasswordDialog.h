@@ -1,5 +1,6 @@
 #pragma once
-// Change or remove the password of the open book.
+// Change or remove the password of the open book. When the stored password
+// cannot be read, nothing is changed: the old password could not be checked.
 
 #include "data/FilePassword.h"
 
@@ -18,6 +19,7 @@ private:
 
     Db &m_db;
     StoredPassword m_kept;
+    QString m_readError; // why the stored password could not be read
     QLineEdit *m_old;
     QLineEdit *m_new1;
     QLineEdit *m_new2;

@@ -74,13 +74,14 @@ QPlainTextEdit *memo(const QString &name, QWidget *parent)
     return m;
 }
 
-// A drop-down of earlier values that completes what is typed. The list
-// comes sorted from the book, so the completer can search it by halves.
+// A drop-down of earlier values that pops up while typing, matching the
+// start of a value whatever its case. The list is in collation order, not
+// a binary one, so the completer must not search it by halves.
 void attachSuggestions(QLineEdit *edit, QStringListModel *model)
 {
     auto *c = new QCompleter(model, edit);
-    c->setModelSorting(QCompleter::CaseSensitivelySortedModel);
-    c->setCaseSensitivity(Qt::CaseSensitive);
+    c->setModelSorting(QCompleter::UnsortedModel);
+    c->setCaseSensitivity(Qt::CaseInsensitive);
     c->setCompletionMode(QCompleter::PopupCompletion);
     c->setMaxVisibleItems(12);
     edit->setCompleter(c);

@@ -21,13 +21,12 @@ QString plainText(const std::optional<double> &value)
 MoneyBox::MoneyBox(const QString &field, QWidget *parent) : QLineEdit(parent), m_field(field)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     showFormatted();
 }
 
 AmountParser::Result MoneyBox::amount() const
 {
-    if (!m_typed) {
+    if (!changed()) {
         AmountParser::Result r;
         r.ok = true;
         r.value = m_value;
@@ -39,31 +38,39 @@ AmountParser::Result MoneyBox::amount() const
 void MoneyBox::setAmount(const std::optional<double> &value)
 {
     m_value = value;
-    m_typed = false;
     if (hasFocus())
-        setText(plainText(value));
+        display(plainText(value));
     else
         showFormatted();
 }
 
-void MoneyBox::showFormatted() { setText(m_value ? formatNumber(*m_value, moneyPattern()) : QString()); }
+void MoneyBox::display(const QString &text)
+{
+    setText(text);
+    m_shown = text;
+}
+
+void MoneyBox::showFormatted() { display(m_value ? formatNumber(*m_value, moneyPattern()) : QString()); }
 
 void MoneyBox::focusInEvent(QFocusEvent *event)
 {
     // Every digit for editing; the shown form rounds to two decimals.
-    if (!m_typed)
-        setText(plainText(m_value));
+    if (!changed())
+        display(plainText(m_value));
     QLineEdit::focusInEvent(event);
 }
 
 void MoneyBox::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (!changed()) {
+        showFormatted();
+        return;
+    }
     const AmountParser::Result r = AmountParser::parse(text(), QLocale(), m_field);
     // Text that is no number stays as typed; the save reports it.
     if (r.ok) {
         m_value = r.value;
-        m_typed = false;
         showFormatted();
     }
 }

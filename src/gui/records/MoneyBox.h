@@ -1,8 +1,9 @@
 #pragma once
 // A money box: shows its amount as "￥,0.00;￥-,0.00" and keeps every digit
-// of it. While focused it shows the plain number for editing; typed text
-// is read when the box loses the focus or when the form asks for the value,
-// accepting the locale's decimal separator and a point. GUI thread only.
+// of it. While focused it shows the plain number for editing. Text that
+// differs from what the box itself last showed, however it got there (typed,
+// pasted, or set by an assistive tool), is read when the box loses the
+// focus or when the form asks for the value. GUI thread only.
 
 #include "records/AmountParser.h"
 
@@ -28,8 +29,10 @@ protected:
 
 private:
     void showFormatted();
+    void display(const QString &text);
+    bool changed() const { return text() != m_shown; }
 
     QString m_field;
     std::optional<double> m_value;
-    bool m_typed = false;
+    QString m_shown; // the text the box last set for m_value
 };

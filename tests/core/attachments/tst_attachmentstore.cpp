@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -94,6 +95,9 @@ void TestAttachmentStore::addInEachMode()
     QFETCH(bool, sourceStays);
     QFETCH(QString, attName);
     Fixture f;
+    // 07:30 in China is still yesterday in UTC: the row takes the local date.
+    AppEnv::setNow(QDateTime(QDate(2026, 3, 2), QTime(7, 30)));
+    const auto realClock = qScopeGuard([] { AppEnv::setNow(QDateTime()); });
     const QByteArray bytes = pattern(1536);
     const QString path = f.source(u"deal.final.doc"_s, bytes);
     attName.replace(u"@"_s, path);
@@ -118,7 +122,7 @@ void TestAttachmentStore::addInEachMode()
     else
         QCOMPARE(st.integer(6), mode);
     QCOMPARE(st.integer(7), 0);
-    QCOMPARE(st.text(8), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    QCOMPARE(st.text(8), u"2026-03-02"_s);
     QCOMPARE(st.text(9), mode == 3 ? u"blob"_s : u"null"_s);
     QCOMPARE(QFile::exists(path), sourceStays);
     if (sourceStays)

@@ -12,6 +12,8 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
+#include "records/ContractCommands.h"
+#include "records/ContractForm.h"
 #include "gui/attachments/AttachmentGuiFixture.h"
 #include "views/ContractLists.h"
 
@@ -26,6 +28,7 @@ class TestMainAttachments : public QObject {
     Q_OBJECT
 private slots:
     void attachmentTabCommands();
+    void openedCopiesRemovedAtExit();
 };
 
 void TestMainAttachments::attachmentTabCommands()
@@ -97,6 +100,51 @@ void TestMainAttachments::attachmentTabCommands()
     QCOMPARE(grid->model()->rowCount(), 0);
     QVERIFY(!lists->attachmentOpenAction()->isEnabled());
     QVERIFY(QFile::exists(copy));
+    QCOMPARE(user.texts().filter(u"失败"_s), QStringList());
+}
+
+// Copies of attachments stored in the book, opened from the main window or
+// from a contract form, are gone once the program has closed.
+void TestMainAttachments::openedCopiesRemovedAtExit()
+{
+    appState() = AppState();
+    ScriptedPrompts user;
+    TestBook book;
+    const QString id = book.addContract({{u"ContName"_s, u"审计服务合同"_s}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Attachment(ContID, AttTitle, AttExName, AttName, AttAttach) VALUES(?, ?, ?, '', ?)"_s,
+                 {id, u"扫描件"_s, u".pdf"_s, QByteArray("scan")});
+
+    ScriptedBookDialogs dialogs;
+    MainWindow window(QStringList{book.path}, &dialogs);
+    auto *composer = new MainComposer(window);
+    QVERIFY(window.runStartup());
+    ContractLists *lists = composer->lists();
+    lists->runContractQuery(ListQuery{u"SELECT * FROM Contract"_s, {}});
+    QTRY_COMPARE(lists->currentContractId(), id);
+
+    QTRY_COMPARE(lists->attachGrid()->model()->rowCount(), 1);
+    lists->attachGrid()->setCurrentIndex(lists->attachGrid()->model()->index(0, 0));
+    lists->attachmentOpenAction()->trigger();
+    composer->contractCommands()->setFormHook([](ContractForm &form) {
+        QTimer::singleShot(0, &form, [&form] {
+            DataGrid *grid = form.attachmentGrid();
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            form.attachmentAction(ObjectNames::actAttOpen)->trigger();
+            form.reject();
+        });
+    });
+    composer->contractCommands()->editContract();
+    QCOMPARE(user.openedUrls.size(), 2);
+    QStringList copies;
+    for (const QUrl &url : user.openedUrls) {
+        copies << url.toLocalFile();
+        QCOMPARE(readFile(copies.last()), QByteArray("scan"));
+    }
+    QVERIFY(copies.at(0) != copies.at(1));
+
+    window.close();
+    for (const QString &copy : copies)
+        QVERIFY2(!QFile::exists(copy), qPrintable(copy));
     QCOMPARE(user.texts().filter(u"失败"_s), QStringList());
 }
 

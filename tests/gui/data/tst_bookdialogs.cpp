@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -84,6 +86,7 @@ private slots:
     void pathStaysReadableUnderSkins();
     void changeDialogWithoutPassword();
     void changeDialogWithPassword();
+    void changeDialogWhenThePasswordCannotBeRead();
     void qtDialogsThroughCommands();
 };
 
@@ -332,6 +335,32 @@ void TestBookDialogs::changeDialogWithPassword()
     click(&dlg, ObjectNames::Button1);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
+}
+
+// A password that cannot be read is not "no password": the old one could
+// not be checked, so nothing is changed.
+void TestBookDialogs::changeDialogWhenThePasswordCannotBeRead()
+{
+    TestBook book;
+    storePassword(book.db, u"old"_s, u"旧提示"_s);
+    ScriptedPrompts user;
+    // Another program holds the book while the dialog reads the password.
+    sqlite3_busy_timeout(book.db.handle(), 0);
+    Db other;
+    other.open(book.path);
+    other.exec(u"BEGIN EXCLUSIVE"_s);
+    ChangePasswordDialog dlg(book.db);
+    other.exec(u"COMMIT"_s);
+    dlg.show();
+    QVERIFY(child<QLineEdit>(&dlg, ObjectNames::edtOPword)->isEnabled());
+
+    type(&dlg, ObjectNames::edtPword1, u"new"_s);
+    type(&dlg, ObjectNames::EdtPword2, u"new"_s);
+    click(&dlg, ObjectNames::Button1);
+    QCOMPARE(user.texts(), QStringList{u"密码没有修改：不能读取文件“%1”中现在的密码，无法核对原密码。\ndatabase is locked"_s
+                                           .arg(book.path)});
+    QVERIFY(dlg.isVisible());
+    QVERIFY(passwordMatches(readStoredPassword(book.db).pword, u"old"_s));
 }
 
 void TestBookDialogs::qtDialogsThroughCommands()

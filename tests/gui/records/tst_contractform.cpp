@@ -5,11 +5,14 @@
 #include "records/ContractStore.h"
 #include "records/DateBox.h"
 #include "records/MoneyBox.h"
+#include "records/PaymentForm.h"
 #include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "views/AccessibleComboBox.h"
 #include "views/DataGrid.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +102,14 @@ private slots:
     void saveBeforePayment();
     void saveBeforePaymentFails();
     void suggestionsAndChoices();
+    void suggestionsPopUpWhileTyping_data();
+    void suggestionsPopUpWhileTyping();
+    void boxesSaveWhatTheyShow_data();
+    void boxesSaveWhatTheyShow();
+    void tabLeavesDateBox_data();
+    void tabLeavesDateBox();
+    void dateSectionsByArrowKeys();
+    void dropDownsNamedByTheirLabels();
 };
 
 void TestContractForm::init()
@@ -500,12 +512,199 @@ void TestContractForm::suggestionsAndChoices()
             out << m->index(r, 0).data().toString();
         return out;
     };
-    QCOMPARE(suggestions(N::EdtContName), (QStringList{u"供水合同"_s, u"供货合同"_s}));
+    QCOMPARE(suggestions(N::EdtContName), (QStringList{u"供货合同"_s, u"供水合同"_s})); // pinyin: huo, shui
     QCOMPARE(suggestions(N::EdtContCName), QStringList{u"王"_s}); // party C suggests A's contacts
     QCOMPARE(suggestions(N::EdtContCUser), QStringList{u"赵"_s});
     auto *employee = child<QComboBox>(&form, N::cboxContEmployee);
     QCOMPARE(employee->itemText(0), u"新人"_s); // no Taxis: first
     QCOMPARE(employee->count(), 3);
+}
+
+void TestContractForm::suggestionsPopUpWhileTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("lower case") << u"acme"_s << QStringList{u"ACME Beijing"_s, u"Acme Shanghai"_s};
+    QTest::newRow("upper case") << u"ACME S"_s << QStringList{u"Acme Shanghai"_s};
+    QTest::newRow("hanzi from the input method") << u"北"_s << QStringList{u"北方公司"_s};
+}
+
+void TestContractForm::suggestionsPopUpWhileTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, offered);
+    TestBook book;
+    ScriptedPrompts user;
+    for (const QString &name : {u"Acme Shanghai"_s, u"北方公司"_s, u"ACME Beijing"_s, u"Zeta"_s})
+        book.addContract({{u"ContAName"_s, name}});
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *edit = child<QLineEdit>(&form, N::EdtContAName);
+    edit->setFocus();
+    if (typed.at(0).unicode() < 0x80) {
+        QTest::keyClicks(edit, typed);
+    } else {
+        QInputMethodEvent ime;
+        ime.setCommitString(typed);
+        QApplication::sendEvent(edit, &ime);
+    }
+    QCompleter *c = edit->completer();
+    QTRY_VERIFY(c->popup()->isVisible());
+    QStringList shown;
+    for (int r = 0; r < c->completionModel()->rowCount(); ++r)
+        shown << c->completionModel()->index(r, 0).data().toString();
+    QCOMPARE(shown, offered);
+}
+
+// Text put into a box from outside, as assistive technologies and
+// form-filling tools do through the accessibility interface, is what the
+// save writes.
+void TestContractForm::boxesSaveWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("amount") << N::CedtContTotal << u"5000"_s << u"ContTotal"_s << QVariant(5000.0);
+    QTest::newRow("guarantee as shown") << N::cedtContGMoney << u"￥1,234.50"_s << u"ContGMoney"_s << QVariant(1234.5);
+    QTest::newRow("guarantee emptied") << N::cedtContGMoney << QString() << u"ContGMoney"_s << QVariant();
+    QTest::newRow("end date") << N::DedtContEnd << u"2025-03-01"_s << u"ContEnd"_s << QVariant(u"2025-03-01"_s);
+    QTest::newRow("end date emptied") << N::DedtContEnd << QString() << u"ContEnd"_s << QVariant();
+}
+
+void TestContractForm::boxesSaveWhatTheyShow()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    TestBook book;
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    fillRequired(&form, u"HT-1"_s);
+    child<QLineEdit>(&form, N::EdtContNumber)->setFocus();
+    QWidget *target = child<QWidget>(&form, box);
+    if (auto *money = qobject_cast<MoneyBox *>(target)) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(money);
+        QVERIFY(iface);
+        iface->setText(QAccessible::Value, text);
+        QCOMPARE(money->text(), text);
+    } else {
+        // A date box's own validator keeps assistive tools to whole dates;
+        // its text box can still be set directly.
+        auto *edit = target->findChild<QLineEdit *>();
+        edit->setText(text);
+        QCOMPARE(edit->text(), text);
+    }
+    click(&form, N::btnSaveClose);
+    QCOMPARE(user.texts(), QStringList());
+    // column: a fixed name from the table above
+    const QVariant value = book.db.scalar(u"SELECT %1 FROM Contract"_s.arg(column));
+    QCOMPARE(value.isNull(), stored.isNull());
+    if (!stored.isNull())
+        QCOMPARE(value.toString(), stored.toString());
+}
+
+void TestContractForm::tabLeavesDateBox_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("empty, Tab") << true << false;
+    QTest::newRow("empty, Shift+Tab") << true << true;
+    QTest::newRow("date, Tab") << false << false;
+    QTest::newRow("date, Shift+Tab") << false << true;
+}
+
+void TestContractForm::tabLeavesDateBox()
+{
+    QFETCH(bool, empty);
+    QFETCH(bool, backwards);
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    auto *before = new QLineEdit(&w);
+    auto *box = new DateBox(&w);
+    auto *after = new QLineEdit(&w);
+    lay->addWidget(before);
+    lay->addWidget(box);
+    lay->addWidget(after);
+    box->setValue(empty ? QDate() : kToday);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    if (!empty)
+        box->setCurrentSection(QDateTimeEdit::YearSection);
+    if (backwards)
+        QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(box, Qt::Key_Tab);
+    QTRY_VERIFY((backwards ? before : after)->hasFocus());
+    QCOMPARE(box->value(), empty ? QDate() : kToday);
+}
+
+void TestContractForm::dateSectionsByArrowKeys()
+{
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    auto *box = new DateBox(&w);
+    lay->addWidget(box);
+    box->setValue(kToday);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    box->setFocus();
+    box->setCurrentSection(QDateTimeEdit::YearSection);
+    QTest::keyClick(box, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(box->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->value(), kToday.addMonths(-1));
+    QTest::keyClick(box, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(box->currentSection(), QDateTimeEdit::DaySection);
+    QTest::keyClick(box, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(box->currentSection(), QDateTimeEdit::YearSection);
+    QVERIFY(box->hasFocus());
+}
+
+// A screen reader names each drop-down after its label, not its text.
+void TestContractForm::dropDownsNamedByTheirLabels()
+{
+    AccessibleComboBox::install();
+    TestBook book;
+    ScriptedPrompts user;
+    auto check = [](QWidget *form, const QList<std::pair<QString, QString>> &labels) {
+        for (const auto &[name, label] : labels) {
+            auto *box = child<QComboBox>(form, name);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::ComboBox);
+            QCOMPARE(iface->text(QAccessible::Name), label);
+            QCOMPARE(iface->text(QAccessible::Value), box->currentText());
+        }
+    };
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    child<QComboBox>(&form, N::cboxContCash)->setCurrentIndex(1);
+    check(&form, {{N::cboxContState, u"执行情况"_s},
+                  {N::cboxContType, u"收付类型"_s},
+                  {N::cboxContMoneyType, u"货种"_s},
+                  {N::cboxContDept, u"责任部门"_s},
+                  {N::cboxContCash, u"支付方式"_s},
+                  {N::cboxContEmployee, u"业务员"_s},
+                  {N::cboxContCheck, u"审核人"_s}});
+    PaymentForm payment(book.db);
+    payment.openNew(form.contractId());
+    payment.show();
+    check(&payment, {{N::cboxContType, u"收付类型"_s},
+                     {N::cboxContMoneyType, u"货种"_s},
+                     {N::cboxTrCash, u"支付方式"_s},
+                     {N::cboxTrEmployee, u"业务员"_s}});
 }
 
 QTEST_MAIN(TestContractForm)

@@ -1,18 +1,23 @@
+#include "app/TextCodec.h"
 #include "data/Db.h"
 #include "records/AddDictionaryDialog.h"
 #include "records/ContractForm.h"
 #include "records/DictionaryDialog.h"
+#include "records/DictionaryStore.h"
+#include "records/PaymentForm.h"
 #include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -55,6 +60,7 @@ private slots:
     void treeOfSeededBook();
     void addChangeDelete();
     void newItemsComeFirstInTheForms();
+    void olderBookGivesTheSameChoices();
     void nothingSelected();
     void failedWriteKeepsList();
     void inputBox_data();
@@ -144,6 +150,93 @@ void TestDictionary::newItemsComeFirstInTheForms()
     auto *money = form.findChild<QComboBox *>(N::cboxContMoneyType);
     QCOMPARE(money->itemText(0), u"新币"_s); // first in the form: no Taxis
     QCOMPARE(money->count(), 5);
+}
+
+namespace {
+// Every list a user picks from, as the forms and the dialog show it.
+QMap<QString, QStringList> choicesOf(Db &db)
+{
+    QMap<QString, QStringList> out;
+    auto items = [](QComboBox *box) {
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        return list;
+    };
+    ContractForm contract(db);
+    contract.openNew();
+    for (QComboBox *box : contract.findChildren<QComboBox *>())
+        if (box->objectName().startsWith(u"cbox"_s))
+            out.insert(box->objectName(), items(box));
+    for (QLineEdit *edit : contract.findChildren<QLineEdit *>()) {
+        if (!edit->objectName().startsWith(u"Edt"_s) || !edit->completer())
+            continue;
+        QStringList list;
+        const QAbstractItemModel *m = edit->completer()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            list << m->index(r, 0).data().toString();
+        out.insert(edit->objectName(), list);
+    }
+    PaymentForm payment(db);
+    payment.openNew(QString());
+    for (const QString &name : {N::cboxTrCash, N::cboxTrEmployee})
+        out.insert(name, items(payment.findChild<QComboBox *>(name)));
+    DictionaryDialog dlg(db);
+    QTreeWidgetItem *area = dlg.tree()->topLevelItem(0);
+    for (int i = 0; area && i < area->childCount(); ++i) {
+        dlg.tree()->setCurrentItem(area->child(i));
+        out.insert(u"字典/"_s + area->child(i)->text(0), texts(dlg.items()));
+    }
+    return out;
+}
+} // namespace
+
+// An older book holds its texts as GBK bytes; it offers the same choices as
+// its UTF-8 twin, and an item added to it joins the rows it already has.
+void TestDictionary::olderBookGivesTheSameChoices()
+{
+    ScriptedPrompts user;
+    TestBook twin(u"twin.vsk"_s);
+    TestBook older(u"older.vsk"_s);
+    for (TestBook *book : {&twin, &older}) {
+        book->addContract({{u"ContName"_s, u"北京办公楼租赁"_s}, {u"ContAName"_s, u"Beta 公司"_s},
+                           {u"ContAUser"_s, u"周"_s}, {u"ContBUser"_s, u"吴"_s}});
+        book->addContract({{u"ContName"_s, u"安装工程"_s}, {u"ContAName"_s, u"alpha 公司"_s}});
+        book->addContract({{u"ContName"_s, u"采购合同"_s}, {u"ContBName"_s, u"乙方"_s}});
+        DictionaryStore(book->db).add(u"合同页面"_s, u"业务员"_s, u"王五"_s);
+    }
+    older.convertTextsToGbk();
+    // Written by this version into the older book: the same texts in UTF-8.
+    older.addContract({{u"ContName"_s, u"采购合同"_s}, {u"ContAUser"_s, u"周"_s}});
+    twin.addContract({{u"ContName"_s, u"采购合同"_s}, {u"ContAUser"_s, u"周"_s}});
+
+    const QMap<QString, QStringList> expected = choicesOf(twin.db);
+    QCOMPARE(expected.value(N::cboxContEmployee), (QStringList{u"王五"_s, u"张三"_s, u"李四"_s}));
+    QCOMPARE(expected.value(N::cboxTrCash).size(), 6);
+    QCOMPARE(expected.value(u"字典/币种"_s), (QStringList{u"人民币"_s, u"美元"_s, u"欧元"_s, u"港币"_s}));
+    // Each text once, in pinyin order (an, bei, cai), whatever the bytes.
+    QCOMPARE(expected.value(N::EdtContName), (QStringList{u"安装工程"_s, u"北京办公楼租赁"_s, u"采购合同"_s}));
+    QCOMPARE(expected.value(N::EdtContAUser), QStringList{u"周"_s});
+    QCOMPARE(expected.size(), 7 + 7 + 2 + 7); // drop-downs, suggestion boxes, payment drop-downs, categories
+    const QMap<QString, QStringList> olderChoices = choicesOf(older.db);
+    // A few short GBK texts are valid UTF-8 as well ("支票" is D6 A7 C6 B1)
+    // and read as such; apart from that the older book offers the same.
+    QMap<QString, QStringList> asRead = expected;
+    for (QStringList &list : asRead)
+        for (QString &text : list)
+            text = decodeLegacyText(QStringEncoder("GB18030").encode(text));
+    QCOMPARE(olderChoices, asRead);
+    QEXPECT_FAIL("", "short GBK texts that are also valid UTF-8 are read as UTF-8", Continue);
+    QCOMPARE(olderChoices, expected);
+
+    // Added through the dialog, the item stands with the older rows.
+    DictionaryDialog dlg(older.db);
+    dlg.setAskText([](const QString &, QWidget *) { return u"赵六"_s; });
+    selectCategory(dlg, u"业务员"_s);
+    dlg.addItem();
+    QCOMPARE(texts(dlg.items()), (QStringList{u"王五"_s, u"张三"_s, u"李四"_s, u"赵六"_s}));
+    QCOMPARE(DictionaryStore(older.db).contents(u"合同页面"_s, u"业务员"_s).size(), 4);
+    QVERIFY(user.shown.isEmpty());
 }
 
 void TestDictionary::nothingSelected()

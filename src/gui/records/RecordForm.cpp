@@ -77,9 +77,14 @@ QStringList RecordForm::fieldTexts() const
     return out;
 }
 
-void RecordForm::markClean() { m_clean = fieldTexts(); }
+void RecordForm::markClean()
+{
+    m_clean = fieldTexts();
+    m_loaded = true;
+}
 
-bool RecordForm::hasUnsavedChanges() const { return fieldTexts() != m_clean; }
+// A form never loaded holds nothing to lose.
+bool RecordForm::hasUnsavedChanges() const { return m_loaded && fieldTexts() != m_clean; }
 
 void RecordForm::reject()
 {

@@ -67,6 +67,7 @@ private:
     int m_mode = NewMode;
     QWidget *m_fields = nullptr;
     QStringList m_clean;
+    bool m_loaded = false;
     QWidget *m_bar = nullptr;
     QPushButton *m_saveAdd = nullptr;
     QPushButton *m_saveClose = nullptr;

@@ -110,6 +110,37 @@ void GroupCommands::setListedNodeCount(int count)
     m_model.setCount(m_model.node(m_listedNode), count);
 }
 
+void GroupCommands::recountShownNodes()
+{
+    if (m_model.isFilling())
+        return;
+    const GroupNode *listed = m_model.node(m_listedNode);
+    QList<QPair<GroupNode *, int>> counts;
+    try {
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeLast();
+            for (int r = 0; r < m_model.rowCount(parent); ++r) {
+                const QModelIndex i = m_model.index(r, 0, parent);
+                pending << i;
+                GroupNode *n = m_model.node(i);
+                if (!n || (n->data.Count == 0 && n != listed))
+                    continue;
+                const ListQuery q = GroupFilter::forNode(n->data, appState().currentLevel,
+                                                         appState().settings.remindDay, AppEnv::today());
+                if (q.isEmpty())
+                    continue;
+                counts << qMakePair(n, m_db.scalar(u"SELECT count(*) FROM ("_s + q.sql + u')', q.values).toInt());
+            }
+        }
+    } catch (const DbError &e) {
+        reportError(u"分组的合同数读取失败，显示的仍是原来的数目。"_s, e);
+        return;
+    }
+    for (const auto &[node, count] : counts)
+        m_model.setCount(node, count);
+}
+
 void GroupCommands::refresh()
 {
     if (m_model.isFilling())

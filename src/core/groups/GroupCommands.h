@@ -45,6 +45,9 @@ public:
     void setCurrentListQuery(const ListQuery &query) { m_currentList = query; }
     // Writes the row count of the list just loaded into the node that asked for it.
     void setListedNodeCount(int count);
+    // Counts again every node that shows a count (contracts were added,
+    // changed or deleted). A failure is said once; the nodes keep their counts.
+    void recountShownNodes();
 
     CommandState commandState() const;
 

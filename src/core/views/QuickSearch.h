@@ -1,7 +1,7 @@
 #pragma once
 // Quick search: one text from the contract toolbar's search box, looked for
 // in every field that VIEWCFG marks for searching. The typed text is always a
-// bound value; "%" and "_" in it still act as LIKE wildcards.
+// bound value and matches itself: "%", "_" and "\" in it are escaped.
 //
 // Thread-safety: runs on the thread that owns the Db (the GUI thread).
 
@@ -18,10 +18,15 @@ class Db;
 // and spelled as the table spells it. Throws DbError.
 QStringList searchFields(Db &db, const QString &table);
 
-// The OR of one "<field> LIKE ?" test per search field, with the value
-// "%<text>%" once per field: "((A LIKE ?) OR (B LIKE ?) )". An empty text
+// The OR of one "<field> LIKE ? ESCAPE '\'" test per search field, with the
+// value "%<escaped text>%" once per field:
+// "((A LIKE ? ESCAPE '\') OR (B LIKE ? ESCAPE '\') )". An empty text
 // gives an empty condition; no search field gives "0 = 1". Throws DbError.
 ListQuery buildSearchCondition(Db &db, const QString &table, const QString &text);
+
+// The text with LIKE's wildcards and the escape character "\" escaped, so
+// that it matches only itself.
+QString escapeLikeText(const QString &text);
 
 // The search box text without leading and trailing blanks (and control
 // characters).

@@ -32,6 +32,15 @@ const QString kKeyField = u"ID"_s;
 QString withoutDots(QString s) { return s.remove(u'.'); }
 } // namespace
 
+bool hasNewBookWidths(Db &db, const QString &table)
+{
+    Stmt st(db, u"SELECT count(*), sum((DisplayWidth IS NULL) OR (DisplayWidth <> ?)) FROM VIEWCFG "
+                "WHERE (TableName = ?)"_s);
+    st.bind(1, kNewBookColumnWidth);
+    st.bind(2, table);
+    return st.step() && st.int64(0) > 0 && (st.isNull(1) || st.int64(1) == 0);
+}
+
 QList<GridColumn> loadGridColumns(Db &db, const QString &table, const QString &suffix)
 {
     Stmt st(db, u"SELECT OldFieldName, DisplayName, DisplayWidth, IsModify, DisplayFormat, IsHideDisplay, "

@@ -18,6 +18,14 @@ class Db;
 // identifiers of the grids apart ("con", "trd", "att", ...). Throws DbError.
 QList<GridColumn> loadGridColumns(Db &db, const QString &table, const QString &suffix);
 
+// The width a new book gives every VIEWCFG row.
+inline constexpr int kNewBookColumnWidth = 60;
+
+// True when every VIEWCFG row of the table still has the new book's width:
+// the user never resized a column of that list (a resize stores the widths
+// of all its columns). Throws DbError.
+bool hasNewBookWidths(Db &db, const QString &table);
+
 struct ColumnWidth {
     QString field;
     int width = 0;

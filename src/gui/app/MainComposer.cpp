@@ -171,6 +171,7 @@ void MainComposer::wire()
     connect(&m_window, &MainWindow::localizeRequested, this, [] { localizeComponentTexts(); });
     connect(&m_window, &MainWindow::openListsRequested, this, [this] {
         m_lists->buildColumns();
+        m_contracts->applyBookAccess();
         m_groups->refresh();
         if (m_search)
             m_search->updatePlaceholder();
@@ -188,7 +189,9 @@ void MainComposer::wire()
     connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &query) {
         const int rows = m_lists->runContractQuery(query);
         m_lists->adjustIndicatorWidth(rows);
-        m_groups->setFocusedNodeCount(rows);
+        // A failed statement was reported; the node keeps the count it showed.
+        if (rows >= 0)
+            m_groups->setFocusedNodeCount(rows);
         if (m_search)
             m_search->setCurrentStatement(m_groups->currentListQuery());
     });
@@ -199,6 +202,8 @@ void MainComposer::wire()
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
+    // The tree's counts follow added, changed and deleted contracts.
+    connect(m_contracts, &ContractCommands::contractsChanged, m_groups, &GroupTreePanel::recountShownNodes);
 
     // The attachment tab: commands for the current contract's list.
     m_attachments = new AttachmentCommands(

@@ -11,6 +11,9 @@
 #include "views/GridModel.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +62,8 @@ int AttachmentCommands::timedSeconds() const { return appState().settings.dlgClo
 
 void AttachmentCommands::add()
 {
+    if (m_db.isReadOnly())
+        return;
     Prompts &prompts = Prompts::current();
     const QString contId = m_contractId ? m_contractId() : QString();
     if (contId.isEmpty()) {
@@ -177,7 +182,7 @@ void AttachmentCommands::saveAs()
 
 void AttachmentCommands::remove()
 {
-    if (!m_list || !m_list->gridModel() || m_list->gridModel()->rowCount() == 0)
+    if (!m_list || !m_list->gridModel() || m_list->gridModel()->rowCount() == 0 || m_db.isReadOnly())
         return;
     Prompts &prompts = Prompts::current();
     if (!prompts.askYesNo(u"此操作不可恢复,是否要继续?"_s, QString(), PromptIcon::Question, false))
@@ -197,6 +202,12 @@ void AttachmentCommands::edit()
         return;
     const qint64 id = m_list->gridModel()->keyOf(m_list->currentRow()).toLongLong();
     AttachmentDialog dlg(m_db, id, m_parent);
+    if (m_db.isReadOnly()) {
+        // Shown for reading: nothing can be saved into a read-only book.
+        dlg.titleEdit()->setReadOnly(true);
+        dlg.remarkEdit()->setReadOnly(true);
+        dlg.okButton()->setEnabled(false);
+    }
     if (dlg.exec() == QDialog::Accepted)
         emit listChanged();
 }

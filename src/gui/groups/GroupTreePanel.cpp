@@ -144,3 +144,5 @@ void GroupTreePanel::setCurrentListQuery(const ListQuery &query) { m_commands->s
 void GroupTreePanel::refresh() { m_commands->refresh(); }
 
 void GroupTreePanel::setFocusedNodeCount(int count) { m_commands->setListedNodeCount(count); }
+
+void GroupTreePanel::recountShownNodes() { m_commands->recountShownNodes(); }

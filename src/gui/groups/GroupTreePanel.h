@@ -55,6 +55,8 @@ public slots:
     void refresh();
     // The row count of the list loaded for the selected node.
     void setFocusedNodeCount(int count);
+    // Counts again the nodes that show a count (contracts were added or removed).
+    void recountShownNodes();
 
 signals:
     void listRequested(const ListQuery &query);

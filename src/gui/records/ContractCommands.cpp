@@ -9,6 +9,7 @@
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
+#include "views/ListKeys.h"
 
 #include <QAction>
 
@@ -42,6 +43,9 @@ ContractCommands::ContractCommands(Db &db, ContractLists &lists, PresetProvider 
     connect(m_menuRefresh, &QAction::triggered, &m_lists, &ContractLists::refresh);
     connect(m_dictionary, &QAction::triggered, this, &ContractCommands::openDictionary);
     connect(m_lists.contractGrid(), &QAbstractItemView::doubleClicked, this, &ContractCommands::editContract);
+    ListKeys::bind(m_lists.contractGrid(), m_insert, ListKeys::add());
+    ListKeys::bind(m_lists.contractGrid(), m_edit, ListKeys::edit());
+    ListKeys::bind(m_lists.contractGrid(), m_delete, ListKeys::remove());
 
     // The main window's payment tab.
     m_payments = std::make_unique<PaymentCommands>(m_db, m_lists.tradeGrid(), window);
@@ -51,27 +55,45 @@ ContractCommands::ContractCommands(Db &db, ContractLists &lists, PresetProvider 
     connect(m_lists.tradeGrid(), &QAbstractItemView::doubleClicked, m_payments.get(), &PaymentCommands::editPayment);
     connect(m_lists.paymentDeleteAction(), &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
     connect(m_payments.get(), &PaymentCommands::listChanged, &m_lists, &ContractLists::updatePaymentActions);
+    applyBookAccess();
+}
+
+void ContractCommands::applyBookAccess()
+{
+    // On a read-only book 编辑 opens the form for reading; nothing else writes.
+    const bool writable = !m_db.isReadOnly();
+    m_insert->setEnabled(writable);
+    m_delete->setEnabled(writable);
 }
 
 ContractCommands::~ContractCommands() = default;
 
 void ContractCommands::runForm(ContractForm &form)
 {
-    connect(&form, &ContractForm::contractSaved, this, [this](const QString &id, bool inserted) {
+    bool saved = false;
+    const auto follow = [this, &saved](const QString &id, bool inserted) {
+        saved = true;
         if (inserted)
             m_lists.takeInContract(id);
         else
             m_lists.rereadContract(id);
-    });
+    };
+    const QMetaObject::Connection c = connect(&form, &ContractForm::contractSaved, this, follow);
     if (m_formHook)
         m_formHook(form);
     form.exec();
-    // The form may have changed the payments of the current contract.
+    disconnect(c);
+    // The form may have changed the payments and attachments of the current contract.
     m_lists.refreshPayments();
+    m_lists.refreshAttachments();
+    if (saved)
+        emit contractsChanged();
 }
 
 void ContractCommands::insertContract()
 {
+    if (m_db.isReadOnly())
+        return;
     ContractForm form(m_db, m_window);
     form.openNew(m_preset ? m_preset() : ContractForm::PresetGroup());
     runForm(form);
@@ -90,7 +112,7 @@ void ContractCommands::editContract()
 void ContractCommands::deleteContracts()
 {
     const GridModel *m = m_lists.contractGrid()->gridModel();
-    if (!m->isOpen() || m->rowCount() == 0)
+    if (!m->isOpen() || m->rowCount() == 0 || m_db.isReadOnly())
         return;
     Prompts &prompts = Prompts::current();
     if (!prompts.askYesNo(kAskDelete, u"提示"_s, PromptIcon::Information, false))
@@ -109,6 +131,7 @@ void ContractCommands::deleteContracts()
         return;
     }
     m_lists.dropContracts(ids);
+    emit contractsChanged();
 }
 
 void ContractCommands::openDictionary()

@@ -41,10 +41,16 @@ public:
     void setFormHook(std::function<void(ContractForm &)> hook) { m_formHook = std::move(hook); }
 
 public slots:
+    // Enables the commands for the open book: a read-only one is only read.
+    void applyBookAccess();
     void insertContract();
     void editContract();
     void deleteContracts();
     void openDictionary();
+
+signals:
+    // Contracts were added, changed or deleted (the group counts may have changed).
+    void contractsChanged();
 
 private:
     void runForm(ContractForm &form);

@@ -20,6 +20,7 @@
 #include "views/ColumnSettingsDialog.h"
 #include "views/ContractLists.h"
 #include "views/FilterBuilderDialog.h"
+#include "views/ListKeys.h"
 #include "views/ToolIcons.h"
 
 #include <QAction>
@@ -109,6 +110,7 @@ ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(d
     auto *left = new QWidget(split);
     auto *right = new QWidget(split);
     buildFields(left);
+    setFieldPanel(left);
     buildLists(right);
     split->addWidget(left);
     split->addWidget(right);
@@ -286,7 +288,7 @@ void ContractForm::buildLists(QWidget *panel)
     QAction *refresh = makeAction(m_tradeBar, ObjectNames::actTrdRefresh, u"刷新"_s);
     QAction *adv = makeAction(m_tradeBar, ObjectNames::actTrdAdvSeach, u"高级查询"_s);
     m_tradeBar->addSeparator();
-    auto *settings = new QMenu(u"设置"_s, m_tradeBar);
+    auto *settings = m_tradeSettings = new QMenu(u"设置"_s, m_tradeBar);
     settings->setObjectName(ObjectNames::mnuTrdSet);
     QAction *setSearch = settings->addAction(u"设置查询"_s);
     setSearch->setObjectName(ObjectNames::actTrdSetSeach);
@@ -297,6 +299,11 @@ void ContractForm::buildLists(QWidget *panel)
         b->setPopupMode(QToolButton::InstantPopup);
     setToolIcons(m_tradeBar);
 
+    ListKeys::bind(m_tradeGrid, insert, ListKeys::add());
+    ListKeys::bind(m_tradeGrid, edit, ListKeys::edit());
+    ListKeys::bind(m_tradeGrid, remove, ListKeys::remove());
+    m_tradeBar->setWindowTitle(u"收付款记录"_s);
+    m_tradeBar->setAccessibleName(u"收付款记录"_s);
     connect(insert, &QAction::triggered, this, [this] {
         if (!saveBeforeRelated())
             return;
@@ -324,7 +331,9 @@ void ContractForm::buildLists(QWidget *panel)
     m_attachBar = new QToolBar(attachPage);
     m_attachBar->setObjectName(ObjectNames::tbInfoAttach);
     m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *attAdd = makeAction(m_attachBar, ObjectNames::actAttAdd, u"添加"_s);
+    m_attachBar->setWindowTitle(u"附件"_s);
+    m_attachBar->setAccessibleName(u"附件"_s);
+    QAction *attAdd = m_attAdd = makeAction(m_attachBar, ObjectNames::actAttAdd, u"添加"_s);
     m_attRemove = makeAction(m_attachBar, ObjectNames::actAttRemove, u"删除"_s);
     m_attOpen = makeAction(m_attachBar, ObjectNames::actAttOpen, u"打开"_s);
     m_attSaveAs = makeAction(m_attachBar, ObjectNames::actAttSaveAs, u"另存为"_s);
@@ -334,6 +343,8 @@ void ContractForm::buildLists(QWidget *panel)
     m_attachGrid->setFitColumnsToWidth(true);
     m_attachments = new AttachmentCommands(m_db, [this] { return m_id; }, m_attachGrid, this);
     m_attachments->connectActions(nullptr, m_attRemove, m_attOpen, m_attSaveAs);
+    ListKeys::bind(m_attachGrid, attAdd, ListKeys::add());
+    ListKeys::bind(m_attachGrid, m_attRemove, ListKeys::remove());
     connect(attAdd, &QAction::triggered, this, [this] {
         if (saveBeforeRelated())
             m_attachments->add();
@@ -407,11 +418,12 @@ void ContractForm::openNew(const PresetGroup &preset)
 {
     m_preset = preset;
     setMode(NewMode);
-    setSaveEnabled(true);
+    setSaveEnabled(writable());
     m_missing = false;
     m_id = newRecordId();
     clearForNew();
     reloadLists();
+    markClean();
 }
 
 void ContractForm::openEdit(const QString &contractId)
@@ -420,7 +432,8 @@ void ContractForm::openEdit(const QString &contractId)
     m_id = contractId;
     m_groupIds.clear();
     m_groupsChosen = false;
-    setSaveEnabled(true);
+    // A read-only book opens the contract for reading.
+    setSaveEnabled(writable());
     m_missing = false;
     try {
         const std::optional<ContractRecord> r = m_store.load(contractId);
@@ -435,6 +448,7 @@ void ContractForm::openEdit(const QString &contractId)
         setSaveEnabled(false);
     }
     reloadLists();
+    markClean();
 }
 
 void ContractForm::refuseEdits(const QString &message)
@@ -611,9 +625,11 @@ void ContractForm::startNewRecord()
     reloadLists();
 }
 
+bool ContractForm::writable() const { return !m_db.isReadOnly(); }
+
 bool ContractForm::saveBeforeRelated()
 {
-    if (m_missing)
+    if (m_missing || !writable())
         return false;
     if (mode() == EditMode)
         return true;
@@ -624,6 +640,7 @@ bool ContractForm::saveBeforeRelated()
         return false;
     setMode(EditMode);
     m_groupsChosen = false;
+    markClean(); // what was typed is in the book now
     return true;
 }
 
@@ -654,8 +671,10 @@ void ContractForm::reloadAttachments()
         reportError(u"读取附件列表失败。"_s, e);
     }
     const bool rows = m_attachGrid->model()->rowCount() > 0;
-    for (QAction *a : {m_attRemove, m_attOpen, m_attSaveAs})
+    for (QAction *a : {m_attOpen, m_attSaveAs})
         a->setEnabled(rows);
+    m_attRemove->setEnabled(rows && writable());
+    m_attAdd->setEnabled(!m_missing && writable());
 }
 
 void ContractForm::reloadLists()
@@ -676,7 +695,11 @@ void ContractForm::reloadLists()
 void ContractForm::updatePaymentActions()
 {
     const bool rows = m_tradeGrid->model() && m_tradeGrid->model()->rowCount() > 0;
-    paymentAction(ObjectNames::actTrdInset)->setEnabled(!m_missing);
+    // On a read-only book 编辑 opens the payment for reading.
+    paymentAction(ObjectNames::actTrdInset)->setEnabled(!m_missing && writable());
     paymentAction(ObjectNames::actTrdEdit)->setEnabled(rows);
-    paymentAction(ObjectNames::actTrdDelete)->setEnabled(rows);
+    paymentAction(ObjectNames::actTrdDelete)->setEnabled(rows && writable());
+    m_groupButton->setEnabled(writable());
+    for (QAction *a : m_tradeSettings->actions())
+        a->setEnabled(writable()); // stored in the book
 }

@@ -26,6 +26,7 @@ class PaymentCommands;
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolBar;
@@ -101,6 +102,8 @@ private:
     void reloadAttachments();
     void updatePaymentActions();
     void refuseEdits(const QString &message);
+    // False on a read-only book: the form shows, nothing is written.
+    bool writable() const;
 
     Db &m_db;
     ContractStore m_store;
@@ -144,7 +147,9 @@ private:
     QTabWidget *m_attachTabs = nullptr;
     QToolBar *m_tradeBar = nullptr;
     QToolBar *m_attachBar = nullptr;
+    QMenu *m_tradeSettings = nullptr;
     AttachmentCommands *m_attachments = nullptr;
+    QAction *m_attAdd = nullptr;
     QAction *m_attRemove = nullptr;
     QAction *m_attOpen = nullptr;
     QAction *m_attSaveAs = nullptr;

@@ -125,6 +125,9 @@ DictionaryDialog::DictionaryDialog(Db &db, QWidget *parent) : QDialog(parent), m
     lay->addLayout(body, 1);
     setFixedSize(560, 400);
 
+    // A read-only book shows its dictionary without changing it.
+    for (QPushButton *b : {add, change, remove})
+        b->setEnabled(!m_db.isReadOnly());
     connect(add, &QPushButton::clicked, this, &DictionaryDialog::addItem);
     connect(change, &QPushButton::clicked, this, &DictionaryDialog::changeItem);
     connect(remove, &QPushButton::clicked, this, &DictionaryDialog::deleteItems);
@@ -181,6 +184,8 @@ void DictionaryDialog::selectNode(QTreeWidgetItem *node)
 
 void DictionaryDialog::addItem()
 {
+    if (m_db.isReadOnly())
+        return;
     const QString text = m_ask(QString(), this);
     if (text.isEmpty() || m_category.isEmpty())
         return;
@@ -198,7 +203,7 @@ void DictionaryDialog::addItem()
 void DictionaryDialog::changeItem()
 {
     const QList<QListWidgetItem *> selected = m_items->selectedItems();
-    if (selected.size() != 1)
+    if (selected.size() != 1 || m_db.isReadOnly())
         return;
     QListWidgetItem *item = selected.first();
     const QString text = m_ask(item->text(), this);
@@ -220,7 +225,7 @@ void DictionaryDialog::changeItem()
 void DictionaryDialog::deleteItems()
 {
     QList<QListWidgetItem *> selected = m_items->selectedItems();
-    if (selected.isEmpty())
+    if (selected.isEmpty() || m_db.isReadOnly())
         return;
     QList<qint64> ids;
     for (QListWidgetItem *i : selected)

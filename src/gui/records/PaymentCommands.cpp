@@ -54,7 +54,7 @@ void PaymentCommands::refresh()
 
 void PaymentCommands::insertPayment(const QString &contractId)
 {
-    if (contractId.isEmpty())
+    if (contractId.isEmpty() || m_db.isReadOnly())
         return;
     PaymentForm form(m_db, m_parent);
     form.openNew(contractId);
@@ -88,7 +88,7 @@ void PaymentCommands::editPayment()
 void PaymentCommands::deletePayments()
 {
     GridModel *m = m_grid->gridModel();
-    if (!m->isOpen() || m->rowCount() == 0)
+    if (!m->isOpen() || m->rowCount() == 0 || m_db.isReadOnly())
         return;
     QList<int> rows = m_grid->selectedRows();
     if (rows.isEmpty() && m_grid->currentRow() >= 0)

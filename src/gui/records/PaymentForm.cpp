@@ -137,6 +137,7 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
     lay->setContentsMargins(0, 8, 0, 0);
     lay->addWidget(fields, 1);
     lay->addWidget(buttonBar());
+    setFieldPanel(fields);
 
     connect(m_copy, &QToolButton::clicked, this, [this] {
         const AmountParser::Result a = m_invoice->amount();
@@ -179,6 +180,7 @@ void PaymentForm::openNew(const QString &contractId)
 {
     setMode(NewMode);
     m_missing = false;
+    setSaveEnabled(!m_db.isReadOnly());
     m_record = PaymentRecord();
     m_record.contractId = contractId;
     const QDate today = AppEnv::today();
@@ -192,12 +194,15 @@ void PaymentForm::openNew(const QString &contractId)
     m_remark->clear();
     m_trOperator->setText(appState().currentUser);
     showContract(contractId);
+    markClean();
 }
 
 void PaymentForm::openEdit(qint64 paymentId)
 {
     setMode(EditMode);
     m_missing = false;
+    // A read-only book opens the payment for reading.
+    setSaveEnabled(!m_db.isReadOnly());
     m_record = PaymentRecord();
     m_record.id = paymentId;
     std::optional<PaymentRecord> r;
@@ -227,6 +232,7 @@ void PaymentForm::openEdit(qint64 paymentId)
     m_regDate->setValue(r->regDate);
     m_date->setValue(r->date);
     showContract(r->contractId);
+    markClean();
 }
 
 bool PaymentForm::write()

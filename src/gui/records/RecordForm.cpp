@@ -1,9 +1,16 @@
 #include "records/RecordForm.h"
 
+#include "app/Prompts.h"
 #include "notify/Popup.h"
 #include "app/ObjectNames.h"
+#include "records/MoneyBox.h"
 
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -26,9 +33,16 @@ RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
         b->setAutoDefault(false);
         lay->addWidget(b);
     }
+    // Ctrl+S anywhere in the form, also while a field has the focus.
+    auto *saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveKey);
+    m_saveClose->setToolTip(u"保存并关闭 ("_s + saveKey->shortcut().toString(QKeySequence::NativeText) + u')');
+    connect(saveKey, &QAction::triggered, this, [this] { save(TagSaveClose); });
     connect(m_saveAdd, &QPushButton::clicked, this, [this] { save(TagSaveAdd); });
     connect(m_saveClose, &QPushButton::clicked, this, [this] { save(TagSaveClose); });
-    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_close, &QPushButton::clicked, this, &RecordForm::reject);
 }
 
 void RecordForm::setSaveEnabled(bool on)
@@ -37,8 +51,62 @@ void RecordForm::setSaveEnabled(bool on)
     m_saveClose->setEnabled(on);
 }
 
+QStringList RecordForm::fieldTexts() const
+{
+    QStringList out;
+    if (!m_fields)
+        return out;
+    for (const QWidget *w : m_fields->findChildren<QWidget *>()) {
+        if (const auto *money = qobject_cast<const MoneyBox *>(w)) {
+            // A focused box shows its plain number: compare the amount, not the text.
+            const AmountParser::Result a = money->amount();
+            out << (a.ok ? (a.value ? QString::number(*a.value, 'g', 17) : QString()) : money->text());
+        } else if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+            out << combo->currentText();
+        } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w)) {
+            out << spin->text();
+        } else if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
+            // The line edit inside a combo or spin box is read through its owner.
+            const QWidget *owner = edit->parentWidget();
+            if (!qobject_cast<const QComboBox *>(owner) && !qobject_cast<const QAbstractSpinBox *>(owner))
+                out << edit->text();
+        } else if (const auto *memo = qobject_cast<const QPlainTextEdit *>(w)) {
+            out << memo->toPlainText();
+        }
+    }
+    return out;
+}
+
+void RecordForm::markClean()
+{
+    m_clean = fieldTexts();
+    m_loaded = true;
+}
+
+// A form never loaded holds nothing to lose.
+bool RecordForm::hasUnsavedChanges() const { return m_loaded && fieldTexts() != m_clean; }
+
+void RecordForm::reject()
+{
+    // A form that cannot save (a read-only book, a record gone) has nothing to keep.
+    if (m_saveClose->isEnabled() && hasUnsavedChanges()) {
+        switch (Prompts::current().askYesNoCancel(u"数据已修改，是否保存？"_s, u"提示"_s, PromptIcon::Question)) {
+        case PromptAnswer::Yes:
+            save(TagSaveClose); // closes only when the save succeeded
+            return;
+        case PromptAnswer::No:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
 void RecordForm::save(int tag)
 {
+    if (!m_saveClose->isEnabled())
+        return;
     if (!checkInput())
         return;
     if (!write())
@@ -48,7 +116,9 @@ void RecordForm::save(int tag)
     if (tag == TagSaveAdd) {
         startNewRecord();
         setMode(NewMode);
+        markClean();
     } else {
+        markClean();
         accept();
     }
 }

@@ -5,9 +5,14 @@
 // pop-up, then by the tag a fresh new record or closing. A write that
 // fails keeps the form open, in its mode, with every typed value.
 //
+// Closing (关闭, Escape, the window's close button) while the fields hold
+// something not yet saved asks "数据已修改，是否保存？": 是 saves and closes
+// when the save succeeds, 否 closes, 取消 stays. Ctrl+S is 保存并关闭.
+//
 // Thread-safety: GUI thread only.
 
 #include <QDialog>
+#include <QStringList>
 
 class QPushButton;
 class QWidget;
@@ -27,13 +32,26 @@ public:
     QPushButton *saveCloseButton() const { return m_saveClose; }
     QPushButton *closeButton() const { return m_close; }
 
-    // Runs the save protocol as the button with this tag would.
+    // Runs the save protocol as the button with this tag would; nothing
+    // while the save buttons are disabled.
     void save(int tag);
+    // True when a field shows something other than what was loaded or saved last.
+    bool hasUnsavedChanges() const;
+
+public slots:
+    // Closing asks first when there are unsaved changes (see above).
+    void reject() override;
 
 protected:
     void setMode(int mode) { m_mode = mode; }
-    // Enables or disables both save buttons (nothing to save).
+    // Enables or disables both save buttons (nothing to save, or a
+    // read-only book).
     void setSaveEnabled(bool on);
+    // The widget holding the record's fields; their texts decide whether
+    // the form holds unsaved changes.
+    void setFieldPanel(QWidget *panel) { m_fields = panel; }
+    // What the fields show now counts as saved.
+    void markClean();
     // True when the input may be written; says what is missing otherwise.
     virtual bool checkInput() = 0;
     // Writes the record; reports a failure itself and returns false.
@@ -44,7 +62,12 @@ protected:
     virtual void preparePopup() {}
 
 private:
+    QStringList fieldTexts() const;
+
     int m_mode = NewMode;
+    QWidget *m_fields = nullptr;
+    QStringList m_clean;
+    bool m_loaded = false;
     QWidget *m_bar = nullptr;
     QPushButton *m_saveAdd = nullptr;
     QPushButton *m_saveClose = nullptr;

@@ -11,6 +11,8 @@
 #include "data/Db.h"
 #include "views/GridModel.h"
 #include "views/ViewConfig.h"
+#include "views/ListKeys.h"
+#include "app/AppState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +86,8 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     // Payment toolbar.
     m_tradeBar = new QToolBar(parentWidget);
     m_tradeBar->setObjectName(ObjectNames::SpTBXToolbar3);
+    m_tradeBar->setWindowTitle(u"收付款记录"_s);
+    m_tradeBar->setAccessibleName(u"收付款记录"_s);
     m_tradeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_trdInsert = makeAction(ObjectNames::actTrdInset, u"增加"_s);
     m_trdEdit = makeAction(ObjectNames::actTrdEdit, u"编辑"_s);
@@ -106,12 +110,19 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     // Attachment toolbar.
     m_attachBar = new QToolBar(parentWidget);
     m_attachBar->setObjectName(ObjectNames::bxbarAtt);
+    m_attachBar->setWindowTitle(u"附件"_s);
+    m_attachBar->setAccessibleName(u"附件"_s);
     m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_attAdd = makeAction(ObjectNames::actAttAdd, u"添加"_s);
     m_attRemove = makeAction(ObjectNames::actAttRemove, u"删除"_s);
     m_attOpen = makeAction(ObjectNames::actAttOpen, u"打开"_s);
     m_attSaveAs = makeAction(ObjectNames::actAttSaveAs, u"另存为"_s);
     m_attachBar->addActions({m_attAdd, m_attRemove, m_attOpen, m_attSaveAs});
+    ListKeys::bind(m_trade, m_trdInsert, ListKeys::add());
+    ListKeys::bind(m_trade, m_trdEdit, ListKeys::edit());
+    ListKeys::bind(m_trade, m_trdDelete, ListKeys::remove());
+    ListKeys::bind(m_attach, m_attAdd, ListKeys::add());
+    ListKeys::bind(m_attach, m_attRemove, ListKeys::remove());
     setToolIcons(m_tradeBar);
     setToolIcons(m_attachBar);
 
@@ -217,6 +228,10 @@ void ContractLists::buildColumns()
             reportDbError(e);
         }
     }
+    // The column and search settings are stored in the book.
+    for (const QString &name : {u"actContSetSeach"_s, u"actContSetGrid"_s, u"actTrdSetSeach"_s, u"actTrdSetGrid"_s})
+        if (QAction *a = action(name))
+            a->setEnabled(!m_db.isReadOnly());
     updateAttachmentActions();
     updatePaymentActions();
 }
@@ -232,8 +247,10 @@ int ContractLists::runContractQuery(const ListQuery &query)
         // lets through: the group's count in the tree is this number.
         m_cont->gridModel()->open(m_db, query);
         return m_cont->gridModel()->sourceRowCount();
-    } catch (const DbError &) {
-        return 0;
+    } catch (const DbError &e) {
+        // Said here once; the caller keeps the count it had.
+        reportDbError(e);
+        return -1;
     }
 }
 
@@ -293,8 +310,18 @@ void ContractLists::refreshAttachments()
 void ContractLists::takeInContract(const QString &id)
 {
     GridModel *m = m_cont->gridModel();
-    if (!m->isOpen())
+    if (!m->isOpen()) {
+        // Nothing listed yet: every contract, the new one current.
+        if (runContractQuery(ListQuery{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s,
+                                       {appState().currentLevel}})
+            < 0)
+            return;
+        const int row = m->viewRowOfKey(id);
+        if (row >= 0)
+            m_cont->setCurrentRow(row);
+        m_contId->setText(m->keyOf(m_cont->currentRow()));
         return;
+    }
     try {
         const int row = m->takeInRows(ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
         if (row >= 0)
@@ -355,10 +382,12 @@ void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
 
 void ContractLists::updatePaymentActions()
 {
+    // A read-only book is read, never changed: 编辑 opens the payment for reading.
+    const bool writable = !m_db.isReadOnly();
     const bool hasContract = !m_contId->text().isEmpty();
     const bool hasRows = m_trade->model()->rowCount() > 0;
-    m_trdInsert->setEnabled(hasContract);
-    m_trdDelete->setEnabled(hasRows);
+    m_trdInsert->setEnabled(hasContract && writable);
+    m_trdDelete->setEnabled(hasRows && writable);
     m_trdEdit->setEnabled(hasRows);
     m_trdExport->setEnabled(hasRows);
     for (QAction *a : m_tradeExport->actions())
@@ -367,10 +396,11 @@ void ContractLists::updatePaymentActions()
 
 void ContractLists::updateAttachmentActions()
 {
+    const bool writable = !m_db.isReadOnly();
     const bool hasContract = !m_contId->text().isEmpty();
     const bool hasRows = m_attach->model()->rowCount() > 0;
-    m_attAdd->setEnabled(hasContract);
-    m_attRemove->setEnabled(hasRows);
+    m_attAdd->setEnabled(hasContract && writable);
+    m_attRemove->setEnabled(hasRows && writable);
     m_attOpen->setEnabled(hasRows);
     m_attSaveAs->setEnabled(hasRows);
 }

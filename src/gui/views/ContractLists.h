@@ -72,9 +72,9 @@ public:
     // Fills the contract list from the statement, with " ORDER BY " and
     // orderBy (a fixed fragment such as "ContRegDate DESC") when given.
     // Shows the hourglass while it runs. Returns the number of rows loaded
-    // (an advanced search filter may show fewer); 0 when the statement
-    // failed (the list is then empty). The statement becomes the
-    // current list statement either way.
+    // (an advanced search filter may show fewer); -1 when the statement
+    // failed (said to the user; the list is then empty). The statement
+    // becomes the current list statement either way.
     int runContractQuery(const ListQuery &query);
     // The statement that last filled the contract list, without ORDER BY.
     const ListQuery &currentListQuery() const { return m_listQuery; }
@@ -90,8 +90,8 @@ public:
     // that was never filled is left alone.
     void refresh();           // contract list (actContRefresh)
     // A contract just saved: its row joins the list without a reload and
-    // becomes the current row (the lower lists follow it). Nothing happens
-    // while the list was never filled.
+    // becomes the current row (the lower lists follow it). A list never
+    // filled is opened with every contract first.
     void takeInContract(const QString &id);
     // A contract just updated: its row shows the stored values again; the
     // lower lists follow when it is the current contract.

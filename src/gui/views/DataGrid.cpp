@@ -73,7 +73,9 @@ void DataGrid::setModel(QAbstractItemModel *model)
         m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::ensureCurrentRow)
                            << connect(model, &QAbstractItemModel::layoutChanged, this, &DataGrid::ensureCurrentRow)
                            << connect(model, &QAbstractItemModel::modelReset, m_footer, qOverload<>(&QWidget::update))
-                           << connect(model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update));
+                           << connect(model, &QAbstractItemModel::dataChanged, m_footer, qOverload<>(&QWidget::update))
+                           << connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::scheduleFitWhenFilled)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, &DataGrid::scheduleFitWhenFilled);
     }
     if (auto *gm = gridModel()) {
         m_modelConnections << connect(gm, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
@@ -308,6 +310,33 @@ void DataGrid::fitColumnsToContents()
     if (m_footerVisible)
         m_footer->update();
     emit columnSizeChanged();
+}
+
+void DataGrid::setFitToContentsWhenFilled(bool on)
+{
+    m_fitWhenFilled = on && !m_fit;
+    scheduleFitWhenFilled();
+}
+
+void DataGrid::scheduleFitWhenFilled()
+{
+    if (!m_fitWhenFilled)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_fitWhenFilled || !isVisible() || !model() || model()->rowCount() == 0)
+                return;
+            m_fitWhenFilled = false;
+            fitColumnsToContents();
+        },
+        Qt::QueuedConnection);
+}
+
+void DataGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    scheduleFitWhenFilled();
 }
 
 void DataGrid::fitColumns()

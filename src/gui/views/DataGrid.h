@@ -68,6 +68,10 @@ public:
     // grid that fits its columns to its width.
     void fitColumnsToContents();
     static QString fitColumnsText(); // "自动调整列宽"
+    // Fits the columns to their contents, as "自动调整列宽" does, the first
+    // time the grid is shown with rows (for a list nobody has sized yet).
+    void setFitToContentsWhenFilled(bool on);
+    bool fitsToContentsWhenFilled() const { return m_fitWhenFilled; }
     // The header's context menu, built for a column (for tests and shortcuts).
     QMenu *createHeaderMenu(int column);
 
@@ -87,6 +91,7 @@ protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -98,6 +103,8 @@ private:
     void onFilterActiveChanged(bool active);
     void fitColumns();
     void ensureCurrentRow();
+    // After the rows are laid out: the pending fit, when the grid shows rows.
+    void scheduleFitWhenFilled();
 
     GridModel *m_ownModel = nullptr;
     RowIndicatorHeader *m_indicator = nullptr;
@@ -112,5 +119,6 @@ private:
     bool m_inGeometry = false;
     bool m_headerPressed = false;
     bool m_userResized = false;
+    bool m_fitWhenFilled = false;
     int m_lastRow = -1;
 };

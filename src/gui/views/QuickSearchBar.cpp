@@ -21,6 +21,8 @@ QuickSearchBar::QuickSearchBar(QLineEdit *box, QAbstractButton *button, QObject 
 {
     if (m_button)
         connect(m_button, &QAbstractButton::clicked, this, &QuickSearchBar::search);
+    if (m_box)
+        connect(m_box, &QLineEdit::returnPressed, this, &QuickSearchBar::search);
 }
 
 QuickSearchBar *QuickSearchBar::addTo(QToolBar *toolBar)

@@ -47,6 +47,7 @@ void fill(TestBook &book)
         {u"更高 abc", u"庚公司", 150},
         {u"无级别 abc", u"辛公司", QVariant()},
         {u"无名", nullptr, 0},
+        {u"C:\\合同", u"壬公司", 0},
     };
     for (const auto &r : rows) {
         QVariantMap c{{u"ContName"_s, QString::fromUtf16(r.name)},
@@ -78,14 +79,14 @@ void TestQuickSearch::condition_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("valueCount");
     QTest::newRow("two fields") << QStringList{u"ContName:1"_s, u"ContAName:2"_s} << u"abc"_s
-                                << u"((book_text(ContName) LIKE ?) OR (book_text(ContAName) LIKE ?) )"_s << 2;
-    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((book_text(ContName) LIKE ?) )"_s << 1;
+                                << u"((book_text(ContName) LIKE ? ESCAPE '\\') OR (book_text(ContAName) LIKE ? ESCAPE '\\') )"_s << 2;
+    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 1;
     QTest::newRow("SeachTaxis order") << QStringList{u"ContName:5"_s, u"ContAName:2"_s, u"ContDept:3"_s} << u"x"_s
-                                      << u"((book_text(ContAName) LIKE ?) OR (book_text(ContDept) LIKE ?) OR (book_text(ContName) LIKE ?) )"_s << 3;
+                                      << u"((book_text(ContAName) LIKE ? ESCAPE '\\') OR (book_text(ContDept) LIKE ? ESCAPE '\\') OR (book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 3;
     QTest::newRow("money fields never searched")
         << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s << u"0 = 1"_s << 0;
     QTest::newRow("money beside text") << QStringList{u"ContTotal:1"_s, u"ContName:2"_s} << u"1"_s
-                                       << u"((book_text(ContName) LIKE ?) )"_s << 1;
+                                       << u"((book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 1;
     QTest::newRow("no field") << QStringList{} << u"abc"_s << u"0 = 1"_s << 0;
     QTest::newRow("empty text") << QStringList{u"ContName:1"_s} << QString() << QString() << 0;
 }
@@ -102,7 +103,7 @@ void TestQuickSearch::condition()
     QCOMPARE(c.sql, sql);
     QCOMPARE(c.values.size(), valueCount);
     for (const QVariant &v : c.values)
-        QCOMPARE(v.toString(), u'%' + text + u'%');
+        QCOMPARE(v.toString(), u'%' + escapeLikeText(text) + u'%');
 }
 
 void TestQuickSearch::unknownFieldIsLeftOut()
@@ -113,7 +114,7 @@ void TestQuickSearch::unknownFieldIsLeftOut()
     book.db.exec(u"INSERT INTO VIEWCFG (TableName, OldFieldName, ValueType, IsSeach, SeachTaxis) "
                  "VALUES ('Contract', 'ContName) OR (1=1', 1, 1, 0), ('Contract', 'contaname', 1, 1, 1)"_s);
     QCOMPARE(searchFields(book.db, u"Contract"_s), QStringList{u"ContAName"_s});
-    QCOMPARE(buildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((book_text(ContAName) LIKE ?) )"_s);
+    QCOMPARE(buildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((book_text(ContAName) LIKE ? ESCAPE '\\') )"_s);
 }
 
 void TestQuickSearch::search_data()
@@ -126,11 +127,14 @@ void TestQuickSearch::search_data()
     QTest::newRow("ASCII case-insensitive") << both << u"ABC"_s << QStringList{u"abc 合同"_s};
     QTest::newRow("trimmed") << both << u"  abc\t"_s << QStringList{u"abc 合同"_s};
     QTest::newRow("second field") << both << u"乙公"_s << QStringList{u"ABX"_s};
-    QTest::newRow("underscore is one character") << both << u"a_c"_s << QStringList{u"a_c"_s, u"abc 合同"_s};
-    QTest::newRow("percent alone: every visible contract with a value")
-        << QStringList{u"ContAName:1"_s} << u"%"_s
-        << QStringList{u"100% 付款"_s, u"ABX"_s, u"O'Brien 采购"_s, u"a_c"_s, u"abc 合同"_s};
-    QTest::newRow("percent inside") << both << u"0%付"_s << QStringList{u"100% 付款"_s};
+    // A typed wildcard matches only itself.
+    QTest::newRow("underscore is itself") << both << u"a_c"_s << QStringList{u"a_c"_s};
+    QTest::newRow("percent alone is itself") << both << u"%"_s << QStringList{u"100% 付款"_s};
+    QTest::newRow("percent inside") << both << u"0% 付"_s << QStringList{u"100% 付款"_s};
+    QTest::newRow("percent for a blank is no wildcard") << both << u"0%付"_s << QStringList{};
+    QTest::newRow("percent between is no wildcard") << both << u"a%c"_s << QStringList{};
+    QTest::newRow("escape character is itself") << both << u"\\"_s << QStringList{u"C:\\合同"_s};
+    QTest::newRow("escape before a wildcard") << both << u"\\_"_s << QStringList{};
     QTest::newRow("apostrophe searched for") << both << u"O'Brien"_s << QStringList{u"O'Brien 采购"_s};
     QTest::newRow("lone apostrophe") << both << u"'"_s << QStringList{u"O'Brien 采购"_s};
     QTest::newRow("quote cannot end the value") << both << u"x') OR (1=1) OR ('"_s << QStringList{};
@@ -180,7 +184,7 @@ void TestQuickSearch::statementShape()
     markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
     const ListQuery q = quickSearchStatement(book.db, u"abc"_s, 100, {});
     QCOMPARE(q.sql,
-        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ?) OR (book_text(ContAName) LIKE ?) )))"_s);
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ? ESCAPE '\\') OR (book_text(ContAName) LIKE ? ESCAPE '\\') )))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"%abc%"_s, u"%abc%"_s}));
     markSearch(book.db, {});
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);

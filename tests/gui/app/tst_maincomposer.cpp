@@ -18,6 +18,7 @@
 #include "views/GridModel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <QToolBar>
@@ -51,6 +52,10 @@ private slots:
     void newContractPresetFromFocusedGroup();
     void activeFilterShowsItself();
     void updateTimerSendsTheRequest();
+    void newContractBeforeAnyGroupIsListed();
+    void groupCountsFollowAnAdd();
+    void failedCountKeepsTheOldCount();
+    void toolbarsCarryNames();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -397,6 +402,114 @@ void TestMainComposer::updateTimerSendsTheRequest()
     QVERIFY(!timer->isActive());
 }
 
+namespace {
+// Fills the six required boxes of the open contract form and saves it.
+void saveNewContract(ContractForm &form, const QString &number)
+{
+    QTimer::singleShot(0, &form, [&form, number] {
+        form.numberEdit()->setText(number);
+        form.nameEdit()->setText(u"合同 "_s + number);
+        form.aNameEdit()->setText(u"甲"_s);
+        form.bNameEdit()->setText(u"乙"_s);
+        form.typeBox()->setEditText(u"收款"_s);
+        form.save(RecordForm::TagSaveClose);
+    });
+}
+} // namespace
+
+void TestMainComposer::newContractBeforeAnyGroupIsListed()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    ContractLists *lists = m_composer->lists();
+    QVERIFY(!lists->contractGrid()->gridModel()->isOpen());
+    QString id;
+    m_composer->contractCommands()->setFormHook([&id](ContractForm &form) {
+        id = form.contractId();
+        saveNewContract(form, u"N-1"_s);
+    });
+    m_composer->contractCommands()->insertAction()->trigger();
+    // Every contract is listed, the new one current.
+    QCOMPARE(lists->contractGrid()->model()->rowCount(), 6);
+    QCOMPARE(lists->currentContractId(), id);
+    QCOMPARE(lists->contractGrid()->gridModel()->keyOf(lists->contractGrid()->currentRow()), id);
+    // 刷新 keeps it there.
+    lists->contractRefreshAction()->trigger();
+    QCOMPARE(lists->contractGrid()->model()->rowCount(), 6);
+    QCOMPARE(lists->currentContractId(), id);
+    QCOMPARE(user.shown.size(), 0);
+}
+
+void TestMainComposer::groupCountsFollowAnAdd()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    QAbstractItemModel *tree = m_composer->groups()->tree()->model();
+    select(u"合同分类"_s);
+    QTRY_VERIFY(findNode(tree, u"合同分类"_s).data().toString().endsWith(u"(5)"_s));
+    select(u"销售二组"_s);
+    QTRY_VERIFY(findNode(tree, u"销售二组"_s).data().toString().endsWith(u"(1)"_s));
+    m_composer->contractCommands()->setFormHook([](ContractForm &form) { saveNewContract(form, u"N-2"_s); });
+    m_composer->contractCommands()->insertAction()->trigger();
+    // The new contract is in 销售二组 (the focused group) and in every contract.
+    QCOMPARE(findNode(tree, u"销售二组"_s).data().toString(), u"销售二组(2)"_s);
+    QCOMPARE(findNode(tree, u"合同分类"_s).data().toString(), u"合同分类(6)"_s);
+    // Deleting it counts again as well.
+    user.answer(true).answer(true);
+    m_composer->contractCommands()->deleteAction()->trigger();
+    QCOMPARE(findNode(tree, u"销售二组"_s).data().toString(), u"销售二组(1)"_s);
+    QCOMPARE(findNode(tree, u"合同分类"_s).data().toString(), u"合同分类(5)"_s);
+    QCOMPARE(user.unansweredQuestions(), 0);
+}
+
+void TestMainComposer::failedCountKeepsTheOldCount()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    QAbstractItemModel *tree = m_composer->groups()->tree()->model();
+    select(u"销售"_s);
+    QTRY_COMPARE(findNode(tree, u"销售"_s).data().toString(), u"销售(3)"_s);
+    select(u"财务"_s);
+    QTRY_COMPARE(findNode(tree, u"财务"_s).data().toString(), u"财务(1)"_s);
+    // The group lists now fail: the link table is gone.
+    book.db.exec(u"ALTER TABLE ClassRecord RENAME TO ClassRecordGone"_s);
+    select(u"销售"_s);
+    QTRY_COMPARE(user.shown.size(), 1);
+    QVERIFY(user.lastText().startsWith(u"列表读取失败。\n"_s));
+    QCOMPARE(findNode(tree, u"销售"_s).data().toString(), u"销售(3)"_s);
+    QCOMPARE(findNode(tree, u"财务"_s).data().toString(), u"财务(1)"_s);
+    // Counting again after a change: said once for all nodes, counts kept.
+    user.clear();
+    m_composer->groups()->recountShownNodes();
+    QCOMPARE(user.shown.size(), 1);
+    QVERIFY(user.lastText().startsWith(u"分组的合同数读取失败，显示的仍是原来的数目。\n"_s));
+    QCOMPARE(findNode(tree, u"销售"_s).data().toString(), u"销售(3)"_s);
+}
+
+void TestMainComposer::toolbarsCarryNames()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    startWindow(book);
+    const QList<std::pair<QString, QString>> bars = {{ObjectNames::SpTBXToolbar1, u"合同"_s},
+                                                     {ObjectNames::SpTBXToolbar3, u"收付款记录"_s},
+                                                     {ObjectNames::bxbarAtt, u"附件"_s}};
+    m_window->show();
+    for (const auto &[name, text] : bars) {
+        auto *bar = m_window->findChild<QToolBar *>(name);
+        QVERIFY2(bar, qPrintable(name));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), text);
+    }
+}
 
 QTEST_MAIN(TestMainComposer)
 #include "tst_maincomposer.moc"

@@ -130,7 +130,7 @@ void TestMainMenus::menuBarInOrder_data()
                         << QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s,
                                        u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s};
     QTest::newRow("编辑") << u"编辑(&E)"_s
-                        << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加"_s, u"编辑"_s, u"删除"_s};
+                        << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s};
     QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s};
     QTest::newRow("设置") << u"设置(&S)"_s
                         << QStringList{u"皮肤 > 取消皮肤, LE4黑, LE4蓝, Longhorn, Vista黑, Vista白"_s,
@@ -169,14 +169,14 @@ void TestMainMenus::toolBarsInOrder_data()
     QTest::addColumn<QStringList>("items");
     const QString exportMenu = u"导出 > 导出成Excel, 导出成Html, 导出成Text"_s;
     QTest::newRow("contracts") << ObjectNames::SpTBXToolbar1
-                               << QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
+                               << QStringList{u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
                                               u"设置 > 设置查询, 设置表格, 自动调整列宽"_s, exportMenu, u"-"_s,
                                               u"退出"_s};
     QTest::newRow("payments") << ObjectNames::SpTBXToolbar3
-                              << QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
+                              << QStringList{u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
                                              u"设置 > 设置查询, 设置表格, 自动调整列宽"_s, exportMenu};
     QTest::newRow("attachments") << ObjectNames::bxbarAtt
-                                 << QStringList{u"添加"_s, u"删除"_s, u"打开"_s, u"另存为"_s};
+                                 << QStringList{u"添加\tIns"_s, u"删除\tDel"_s, u"打开"_s, u"另存为"_s};
     QTest::newRow("groups") << ObjectNames::bxbarSort
                             << QStringList{u"添加分组"_s, u"添加子分组"_s, u"删除分组"_s, u"编辑分组"_s,
                                            u"刷新分组"_s, u"向下移动"_s, u"向上移动"_s};

@@ -97,6 +97,9 @@ private slots:
     void deleteFailureRollsBack();
     void menuRefreshIsTheListsRefresh();
     void paymentsOfTheMainWindow();
+    void attachmentsChangedInTheFormShowAfterClosing();
+    void keysOfTheContractList_data();
+    void keysOfTheContractList();
 };
 
 void TestContractCommands::newContractEntersTheListWithoutReload()
@@ -273,6 +276,84 @@ void TestContractCommands::paymentsOfTheMainWindow()
     f.lists->paymentDeleteAction()->trigger();
     QCOMPARE(trade->rowCount(), 2);
     QCOMPARE(f.count(u"SELECT count(*) FROM Trade WHERE ContID = 'A'"_s), 2);
+}
+
+void TestContractCommands::attachmentsChangedInTheFormShowAfterClosing()
+{
+    Fixture f;
+    ScriptedPrompts user;
+    QCOMPARE(f.lists->currentContractId(), u"A"_s);
+    QCOMPARE(f.lists->attachGrid()->model()->rowCount(), 1);
+    f.commands->setFormHook([](ContractForm &form) {
+        onModal([&form](QWidget *) {
+            form.attachmentGrid()->setCurrentRow(0);
+            form.attachmentAction(N::actAttRemove)->trigger();
+            QCOMPARE(form.attachmentGrid()->model()->rowCount(), 0);
+            click(&form, N::btnClose);
+        });
+    });
+    user.answer(true); // 此操作不可恢复,是否要继续?
+    f.commands->editAction()->trigger();
+    QCOMPARE(f.count(u"SELECT count(*) FROM Attachment WHERE ContID = 'A'"_s), 0);
+    QCOMPARE(f.lists->attachGrid()->model()->rowCount(), 0);
+    QVERIFY(!f.lists->attachmentRemoveAction()->isEnabled());
+    QCOMPARE(user.unansweredQuestions(), 0);
+}
+
+void TestContractCommands::keysOfTheContractList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("keyText");
+    QTest::newRow("Insert adds") << int(Qt::Key_Insert) << N::actContInsert << u"Ins"_s;
+    QTest::newRow("Enter edits") << int(Qt::Key_Return) << N::actContEdit << u"Enter"_s;
+    QTest::newRow("keypad Enter edits") << int(Qt::Key_Enter) << N::actContEdit << u"Enter"_s;
+    QTest::newRow("Delete deletes") << int(Qt::Key_Delete) << N::actContDelete << u"Del"_s;
+}
+
+void TestContractCommands::keysOfTheContractList()
+{
+    QFETCH(int, key);
+    QFETCH(QString, command);
+    QFETCH(QString, keyText);
+    Fixture f;
+    ScriptedPrompts user;
+    QAction *action = nullptr;
+    for (QAction *a : {f.commands->insertAction(), f.commands->editAction(), f.commands->deleteAction()})
+        if (a->objectName() == command)
+            action = a;
+    QVERIFY(action);
+    // Menus show the key beside the command, the tool tip names it.
+    QCOMPARE(action->shortcut().toString(QKeySequence::NativeText), keyText);
+    QCOMPARE(action->toolTip(), action->text() + u" ("_s + keyText + u')');
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    DataGrid *grid = f.lists->contractGrid();
+    grid->setCurrentRow(1);
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    int mode = 0;
+    QString id;
+    f.commands->setFormHook([&mode, &id](ContractForm &form) {
+        mode = form.mode();
+        id = form.contractId();
+        onModal([&form](QWidget *) { form.reject(); });
+    });
+    if (command == N::actContDelete)
+        user.answer(true).answer(false); // both questions; Cancel at the list's
+    QTest::keyClick(grid, Qt::Key(key));
+    if (command == N::actContInsert) {
+        QCOMPARE(mode, int(RecordForm::NewMode));
+    } else if (command == N::actContEdit) {
+        QCOMPARE(mode, int(RecordForm::EditMode));
+        QCOMPARE(id, u"B"_s);
+    } else {
+        QCOMPARE(mode, 0);
+        QCOMPARE(user.texts(), (QStringList{u"确定要进行删除操作吗，当前操作不能撤销。\n并删除相关收付款记录"_s,
+                                           u"你确信要删除记录吗？此操作不可恢复!"_s}));
+        QCOMPARE(f.count(u"SELECT count(*) FROM Contract"_s), 3);
+    }
+    QCOMPARE(user.unansweredQuestions(), 0);
 }
 
 QTEST_MAIN(TestContractCommands)

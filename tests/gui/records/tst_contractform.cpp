@@ -110,6 +110,10 @@ private slots:
     void tabLeavesDateBox();
     void dateSectionsByArrowKeys();
     void dropDownsNamedByTheirLabels();
+    void closingWithUnsavedChanges_data();
+    void closingWithUnsavedChanges();
+    void ctrlSSavesAndCloses();
+    void keysOfTheFormsLists();
 };
 
 void TestContractForm::init()
@@ -251,11 +255,12 @@ void TestContractForm::closeWithoutSavingLeavesNoLinks()
     QCOMPARE(form.pendingGroups(), (QList<int>{5, 6}));
     QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
     fillRequired(&form, u"HT-9"_s);
+    user.answerYesNoCancel(PromptAnswer::No);
     click(&form, N::btnClose);
     QCOMPARE(form.result(), int(QDialog::Rejected));
     QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
-    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(user.texts(), QStringList{u"数据已修改，是否保存？"_s});
 }
 
 void TestContractForm::presetGroupDeletedMeanwhile()
@@ -705,6 +710,157 @@ void TestContractForm::dropDownsNamedByTheirLabels()
                      {N::cboxContMoneyType, u"货种"_s},
                      {N::cboxTrCash, u"支付方式"_s},
                      {N::cboxTrEmployee, u"业务员"_s}});
+}
+
+void TestContractForm::closingWithUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<QString>("change"); // "", "name", "incomplete", "money focus"
+    QTest::addColumn<int>("how");        // 0 关闭, 1 Escape, 2 the window's close button
+    QTest::addColumn<int>("answer");     // -1 no question expected, else a PromptAnswer
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<int>("contracts");  // contracts in the book afterwards
+    QTest::addColumn<QStringList>("texts");
+    const QString ask = u"数据已修改，是否保存？"_s;
+    const int yes = int(PromptAnswer::Yes), no = int(PromptAnswer::No), cancel = int(PromptAnswer::Cancel);
+    QTest::newRow("new, nothing typed, 关闭") << false << QString() << 0 << -1 << false << 0 << QStringList();
+    QTest::newRow("new, nothing typed, Escape") << false << QString() << 1 << -1 << false << 0 << QStringList();
+    QTest::newRow("edit, nothing typed, Escape") << true << QString() << 1 << -1 << false << 1 << QStringList();
+    QTest::newRow("edit, money box only focused") << true << u"money focus"_s << 1 << -1 << false << 1
+                                                   << QStringList();
+    QTest::newRow("new, typed, 否") << false << u"name"_s << 0 << no << false << 0 << QStringList{ask};
+    QTest::newRow("new, typed, 取消 stays") << false << u"name"_s << 1 << cancel << true << 0 << QStringList{ask};
+    QTest::newRow("new, typed, 是 saves") << false << u"name"_s << 1 << yes << false << 1 << QStringList{ask};
+    QTest::newRow("new, window closed, 是 saves") << false << u"name"_s << 2 << yes << false << 1
+                                                   << QStringList{ask};
+    QTest::newRow("new, 是 but incomplete stays") << false << u"incomplete"_s << 0 << yes << true << 0
+                                                  << QStringList{ask, kRequired};
+    QTest::newRow("edit, typed, 是 saves") << true << u"name"_s << 1 << yes << false << 1 << QStringList{ask};
+    QTest::newRow("edit, typed, 否 keeps the book") << true << u"name"_s << 0 << no << false << 1
+                                                    << QStringList{ask};
+}
+
+void TestContractForm::closingWithUnsavedChanges()
+{
+    QFETCH(bool, editMode);
+    QFETCH(QString, change);
+    QFETCH(int, how);
+    QFETCH(int, answer);
+    QFETCH(bool, stays);
+    QFETCH(int, contracts);
+    QFETCH(QStringList, texts);
+    TestBook book;
+    if (editMode)
+        book.addContract({{u"ID"_s, u"E"_s}, {u"ContName"_s, u"旧名"_s}, {u"ContNumber"_s, u"E-1"_s},
+                          {u"ContAName"_s, u"甲"_s}, {u"ContBName"_s, u"乙"_s}, {u"ContType"_s, u"收款"_s},
+                          {u"ContTotal"_s, 1234.5}, {u"RangeEdit"_s, 0}});
+    ScriptedPrompts user;
+    if (answer >= 0)
+        user.answerYesNoCancel(PromptAnswer(answer));
+    ContractForm form(book.db);
+    if (editMode)
+        form.openEdit(u"E"_s);
+    else
+        form.openNew();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (change == u"name"_s && !editMode)
+        fillRequired(&form, u"HT-1"_s);
+    else if (change == u"name"_s)
+        type(&form, N::EdtContName, u"新名"_s);
+    else if (change == u"incomplete"_s)
+        type(&form, N::EdtContName, u"只有名称"_s);
+    else if (change == u"money focus"_s) {
+        form.activateWindow();
+        child<MoneyBox>(&form, N::CedtContTotal)->setFocus();
+        QTRY_VERIFY(child<MoneyBox>(&form, N::CedtContTotal)->hasFocus());
+    }
+    if (how == 0)
+        click(&form, N::btnClose);
+    else if (how == 1)
+        QTest::keyClick(&form, Qt::Key_Escape);
+    else
+        form.close();
+    QCOMPARE(form.isVisible(), stays);
+    QCOMPARE(user.texts(), texts);
+    if (!texts.isEmpty()) {
+        QCOMPARE(user.shown.first().kind, u"askYesNoCancel"_s);
+        QCOMPARE(user.shown.first().caption, u"提示"_s);
+    }
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), contracts);
+    if (editMode)
+        QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract"_s).toString(),
+                 answer == int(PromptAnswer::Yes) ? u"新名"_s : u"旧名"_s);
+    QCOMPARE(user.unansweredQuestions(), 0);
+}
+
+void TestContractForm::ctrlSSavesAndCloses()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    fillRequired(&form, u"HT-5"_s);
+    QLineEdit *name = child<QLineEdit>(&form, N::EdtContName);
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract WHERE ContNumber = 'HT-5'"_s), 1);
+    QVERIFY(child<QPushButton>(&form, N::btnSaveClose)->toolTip().contains(u"Ctrl+S"_s));
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestContractForm::keysOfTheFormsLists()
+{
+    TestBook book;
+    book.addContract({{u"ID"_s, u"K"_s}, {u"ContName"_s, u"合同K"_s}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade(ContID, TrFact, TrDate) VALUES('K', 10, '2024-02-02')"_s);
+    book.db.exec(u"INSERT INTO Attachment(ContID, AttTitle, AttMode) VALUES('K', '图纸', 3)"_s);
+    ScriptedPrompts user;
+    ContractForm form(book.db);
+    form.openEdit(u"K"_s);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // The tool tips name the keys.
+    QCOMPARE(form.paymentAction(N::actTrdInset)->toolTip(), u"增加 (Ins)"_s);
+    QCOMPARE(form.paymentAction(N::actTrdEdit)->toolTip(), u"编辑 (Enter)"_s);
+    QCOMPARE(form.paymentAction(N::actTrdDelete)->toolTip(), u"删除 (Del)"_s);
+    QCOMPARE(form.attachmentAction(N::actAttAdd)->toolTip(), u"添加 (Ins)"_s);
+    QCOMPARE(form.attachmentAction(N::actAttRemove)->toolTip(), u"删除 (Del)"_s);
+    // Enter on a payment opens it; Delete asks before removing.
+    DataGrid *payments = form.paymentGrid();
+    payments->setFocus();
+    QTRY_VERIFY(payments->hasFocus());
+    QString opened;
+    onModal([&opened](QWidget *dlg) {
+        opened = dlg->objectName();
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    QTest::keyClick(payments, Qt::Key_Return);
+    QCOMPARE(opened, N::TfTradeInfo);
+    form.activateWindow();
+    payments->setFocus();
+    QTRY_VERIFY(payments->hasFocus());
+    user.answer(false);
+    QTest::keyClick(payments, Qt::Key_Delete);
+    QCOMPARE(user.texts(), QStringList{u"此操作不可恢复,是否要继续?"_s});
+    // Delete on the attachment list asks the attachment question.
+    user.clear();
+    DataGrid *attachments = form.attachmentGrid();
+    attachments->setFocus();
+    QTRY_VERIFY(attachments->hasFocus());
+    user.answer(true);
+    QTest::keyClick(attachments, Qt::Key_Delete);
+    QCOMPARE(user.texts(), QStringList{u"此操作不可恢复,是否要继续?"_s});
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Attachment"_s), 0);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Trade"_s), 1);
+    QCOMPARE(user.unansweredQuestions(), 0);
 }
 
 QTEST_MAIN(TestContractForm)

@@ -85,6 +85,8 @@ private slots:
     void failedSaveKeepsForm();
     void deletedPaymentOrContract();
     void paymentCommandsInTheContractForm();
+    void closingWithUnsavedChanges_data();
+    void closingWithUnsavedChanges();
 };
 
 void TestPaymentForm::newPaymentDefaults()
@@ -256,6 +258,53 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
     QCOMPARE(user.last()->icon, PromptIcon::Question);
     QCOMPARE(column(grid, u"TrRemark"_s), QStringList{u"二改"_s});
     QCOMPARE(book.db.scalar(u"SELECT group_concat(TrRemark) FROM Trade"_s).toString(), u"二改"_s);
+}
+
+void TestPaymentForm::closingWithUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("editMode");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<QString>("remark"); // the stored remark afterwards ("-" for no payment)
+    const int yes = int(PromptAnswer::Yes), no = int(PromptAnswer::No), cancel = int(PromptAnswer::Cancel);
+    QTest::newRow("new, untouched") << false << false << -1 << false << u"-"_s;
+    QTest::newRow("edit, untouched") << true << false << -1 << false << u"旧"_s;
+    QTest::newRow("new, typed, 否") << false << true << no << false << u"-"_s;
+    QTest::newRow("new, typed, 取消") << false << true << cancel << true << u"-"_s;
+    QTest::newRow("new, typed, 是") << false << true << yes << false << u"新备注"_s;
+    QTest::newRow("edit, typed, 是") << true << true << yes << false << u"新备注"_s;
+    QTest::newRow("edit, typed, 否") << true << true << no << false << u"旧"_s;
+}
+
+void TestPaymentForm::closingWithUnsavedChanges()
+{
+    QFETCH(bool, editMode);
+    QFETCH(bool, typed);
+    QFETCH(int, answer);
+    QFETCH(bool, stays);
+    QFETCH(QString, remark);
+    TestBook book;
+    const QString c = contract(book);
+    ScriptedPrompts user;
+    if (answer >= 0)
+        user.answerYesNoCancel(PromptAnswer(answer));
+    PaymentForm form(book.db);
+    if (editMode) {
+        book.db.exec(u"INSERT INTO Trade(ContID, TrRemark, TrFact, TrDate) VALUES(?, '旧', 5, '2024-01-01')"_s, {c});
+        form.openEdit(book.db.scalar(u"SELECT ID FROM Trade"_s).toLongLong());
+    } else {
+        form.openNew(c);
+    }
+    form.show();
+    if (typed)
+        form.remarkEdit()->setPlainText(u"新备注"_s);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QCOMPARE(form.isVisible(), stays);
+    QCOMPARE(user.texts(), answer < 0 ? QStringList() : QStringList{u"数据已修改，是否保存？"_s});
+    const QVariant stored = book.db.scalar(u"SELECT TrRemark FROM Trade"_s);
+    QCOMPARE(stored.isValid() && !stored.isNull() ? stored.toString() : u"-"_s, remark);
+    QCOMPARE(user.unansweredQuestions(), 0);
 }
 
 QTEST_MAIN(TestPaymentForm)

@@ -88,6 +88,9 @@ private slots:
     void exportWritesShownColumnsAndRows();
     void exportCancelledOrFailing();
     void dragOfSelectedContracts();
+    void listsNobodySizedAreFittedOnce_data();
+    void listsNobodySizedAreFittedOnce();
+    void toolbarsAndKeys();
 };
 
 void TestContractLists::widgetsAndActions()
@@ -180,14 +183,16 @@ void TestContractLists::failedQueryGivesEmptyList()
     f.lists->runContractQuery(kAll);
     QCOMPARE(f.trade()->rowCount(), 2);
     const ListQuery broken{u"SELECT * FROM Contract WHERE (ContName = 'x)"_s, {}};
-    QCOMPARE(f.lists->runContractQuery(broken), 0);
+    QCOMPARE(f.lists->runContractQuery(broken), -1);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(f.cont()->rowCount(), 0);
     QVERIFY(!f.cont()->isOpen());
     QCOMPARE(f.lists->currentListQuery(), broken);
     QCOMPARE(f.lists->currentContractId(), QString());
     QCOMPARE(f.trade()->rowCount(), 0);
-    QVERIFY(prompts.shown.isEmpty());
+    // Said once, starting with what failed.
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(prompts.lastText().startsWith(u"列表读取失败。\n"_s));
 }
 
 void TestContractLists::lowerListsFollowCurrentContract()
@@ -361,6 +366,9 @@ void TestContractLists::fitColumnsToContents()
     f.book.db.exec(u"INSERT INTO Trade(ContID, TrRegDate, TrFact, TrDate) VALUES('D', '2024-05-01', 1234567.89, "
                    "'2024-05-02')"_s);
     ScriptedPrompts user;
+    // Fitted here by command only, not as a list nobody has sized.
+    f.lists->contractGrid()->setFitToContentsWhenFilled(false);
+    f.lists->tradeGrid()->setFitToContentsWhenFilled(false);
     f.lists->runContractQuery(kAll);
     DataGrid *g = f.lists->contractGrid();
     g->setCurrentRow(f.cont()->viewRowOfKey(u"D"_s));
@@ -543,6 +551,77 @@ void TestContractLists::dragOfSelectedContracts()
     QCOMPARE(f.lists->selectedContractIds(), (QStringList{u"A"_s, u"C"_s}));
     std::unique_ptr<QMimeData> mime(f.cont()->mimeData(g->selectionModel()->selectedIndexes()));
     QCOMPARE(mime->data(u"application/x-veskcont-contract-ids"_s), QByteArray("A\nC"));
+}
+
+void TestContractLists::listsNobodySizedAreFittedOnce_data()
+{
+    QTest::addColumn<bool>("resizedBefore");
+    QTest::newRow("widths of a new book") << false;
+    QTest::newRow("a column resized before") << true;
+}
+
+void TestContractLists::listsNobodySizedAreFittedOnce()
+{
+    QFETCH(bool, resizedBefore);
+    Fixture f;
+    ScriptedPrompts user;
+    const QString longName = u"一份名字很长、六十个像素根本放不下的设备采购合同"_s;
+    f.add(u"D"_s, longName, u"2024-01-04"_s, 3512345.5);
+    if (resizedBefore) {
+        f.book.db.exec(u"UPDATE VIEWCFG SET DisplayWidth = 61 WHERE OldFieldName IN ('ContNumber', 'TrFact')"_s);
+        f.lists->buildColumns();
+    }
+    const auto stillNew = [&f](const QString &table) { return hasNewBookWidths(f.book.db, table); };
+    DataGrid *g = f.lists->contractGrid();
+    const int name = g->gridModel()->columnOfField(u"ContName"_s);
+    // Shown but empty: nothing to fit to yet.
+    QCoreApplication::processEvents();
+    QCOMPARE(g->columnWidth(name), 60);
+    QCOMPARE(g->fitsToContentsWhenFilled(), !resizedBefore);
+    f.lists->runContractQuery(kAll);
+    QVERIFY(f.trade()->rowCount() > 0);
+    if (resizedBefore) {
+        QCoreApplication::processEvents();
+        QCOMPARE(g->columnWidth(name), 60);
+        QVERIFY(!stillNew(u"Contract"_s));
+        QCOMPARE(f.book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE OldFieldName = 'ContName'"_s).toInt(), 60);
+        return;
+    }
+    // As 自动调整列宽 does, and stored.
+    QTRY_VERIFY(g->columnWidth(name) > g->fontMetrics().horizontalAdvance(longName));
+    QTRY_VERIFY(!stillNew(u"Contract"_s));
+    QCOMPARE(f.book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName = 'Contract' AND "
+                              "OldFieldName = 'ContName'"_s).toInt(),
+             g->columnWidth(name));
+    QTRY_VERIFY(!stillNew(u"Trade"_s));
+    QVERIFY(!f.lists->tradeGrid()->fitsToContentsWhenFilled());
+    // The attachment list fits its width instead; its stored widths stay.
+    QVERIFY(stillNew(u"Attachment"_s));
+    // Once: the next build keeps what was stored.
+    f.lists->buildColumns();
+    QVERIFY(!g->fitsToContentsWhenFilled());
+    QVERIFY(user.shown.isEmpty());
+}
+
+void TestContractLists::toolbarsAndKeys()
+{
+    Fixture f;
+    // Screen readers name the toolbars.
+    QCOMPARE(f.lists->tradeToolBar()->accessibleName(), u"收付款记录"_s);
+    QCOMPARE(f.lists->attachToolBar()->accessibleName(), u"附件"_s);
+    // Insert, Enter and Delete on the lower lists, named in the tool tips.
+    const QList<std::tuple<QString, QString, DataGrid *>> keys = {
+        {ObjectNames::actTrdInset, u"增加 (Ins)"_s, f.lists->tradeGrid()},
+        {ObjectNames::actTrdEdit, u"编辑 (Enter)"_s, f.lists->tradeGrid()},
+        {ObjectNames::actTrdDelete, u"删除 (Del)"_s, f.lists->tradeGrid()},
+        {ObjectNames::actAttAdd, u"添加 (Ins)"_s, f.lists->attachGrid()},
+        {ObjectNames::actAttRemove, u"删除 (Del)"_s, f.lists->attachGrid()}};
+    for (const auto &[name, tip, grid] : keys) {
+        QAction *a = f.lists->action(name);
+        QCOMPARE(a->toolTip(), tip);
+        QVERIFY2(grid->actions().contains(a), qPrintable(name));
+        QCOMPARE(a->shortcutContext(), Qt::WidgetShortcut);
+    }
 }
 
 QTEST_MAIN(TestContractLists)

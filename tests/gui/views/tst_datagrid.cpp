@@ -38,6 +38,9 @@ struct Fixture {
         ids << book.addContract({{u"ContName"_s, u"丙方合同"_s}, {u"ContTotal"_s, 300.0}});
         ids << book.addContract({{u"ContName"_s, u"甲方合同"_s}, {u"ContTotal"_s, 1000.5}, {u"ContGMoney"_s, 1.0}});
         buildGridColumns(book.db, u"Contract"_s, &grid, u"con"_s);
+        // These cases look at the stored widths; the first fitting of a
+        // list nobody sized has its own test with the main window's lists.
+        grid.setFitToContentsWhenFilled(false);
         grid.gridModel()->open(book.db, kAll);
         grid.setFooterVisible(true);
         grid.resize(900, 400);

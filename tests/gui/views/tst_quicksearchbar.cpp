@@ -20,7 +20,7 @@ private slots:
     void initTestCase() { qRegisterMetaType<ListQuery>(); }
     void clickSearchesAndBecomesCurrent();
     void emptyBoxRepeatsStatementInForce();
-    void enterDoesNothing();
+    void enterSearches();
     void brokenBookShowsDataLayerMessage();
     void placeholderWhileNoFieldTicked();
 };
@@ -62,7 +62,7 @@ void TestQuickSearchBar::clickSearchesAndBecomesCurrent()
     QTest::mouseClick(f.button, Qt::LeftButton);
     QCOMPARE(spy.size(), 1);
     const ListQuery q = spy.at(0).at(0).value<ListQuery>();
-    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ?) )))"_s);
+    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ? ESCAPE '\\') )))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"%它's%"_s}));
     QCOMPARE(f.bar->currentStatement(), q);
 }
@@ -90,17 +90,21 @@ void TestQuickSearchBar::emptyBoxRepeatsStatementInForce()
     QCOMPARE(spy.at(2).at(0).value<ListQuery>(), search);
 }
 
-void TestQuickSearchBar::enterDoesNothing()
+void TestQuickSearchBar::enterSearches()
 {
     Fixture f;
     QSignalSpy spy(f.bar, &QuickSearchBar::listRequested);
     f.box->setText(u"abc"_s);
     QTest::keyClick(f.box, Qt::Key_Return);
-    QCOMPARE(spy.size(), 0);
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(spy.at(0).at(0).value<ListQuery>().values.contains(u"%abc%"_s));
+    QTest::keyClick(f.box, Qt::Key_Enter);
+    QCOMPARE(spy.size(), 2);
+    // The box's decorative button still does nothing.
     const QList<QAction *> actions = f.box->actions();
     QCOMPARE(actions.size(), 1);
     actions.first()->trigger();
-    QCOMPARE(spy.size(), 0);
+    QCOMPARE(spy.size(), 2);
 }
 
 void TestQuickSearchBar::brokenBookShowsDataLayerMessage()

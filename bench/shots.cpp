@@ -217,8 +217,8 @@ std::vector<Shot> shots()
                         return new UpdateNoticeDialog(r);
                     }});
     // As showColumnSettings opens it: rows read before showing.
-    for (int mode : {1, 2}) {
-        list.push_back({mode == 1 ? u"tfsetgrid.png"_s : u"tfsetgrid-search.png"_s,
+    for (ColumnSettings::Mode mode : {ColumnSettings::Mode::Grid, ColumnSettings::Mode::Search}) {
+        list.push_back({mode == ColumnSettings::Mode::Grid ? u"tfsetgrid.png"_s : u"tfsetgrid-search.png"_s,
                         [mode](Scene &s) -> QWidget * {
                             auto *dlg = new ColumnSettingsDialog(s.db, u"Contract"_s, mode);
                             dlg->load();

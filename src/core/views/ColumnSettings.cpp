@@ -6,18 +6,18 @@
 
 using namespace Qt::StringLiterals;
 
-ColumnSettings::ColumnSettings(Db &db, const QString &table, int mode, QObject *parent)
-    : QAbstractTableModel(parent), m_db(db), m_table(table), m_mode(mode == SearchMode ? SearchMode : GridMode)
+ColumnSettings::ColumnSettings(Db &db, const QString &table, Mode mode, QObject *parent)
+    : QAbstractTableModel(parent), m_db(db), m_table(table), m_mode(mode)
 {
 }
 
-QString ColumnSettings::caption() const { return m_mode == GridMode ? u"表格设置"_s : u"查找设置"_s; }
+QString ColumnSettings::caption() const { return m_mode == Mode::Grid ? u"表格设置"_s : u"查找设置"_s; }
 
-QString ColumnSettings::flagColumn() const { return m_mode == GridMode ? u"IsDisplay"_s : u"IsSeach"_s; }
+QString ColumnSettings::flagColumn() const { return m_mode == Mode::Grid ? u"IsDisplay"_s : u"IsSeach"_s; }
 
 void ColumnSettings::reload()
 {
-    const QString sql = m_mode == GridMode
+    const QString sql = m_mode == Mode::Grid
         ? u"SELECT ID, DisplayName, IsDisplay FROM VIEWCFG WHERE ((TableName = ?) and (IsHideDisplay = 0) and "
           "(IsHide = 0) and (IsModify = 0)) order by ViewTaxis"_s
         : u"SELECT ID, DisplayName, IsSeach FROM VIEWCFG WHERE ((TableName = ?) and (IsHideDisplay = 0) and "
@@ -84,7 +84,7 @@ void ColumnSettings::selectAll()
 {
     m_pending = -1;
     setViewFlagForAll(m_db, m_table, flagColumn(), true);
-    if (m_mode == GridMode)
+    if (m_mode == Mode::Grid)
         Prompts::current().message(u"请至少保留一项显示内容。不然会没有显示内容!"_s, u"提示"_s,
                                    PromptIcon::Information);
     reload();
@@ -94,7 +94,7 @@ void ColumnSettings::clearAll()
 {
     m_pending = -1;
     setViewFlagForAll(m_db, m_table, flagColumn(), false);
-    if (m_mode == SearchMode)
+    if (m_mode == Mode::Search)
         Prompts::current().message(u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s, u"提示"_s,
                                    PromptIcon::Information);
     reload();
@@ -131,7 +131,7 @@ QVariant ColumnSettings::headerData(int section, Qt::Orientation orientation, in
         return QVariant();
     if (section == 0)
         return u"字段名称"_s;
-    return m_mode == GridMode ? u"是否隐藏"_s : u"是否查找"_s;
+    return m_mode == Mode::Grid ? u"是否隐藏"_s : u"是否查找"_s;
 }
 
 Qt::ItemFlags ColumnSettings::flags(const QModelIndex &index) const

@@ -15,11 +15,12 @@ class Db;
 class ColumnSettings : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Mode { GridMode = 1, SearchMode = 2 };
+    // Which flag the dialog edits: shown in the list, or looked at by quick search.
+    enum class Mode { Grid, Search };
 
-    ColumnSettings(Db &db, const QString &table, int mode, QObject *parent = nullptr);
+    ColumnSettings(Db &db, const QString &table, Mode mode, QObject *parent = nullptr);
 
-    int mode() const { return m_mode; }
+    Mode mode() const { return m_mode; }
     QString table() const { return m_table; }
     // "表格设置" or "查找设置".
     QString caption() const;
@@ -61,7 +62,7 @@ private:
     };
     Db &m_db;
     QString m_table;
-    int m_mode;
+    Mode m_mode;
     QList<Row> m_rows;
     int m_current = -1;
     int m_pending = -1;

@@ -86,8 +86,7 @@ void MainComposer::placeWidgets()
 {
     m_window.setGroupPanel(m_groups);
     m_window.setContractPage(m_lists->contractGrid());
-    m_lists->contIdEdit()->hide();
-    m_window.setTradePage(pageOf(m_lists->tradeToolBar(), m_lists->tradeGrid(), m_lists->contIdEdit()));
+    m_window.setTradePage(pageOf(m_lists->tradeToolBar(), m_lists->tradeGrid()));
     m_window.setAttachmentPage(pageOf(m_lists->attachToolBar(), m_lists->attachGrid()));
 }
 

@@ -1,4 +1,5 @@
 #include "attachments/AttachmentCommands.h"
+#include "views/WaitCursor.h"
 
 #include "app/AppState.h"
 #include "app/Prompts.h"
@@ -23,14 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 AttachmentMode g_storageMode = kDefaultAttachmentMode;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 } // namespace
 
 AttachmentCommands::AttachmentCommands(Db &db, std::function<QString()> contractId, DataGrid *list, QWidget *parent)

@@ -36,10 +36,10 @@ protected:
     }
 };
 
-QLabel *bandLabel(QWidget *band, const char *name, const QString &text, int x, int y, bool bold)
+QLabel *bandLabel(QWidget *band, const QString &name, const QString &text, int x, int y, bool bold)
 {
     auto *l = new QLabel(text, band);
-    l->setObjectName(QString::fromLatin1(name));
+    l->setObjectName(name);
     // Its own sheet, so a skin's text colour does not reach the light band.
     l->setStyleSheet(u"color: rgb(68, 68, 68)"_s);
     if (bold) {
@@ -66,8 +66,8 @@ GroupAssignDialog::GroupAssignDialog(Db &db, const QString &contractId, QWidget 
     auto *band = new GradientBand(this);
     band->setObjectName(ObjectNames::PaintBox);
     band->setGeometry(0, 0, 415, 57);
-    bandLabel(band, "Label1", u"隶属分组选择"_s, 9, 18, true);
-    bandLabel(band, "Label2", u"请在原有的分组中选择一个或多个分组名。"_s, 9, 36, false);
+    bandLabel(band, ObjectNames::Label1, u"隶属分组选择"_s, 9, 18, true);
+    bandLabel(band, ObjectNames::Label2, u"请在原有的分组中选择一个或多个分组名。"_s, 9, 36, false);
 
     auto *bevel = new QFrame(this);
     bevel->setObjectName(ObjectNames::Bevel1);

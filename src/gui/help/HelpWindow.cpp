@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
@@ -17,6 +18,11 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The help window of this process; cleared when it is deleted.
+QPointer<HelpWindow> g_helpWindow;
+} // namespace
 
 namespace {
 const QString kPageFolder = u":/help/"_s;
@@ -70,6 +76,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(ObjectNames::hlpWindow);
     setWindowTitle(windowTitleText());
     setAttribute(Qt::WA_DeleteOnClose);
+    g_helpWindow = this;
     resize(900, 600);
 
     m_back = new QToolButton(this);
@@ -133,12 +140,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 HelpWindow *HelpWindow::openWindow()
 {
     // A closed window lingers until its deferred delete; it no longer counts.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *help = qobject_cast<HelpWindow *>(w);
-        if (help && !help->isHidden() && help->windowTitle() == windowTitleText())
-            return help;
-    }
-    return nullptr;
+    return g_helpWindow && !g_helpWindow->isHidden() ? g_helpWindow.data() : nullptr;
 }
 
 HelpWindow *HelpWindow::showTopic(const QString &topic, QWidget *parent)

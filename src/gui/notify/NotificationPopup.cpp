@@ -91,10 +91,11 @@ NotificationPopup::NotificationPopup() : QWidget(nullptr, Qt::Tool | Qt::Framele
     setFocusPolicy(Qt::NoFocus);
     resize(ClientWidth, ClientHeight);
 
-    static const char *const iconNames[] = {"imgError", "imgWarning", "imgOK", "imgInfo"};
+    const QString *const iconNames[] = {&ObjectNames::imgError, &ObjectNames::imgWarning, &ObjectNames::imgOK,
+                                        &ObjectNames::imgInfo};
     for (int i = 0; i < 4; ++i) {
         auto *img = new QLabel(this);
-        img->setObjectName(QLatin1String(iconNames[i]));
+        img->setObjectName(*iconNames[i]);
         img->setGeometry(9, 9, 32, 32);
         img->setPixmap(kindPicture(i));
         img->hide();

@@ -145,6 +145,7 @@ void ContractForm::buildFields(QWidget *panel)
             star->setStyleSheet(u"color: red"_s);
             grid->addWidget(star, row, col * 3 + 1 + span);
         }
+        return label;
     };
 
     m_number = lineEdit(ObjectNames::EdtContNumber, panel);
@@ -239,11 +240,8 @@ void ContractForm::buildFields(QWidget *panel)
     m_groupButton->setToolTip(u"选择隶属分组"_s);
     groupLay->addWidget(m_groupText, 1);
     groupLay->addWidget(m_groupButton);
-    place(u"隶属分组"_s, groupRow, 10, 0, false, 4);
     // The label's buddy is the text box, not the row holding it.
-    for (QLabel *l : panel->findChildren<QLabel *>())
-        if (l->buddy() == groupRow)
-            l->setBuddy(m_groupText);
+    place(u"隶属分组"_s, groupRow, 10, 0, false, 4)->setBuddy(m_groupText);
     grid->setRowStretch(11, 1);
     grid->addWidget(m_operator, 12, 0);
 
@@ -314,8 +312,8 @@ void ContractForm::buildLists(QWidget *panel)
     connect(remove, &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
     connect(refresh, &QAction::triggered, m_payments.get(), &PaymentCommands::refresh);
     connect(adv, &QAction::triggered, this, [this] { showFilterBuilder(m_tradeGrid->gridModel(), this); });
-    connect(setSearch, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 2, this); });
-    connect(setGrid, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, 1, this); });
+    connect(setSearch, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, ColumnSettings::Mode::Search, this); });
+    connect(setGrid, &QAction::triggered, this, [this] { showColumnSettings(m_db, u"Trade"_s, ColumnSettings::Mode::Grid, this); });
     connect(m_payments.get(), &PaymentCommands::listChanged, this, &ContractForm::updatePaymentActions);
     connect(m_tradeGrid, &DataGrid::columnSizeChanged, this, [this] { saveColumnWidths(m_db, u"Trade"_s, m_tradeGrid); });
     connect(m_tradeGrid, &DataGrid::columnPositionChanged, this,

@@ -54,6 +54,7 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
         label->setBuddy(box);
         grid->addWidget(label, row, col * 2, Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(box, row, col * 2 + 1, 1, span);
+        return label;
     };
     auto readOnlyEdit = [&](const QString &name) {
         auto *e = new QLineEdit(fields);
@@ -125,13 +126,10 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
     place(u"登记日期"_s, m_regDate, 3, 0);
     place(u"发票金额"_s, m_invoice, 3, 1);
     place(u"原操作员"_s, m_contOperator, 4, 0);
-    place(u"实收(付)金额"_s, factRow, 4, 1);
+    place(u"实收(付)金额"_s, factRow, 4, 1)->setBuddy(m_fact); // the amount box, not its row
     place(u"操作员"_s, m_trOperator, 5, 0);
     place(u"业务员"_s, m_employee, 5, 1);
     place(u"备注"_s, m_remark, 6, 0, 3);
-    for (QLabel *l : fields->findChildren<QLabel *>())
-        if (l->buddy() == factRow)
-            l->setBuddy(m_fact);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 8, 0, 0);

@@ -39,9 +39,9 @@ RecordForm::RecordForm(QWidget *parent) : QDialog(parent)
     saveKey->setShortcutContext(Qt::WindowShortcut);
     addAction(saveKey);
     m_saveClose->setToolTip(u"保存并关闭 ("_s + saveKey->shortcut().toString(QKeySequence::NativeText) + u')');
-    connect(saveKey, &QAction::triggered, this, [this] { save(TagSaveClose); });
-    connect(m_saveAdd, &QPushButton::clicked, this, [this] { save(TagSaveAdd); });
-    connect(m_saveClose, &QPushButton::clicked, this, [this] { save(TagSaveClose); });
+    connect(saveKey, &QAction::triggered, this, [this] { save(AfterSave::Close); });
+    connect(m_saveAdd, &QPushButton::clicked, this, [this] { save(AfterSave::StartNew); });
+    connect(m_saveClose, &QPushButton::clicked, this, [this] { save(AfterSave::Close); });
     connect(m_close, &QPushButton::clicked, this, &RecordForm::reject);
 }
 
@@ -92,7 +92,7 @@ void RecordForm::reject()
     if (m_saveClose->isEnabled() && hasUnsavedChanges()) {
         switch (Prompts::current().askYesNoCancel(u"数据已修改，是否保存？"_s, u"提示"_s, PromptIcon::Question)) {
         case PromptAnswer::Yes:
-            save(TagSaveClose); // closes only when the save succeeded
+            save(AfterSave::Close); // closes only when the save succeeded
             return;
         case PromptAnswer::No:
             break;
@@ -103,7 +103,7 @@ void RecordForm::reject()
     QDialog::reject();
 }
 
-void RecordForm::save(int tag)
+void RecordForm::save(AfterSave then)
 {
     if (!m_saveClose->isEnabled())
         return;
@@ -113,7 +113,7 @@ void RecordForm::save(int tag)
         return;
     preparePopup();
     showPopup(u" 操作成功!"_s, PopupKind::SystemTip);
-    if (tag == TagSaveAdd) {
+    if (then == AfterSave::StartNew) {
         startNewRecord();
         setMode(NewMode);
         markClean();

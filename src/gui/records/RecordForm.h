@@ -21,20 +21,20 @@ class RecordForm : public QDialog {
     Q_OBJECT
 public:
     enum Mode { NewMode = 1, EditMode = 2 };
-    static constexpr int TagSaveAdd = 1;
-    static constexpr int TagSaveClose = 30;
+    // What the form does after a successful save.
+    enum class AfterSave { StartNew, Close };
 
     explicit RecordForm(QWidget *parent = nullptr);
 
-    int mode() const { return m_mode; }
+    Mode mode() const { return m_mode; }
     QWidget *buttonBar() const { return m_bar; }
     QPushButton *saveAddButton() const { return m_saveAdd; }
     QPushButton *saveCloseButton() const { return m_saveClose; }
     QPushButton *closeButton() const { return m_close; }
 
-    // Runs the save protocol as the button with this tag would; nothing
-    // while the save buttons are disabled.
-    void save(int tag);
+    // Runs the save protocol as 保存并新增 (StartNew) or 保存并关闭 (Close)
+    // would; nothing while the save buttons are disabled.
+    void save(AfterSave then);
     // True when a field shows something other than what was loaded or saved last.
     bool hasUnsavedChanges() const;
 
@@ -43,7 +43,7 @@ public slots:
     void reject() override;
 
 protected:
-    void setMode(int mode) { m_mode = mode; }
+    void setMode(Mode mode) { m_mode = mode; }
     // Enables or disables both save buttons (nothing to save, or a
     // read-only book).
     void setSaveEnabled(bool on);
@@ -64,7 +64,7 @@ protected:
 private:
     QStringList fieldTexts() const;
 
-    int m_mode = NewMode;
+    Mode m_mode = NewMode;
     QWidget *m_fields = nullptr;
     QStringList m_clean;
     bool m_loaded = false;

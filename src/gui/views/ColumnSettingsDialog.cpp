@@ -18,7 +18,7 @@ namespace {
 void reportDbError(const DbError &e) { Prompts::current().fail(u"列设置没有保存。"_s, e.message(), programTitle()); }
 } // namespace
 
-ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, int mode, QWidget *parent)
+ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, ColumnSettings::Mode mode, QWidget *parent)
     : QDialog(parent), m_settings(new ColumnSettings(db, table, mode, this))
 {
     setObjectName(ObjectNames::TFSetGrid);
@@ -102,7 +102,7 @@ void ColumnSettingsDialog::reject()
     QDialog::reject();
 }
 
-void showColumnSettings(Db &db, const QString &table, int mode, QWidget *parent)
+void showColumnSettings(Db &db, const QString &table, ColumnSettings::Mode mode, QWidget *parent)
 {
     ColumnSettingsDialog dlg(db, table, mode, parent);
     if (!dlg.load())

@@ -1,12 +1,13 @@
 #pragma once
-// The column settings dialog: which columns a list hides (mode 1, "表格设置")
-// or which fields quick search looks at (mode 2, "查找设置"). A changed box
+// The column settings dialog: which columns a list hides (Grid, "表格设置")
+// or which fields quick search looks at (Search, "查找设置"). A changed box
 // is written when the user moves to another row or presses "保存"; "退出"
 // drops the change of the current row.
 
+#include "views/ColumnSettings.h"
+
 #include <QDialog>
 
-class ColumnSettings;
 class DataGrid;
 class Db;
 class QAction;
@@ -14,7 +15,7 @@ class QAction;
 class ColumnSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    ColumnSettingsDialog(Db &db, const QString &table, int mode, QWidget *parent = nullptr);
+    ColumnSettingsDialog(Db &db, const QString &table, ColumnSettings::Mode mode, QWidget *parent = nullptr);
 
     ColumnSettings *settings() const { return m_settings; }
     DataGrid *grid() const { return m_grid; }
@@ -41,5 +42,5 @@ private:
     QAction *m_exit;
 };
 
-// Shows the dialog modally for the table in mode 1 (grid) or 2 (search).
-void showColumnSettings(Db &db, const QString &table, int mode, QWidget *parent = nullptr);
+// Shows the dialog modally for the table in the given mode.
+void showColumnSettings(Db &db, const QString &table, ColumnSettings::Mode mode, QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "views/ContractLists.h"
+#include "views/WaitCursor.h"
 #include "views/ToolIcons.h"
 #include "app/ProgramInfo.h"
 #include "app/ObjectNames.h"
@@ -32,14 +33,6 @@ const QString kTradeSql = u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDa
 
 void reportDbError(const DbError &e) { Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle()); }
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 // A toolbar button that opens its action's submenu.
 void addMenuButton(QToolBar *bar, QAction *holder)
 {
@@ -71,17 +64,17 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_attach->setObjectName(ObjectNames::grdAttachDB);
     m_attach->setFitColumnsToWidth(true);
 
-    m_contId = new QLineEdit(parentWidget);
-    m_contId->setObjectName(ObjectNames::EdtContID);
-    m_contId->setReadOnly(true);
-    m_contId->hide();
 
     // The contract toolbar's own commands; the main window places them.
     m_contRefresh = makeAction(ObjectNames::actContRefresh, u"刷新"_s);
     QAction *refresh = m_contRefresh;
     connect(refresh, &QAction::triggered, this, &ContractLists::refresh);
-    m_contSettings = makeSettingsMenu(u"Cont"_s, kContract, m_cont, ObjectNames::actContFitColumns, m_cont);
-    m_contExport = makeExportMenu(u"Cont"_s, m_cont, m_cont);
+    const ListCommandNames contNames{ObjectNames::mnuContSet,         ObjectNames::actContSetSeach,
+                                     ObjectNames::actContSetGrid,     ObjectNames::actContFitColumns,
+                                     ObjectNames::mnuContExport,      ObjectNames::actContExportExcel,
+                                     ObjectNames::actContExportHtml,  ObjectNames::actContExportText};
+    m_contSettings = makeSettingsMenu(contNames, kContract, m_cont, m_cont);
+    m_contExport = makeExportMenu(contNames, m_cont, m_cont);
 
     // Payment toolbar.
     m_tradeBar = new QToolBar(parentWidget);
@@ -99,11 +92,15 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_trdAdvSearch = makeAction(ObjectNames::actTrdAdvSeach, u"高级查询"_s);
     m_tradeBar->addAction(m_trdAdvSearch);
     m_tradeBar->addSeparator();
-    m_tradeSettings = makeSettingsMenu(u"Trd"_s, kTrade, m_trade, ObjectNames::actTrdFitColumns, m_tradeBar);
+    const ListCommandNames tradeNames{ObjectNames::mnuTrdSet,         ObjectNames::actTrdSetSeach,
+                                      ObjectNames::actTrdSetGrid,     ObjectNames::actTrdFitColumns,
+                                      ObjectNames::mnuTrdExport,      ObjectNames::actTrdExportExcel,
+                                      ObjectNames::actTrdExportHtml,  ObjectNames::actTrdExportText};
+    m_tradeSettings = makeSettingsMenu(tradeNames, kTrade, m_trade, m_tradeBar);
     addMenuButton(m_tradeBar, m_tradeSettings->menuAction());
     QAction *tradeExport = makeAction(ObjectNames::actTrdExport, u"导出"_s);
     m_trdExport = tradeExport;
-    m_tradeExport = makeExportMenu(u"Trd"_s, m_trade, m_tradeBar);
+    m_tradeExport = makeExportMenu(tradeNames, m_trade, m_tradeBar);
     tradeExport->setMenu(m_tradeExport);
     addMenuButton(m_tradeBar, tradeExport);
 
@@ -127,7 +124,6 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     setToolIcons(m_attachBar);
 
     connect(m_cont, &DataGrid::currentRowChanged, this, &ContractLists::onContractRowChanged);
-    connect(m_contId, &QLineEdit::textChanged, this, &ContractLists::followContract);
 
     const struct {
         DataGrid *grid;
@@ -150,7 +146,7 @@ ContractLists::~ContractLists()
     // Widgets nobody placed are ours to remove.
     for (QWidget *w : {static_cast<QWidget *>(m_cont), static_cast<QWidget *>(m_trade),
                        static_cast<QWidget *>(m_attach), static_cast<QWidget *>(m_tradeBar),
-                       static_cast<QWidget *>(m_attachBar), static_cast<QWidget *>(m_contId)})
+                       static_cast<QWidget *>(m_attachBar)})
         if (w && !w->parent())
             delete w;
 }
@@ -172,32 +168,37 @@ QAction *ContractLists::makeAction(const QString &name, const QString &text)
     return a;
 }
 
-QMenu *ContractLists::makeSettingsMenu(
-    const QString &key, const QString &table, DataGrid *list, const QString &fitName, QWidget *parent)
+QMenu *ContractLists::makeSettingsMenu(const ListCommandNames &names, const QString &table, DataGrid *list,
+                                       QWidget *parent)
 {
     auto *menu = new QMenu(u"设置"_s, parent);
-    menu->setObjectName(u"mnu"_s + key + u"Set"_s);
-    QAction *search = makeAction(u"act"_s + key + u"SetSeach"_s, u"设置查询"_s);
-    QAction *grid = makeAction(u"act"_s + key + u"SetGrid"_s, u"设置表格"_s);
-    QAction *fit = makeAction(fitName, DataGrid::fitColumnsText());
+    menu->setObjectName(names.settingsMenu);
+    QAction *search = makeAction(names.setSearch, u"设置查询"_s);
+    QAction *grid = makeAction(names.setGrid, u"设置表格"_s);
+    QAction *fit = makeAction(names.fitColumns, DataGrid::fitColumnsText());
     menu->addAction(search);
     menu->addAction(grid);
     menu->addAction(fit);
-    connect(search, &QAction::triggered, this, [this, table] { showSettings(table, 2); });
-    connect(grid, &QAction::triggered, this, [this, table] { showSettings(table, 1); });
+    connect(search, &QAction::triggered, this, [this, table] { showSettings(table, ColumnSettings::Mode::Search); });
+    connect(grid, &QAction::triggered, this, [this, table] { showSettings(table, ColumnSettings::Mode::Grid); });
     // The grid stores the widths through its columnSizeChanged.
     connect(fit, &QAction::triggered, list, &DataGrid::fitColumnsToContents);
     return menu;
 }
 
-QMenu *ContractLists::makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent)
+QMenu *ContractLists::makeExportMenu(const ListCommandNames &names, DataGrid *grid, QWidget *parent)
 {
     auto *menu = new QMenu(u"导出"_s, parent);
-    menu->setObjectName(u"mnu"_s + key + u"Export"_s);
-    const char *formats[] = {"Excel", "Html", "Text"};
-    for (int f = 1; f <= 3; ++f) {
-        const QString suffix = QString::fromLatin1(formats[f - 1]);
-        QAction *a = makeAction(u"act"_s + key + u"Export"_s + suffix, u"导出成"_s + suffix);
+    menu->setObjectName(names.exportMenu);
+    const struct {
+        ExportFormat format;
+        const QString &name;
+        QString text;
+    } formats[] = {{ExportFormat::Excel, names.exportExcel, u"导出成Excel"_s},
+                   {ExportFormat::Html, names.exportHtml, u"导出成Html"_s},
+                   {ExportFormat::Text, names.exportText, u"导出成Text"_s}};
+    for (const auto &[f, name, text] : formats) {
+        QAction *a = makeAction(name, text);
         menu->addAction(a);
         // The grid may be gone before the action is.
         connect(a, &QAction::triggered, this, [this, grid = QPointer<DataGrid>(grid), f] { exportGrid(grid, f); });
@@ -256,7 +257,15 @@ int ContractLists::runContractQuery(const ListQuery &query)
 
 void ContractLists::adjustIndicatorWidth(int rows) { m_cont->setIndicatorWidth(indicatorWidthForRows(rows)); }
 
-QString ContractLists::currentContractId() const { return m_contId->text(); }
+QString ContractLists::currentContractId() const { return m_currentId; }
+
+void ContractLists::setCurrentContract(const QString &id)
+{
+    if (id == m_currentId)
+        return;
+    m_currentId = id;
+    followContract(id);
+}
 
 QStringList ContractLists::selectedContractIds() const
 {
@@ -270,7 +279,7 @@ void ContractLists::onContractRowChanged(int row)
 {
     if (m_holdCurrent)
         return;
-    m_contId->setText(m_cont->gridModel()->keyOf(row));
+    setCurrentContract(m_cont->gridModel()->keyOf(row));
 }
 
 void ContractLists::followContract(const QString &id)
@@ -285,7 +294,7 @@ void ContractLists::followContract(const QString &id)
 void ContractLists::loadLowerList(DataGrid *grid, const QString &sql)
 {
     try {
-        grid->gridModel()->open(m_db, ListQuery{sql, {m_contId->text()}});
+        grid->gridModel()->open(m_db, ListQuery{sql, {m_currentId}});
     } catch (const DbError &e) {
         reportDbError(e);
     }
@@ -319,7 +328,7 @@ void ContractLists::takeInContract(const QString &id)
         const int row = m->viewRowOfKey(id);
         if (row >= 0)
             m_cont->setCurrentRow(row);
-        m_contId->setText(m->keyOf(m_cont->currentRow()));
+        setCurrentContract(m->keyOf(m_cont->currentRow()));
         return;
     }
     try {
@@ -329,7 +338,7 @@ void ContractLists::takeInContract(const QString &id)
     } catch (const DbError &e) {
         reportDbError(e);
     }
-    m_contId->setText(m->keyOf(m_cont->currentRow()));
+    setCurrentContract(m->keyOf(m_cont->currentRow()));
 }
 
 void ContractLists::rereadContract(const QString &id)
@@ -340,7 +349,7 @@ void ContractLists::rereadContract(const QString &id)
     } catch (const DbError &e) {
         reportDbError(e);
     }
-    if (id == m_contId->text())
+    if (id == m_currentId)
         followContract(id);
 }
 
@@ -353,7 +362,7 @@ void ContractLists::dropContracts(const QStringList &ids)
     int target = m->rowCount() == 0 ? -1 : std::clamp(row, 0, m->rowCount() - 1);
     m_cont->setCurrentRow(target);
     m_holdCurrent = false;
-    m_contId->setText(m->keyOf(m_cont->currentRow()));
+    setCurrentContract(m->keyOf(m_cont->currentRow()));
 }
 
 void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
@@ -375,7 +384,7 @@ void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
     grid->setCurrentRow(target);
     m_holdCurrent = false;
     if (followKey)
-        m_contId->setText(m->keyOf(grid->currentRow()));
+        setCurrentContract(m->keyOf(grid->currentRow()));
 }
 
 // ---------------------------------------------------------------- commands
@@ -384,7 +393,7 @@ void ContractLists::updatePaymentActions()
 {
     // A read-only book is read, never changed: 编辑 opens the payment for reading.
     const bool writable = !m_db.isReadOnly();
-    const bool hasContract = !m_contId->text().isEmpty();
+    const bool hasContract = !m_currentId.isEmpty();
     const bool hasRows = m_trade->model()->rowCount() > 0;
     m_trdInsert->setEnabled(hasContract && writable);
     m_trdDelete->setEnabled(hasRows && writable);
@@ -397,7 +406,7 @@ void ContractLists::updatePaymentActions()
 void ContractLists::updateAttachmentActions()
 {
     const bool writable = !m_db.isReadOnly();
-    const bool hasContract = !m_contId->text().isEmpty();
+    const bool hasContract = !m_currentId.isEmpty();
     const bool hasRows = m_attach->model()->rowCount() > 0;
     m_attAdd->setEnabled(hasContract && writable);
     m_attRemove->setEnabled(hasRows && writable);
@@ -405,11 +414,11 @@ void ContractLists::updateAttachmentActions()
     m_attSaveAs->setEnabled(hasRows);
 }
 
-void ContractLists::exportGrid(DataGrid *grid, int format)
+void ContractLists::exportGrid(DataGrid *grid, ExportFormat format)
 {
     // The list's caption as the main window's tabs show it.
     const QString title = grid == m_cont ? u"合同信息"_s : grid == m_trade ? u"收付款记录"_s : u"附件"_s;
     exportGridToFile(grid, format, dialogParent(), title);
 }
 
-void ContractLists::showSettings(const QString &table, int mode) { showColumnSettings(m_db, table, mode, dialogParent()); }
+void ContractLists::showSettings(const QString &table, ColumnSettings::Mode mode) { showColumnSettings(m_db, table, mode, dialogParent()); }

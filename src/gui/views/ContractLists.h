@@ -2,8 +2,7 @@
 // The three lists of the main window and what ties them together: the
 // contract list (grdContdb), the payments (grdTradedb, toolbar SpTBXToolbar3)
 // and the attachments (grdAttachDB, toolbar bxbarAtt) of the current
-// contract, and the hidden EdtContID holding the current contract's ID. The
-// main window places the widgets; this object fills and follows them.
+// contract. The main window places the widgets; this object fills and follows them.
 //
 // The current contract is the ID of the contract list's current row. Every
 // change of it reloads the payment and attachment lists and re-evaluates
@@ -12,6 +11,8 @@
 // Thread-safety: GUI thread only.
 
 #include "data/ListQuery.h"
+#include "views/ColumnSettings.h"
+#include "views/ListExport.h"
 #include "views/DataGrid.h"
 
 #include <QHash>
@@ -42,7 +43,6 @@ public:
     DataGrid *attachGrid() const { return m_attach; }   // grdAttachDB
     QToolBar *tradeToolBar() const { return m_tradeBar; }   // SpTBXToolbar3
     QToolBar *attachToolBar() const { return m_attachBar; } // bxbarAtt
-    QLineEdit *contIdEdit() const { return m_contId; }      // EdtContID (hidden)
     // An action by its object name: actContRefresh, actContSetSeach,
     // actContSetGrid, actContFitColumns, actContExportExcel/Html/Text, actTrdInset, actTrdEdit,
     // actTrdDelete, actTrdRefresh, actTrdAdvSeach, actTrdSetSeach,
@@ -110,18 +110,22 @@ signals:
 
 private:
     QAction *makeAction(const QString &name, const QString &text);
-    // 设置 (mnu<key>Set): act<key>SetSeach and act<key>SetGrid for the table's
-    // settings, and "自动调整列宽" (fitName) for the list.
-    QMenu *makeSettingsMenu(
-        const QString &key, const QString &table, DataGrid *list, const QString &fitName, QWidget *parent);
-    // 导出 (mnu<key>Export): act<key>Export<format> for each export format of the grid.
-    QMenu *makeExportMenu(const QString &key, DataGrid *grid, QWidget *parent);
+    // Object names of a list's settings and export menus and their commands.
+    struct ListCommandNames {
+        QString settingsMenu, setSearch, setGrid, fitColumns;
+        QString exportMenu, exportExcel, exportHtml, exportText;
+    };
+    // 设置: 设置查询 and 设置表格 for the table's settings, and "自动调整列宽" for the list.
+    QMenu *makeSettingsMenu(const ListCommandNames &names, const QString &table, DataGrid *list, QWidget *parent);
+    // 导出: one command for each export format of the grid.
+    QMenu *makeExportMenu(const ListCommandNames &names, DataGrid *grid, QWidget *parent);
     void onContractRowChanged(int row);
+    void setCurrentContract(const QString &id);
     void followContract(const QString &id);
     void loadLowerList(DataGrid *grid, const QString &sql);
     void refreshGrid(DataGrid *grid, bool followKey);
-    void exportGrid(DataGrid *grid, int format);
-    void showSettings(const QString &table, int mode);
+    void exportGrid(DataGrid *grid, ExportFormat format);
+    void showSettings(const QString &table, ColumnSettings::Mode mode);
     QWidget *dialogParent() const;
 
     Db &m_db;
@@ -132,7 +136,7 @@ private:
     QPointer<DataGrid> m_attach;
     QPointer<QToolBar> m_tradeBar;
     QPointer<QToolBar> m_attachBar;
-    QPointer<QLineEdit> m_contId;
+    QString m_currentId; // the contract the lower lists show
     QMenu *m_contSettings;
     QMenu *m_contExport;
     QMenu *m_tradeSettings;

@@ -15,12 +15,11 @@
 
 using namespace Qt::StringLiterals;
 
-bool exportGridToFile(DataGrid *grid, int format, QWidget *parent, const QString &title)
+bool exportGridToFile(DataGrid *grid, ExportFormat f, QWidget *parent, const QString &title)
 {
     GridModel *m = grid ? grid->gridModel() : nullptr;
-    if (!m || format < 1 || format > 3)
+    if (!m)
         return false;
-    const ExportFormat f = ExportFormat(format);
     // Suggested: the list's name in the open book's folder.
     const QString suggested = QDir(dialogFolder()).filePath(title.isEmpty() ? QString() : title + u'.' + exportExtension(f));
     const QString chosen = Prompts::current().saveFile(QString(), suggested, exportDialogFilter(f), exportExtension(f));

@@ -256,7 +256,7 @@ void TestViewConfig::settingsRowsByMode()
     book.db.exec(u"UPDATE VIEWCFG SET IsHideDisplay = 1 WHERE OldFieldName = 'ContBName'"_s);
     book.db.exec(u"UPDATE VIEWCFG SET IsHide = 1 WHERE OldFieldName = 'ContAUser'"_s);
     book.db.exec(u"UPDATE VIEWCFG SET IsDisplay = 1, ViewTaxis = 1 WHERE OldFieldName = 'ContName'"_s);
-    ColumnSettings grid(book.db, u"Contract"_s, 1);
+    ColumnSettings grid(book.db, u"Contract"_s, ColumnSettings::Mode::Grid);
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.reload();
     QCOMPARE(grid.caption(), u"表格设置"_s);
@@ -271,7 +271,7 @@ void TestViewConfig::settingsRowsByMode()
     QVERIFY(grid.flags(grid.index(0, 1)) & Qt::ItemIsUserCheckable);
     QVERIFY(!(grid.flags(grid.index(0, 0)) & Qt::ItemIsEditable));
 
-    ColumnSettings search(book.db, u"Contract"_s, 2);
+    ColumnSettings search(book.db, u"Contract"_s, ColumnSettings::Mode::Search);
     search.reload();
     QCOMPARE(search.caption(), u"查找设置"_s);
     QCOMPARE(search.headerData(1, Qt::Horizontal).toString(), u"是否查找"_s);
@@ -283,7 +283,7 @@ void TestViewConfig::settingsRowsByMode()
 void TestViewConfig::settingsChangeWrittenOnRowChange()
 {
     TestBook book;
-    ColumnSettings s(book.db, u"Trade"_s, 2);
+    ColumnSettings s(book.db, u"Trade"_s, ColumnSettings::Mode::Search);
     s.reload();
     QVERIFY(s.setData(s.index(0, 1), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(s.hasPendingChange());
@@ -306,7 +306,7 @@ void TestViewConfig::settingsExitDropsCurrentChange()
 {
     TestBook book;
     {
-        ColumnSettings s(book.db, u"Contract"_s, 1);
+        ColumnSettings s(book.db, u"Contract"_s, ColumnSettings::Mode::Grid);
         s.reload();
         s.setFlag(3, true);
         s.cancel(); // "退出"
@@ -317,17 +317,17 @@ void TestViewConfig::settingsExitDropsCurrentChange()
 
 void TestViewConfig::selectAllAndClear_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<ColumnSettings::Mode>("mode");
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("selectAllText");
     QTest::addColumn<QString>("clearText");
-    QTest::newRow("grid") << 1 << u"IsDisplay"_s << u"请至少保留一项显示内容。不然会没有显示内容!"_s << QString();
-    QTest::newRow("search") << 2 << u"IsSeach"_s << QString() << u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s;
+    QTest::newRow("grid") << ColumnSettings::Mode::Grid << u"IsDisplay"_s << u"请至少保留一项显示内容。不然会没有显示内容!"_s << QString();
+    QTest::newRow("search") << ColumnSettings::Mode::Search << u"IsSeach"_s << QString() << u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s;
 }
 
 void TestViewConfig::selectAllAndClear()
 {
-    QFETCH(int, mode);
+    QFETCH(ColumnSettings::Mode, mode);
     QFETCH(QString, flag);
     QFETCH(QString, selectAllText);
     QFETCH(QString, clearText);

@@ -412,7 +412,7 @@ void saveNewContract(ContractForm &form, const QString &number)
         form.aNameEdit()->setText(u"甲"_s);
         form.bNameEdit()->setText(u"乙"_s);
         form.typeBox()->setEditText(u"收款"_s);
-        form.save(RecordForm::TagSaveClose);
+        form.save(RecordForm::AfterSave::Close);
     });
 }
 } // namespace

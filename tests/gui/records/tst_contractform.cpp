@@ -336,7 +336,7 @@ void TestContractForm::editModeOnDeletedContract()
     QVERIFY(!child<QPushButton>(&form, N::btnSaveClose)->isEnabled());
     QVERIFY(!child<QPushButton>(&form, N::btnSaveAdd)->isEnabled());
     QVERIFY(!form.paymentAction(N::actTrdInset)->isEnabled());
-    form.save(RecordForm::TagSaveClose);
+    form.save(RecordForm::AfterSave::Close);
     QCOMPARE(ContractStore(book.db).load(other)->name, u"别的"_s);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 1);
 }

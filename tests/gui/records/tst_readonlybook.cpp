@@ -162,7 +162,7 @@ void TestReadOnlyBook::contractOpensForReading()
             QVERIFY(!dlg->findChild<QWidget *>(N::btnClassView)->isEnabled());
             // Typing changes nothing that could be saved: no question on closing.
             form.nameEdit()->setText(u"改了"_s);
-            form.save(RecordForm::TagSaveClose);
+            form.save(RecordForm::AfterSave::Close);
             QVERIFY(form.isVisible());
             QTest::keyClick(dlg, Qt::Key_Escape);
             QVERIFY(!form.isVisible());

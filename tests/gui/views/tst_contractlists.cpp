@@ -101,8 +101,6 @@ void TestContractLists::widgetsAndActions()
     QCOMPARE(f.window.findChild<DataGrid *>(ObjectNames::grdAttachDB), f.lists->attachGrid());
     QCOMPARE(f.window.findChild<QToolBar *>(ObjectNames::SpTBXToolbar3), f.lists->tradeToolBar());
     QCOMPARE(f.window.findChild<QToolBar *>(ObjectNames::bxbarAtt), f.lists->attachToolBar());
-    QLineEdit *id = f.window.findChild<QLineEdit *>(ObjectNames::EdtContID);
-    QVERIFY(id && !id->isVisible());
     const QList<std::pair<QString, QString>> captions = {
         {ObjectNames::actContRefresh, u"刷新"_s},       {u"actContSetSeach"_s, u"设置查询"_s},
         {u"actContSetGrid"_s, u"设置表格"_s},   {u"actContExportExcel"_s, u"导出成Excel"_s},
@@ -202,7 +200,7 @@ void TestContractLists::lowerListsFollowCurrentContract()
     f.lists->runContractQuery(kAll);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.last().at(0).toString(), u"A"_s);
-    QCOMPARE(f.lists->contIdEdit()->text(), u"A"_s);
+    QCOMPARE(f.lists->currentContractId(), u"A"_s);
     // Payments of A in TrDate order.
     QCOMPARE(f.tradeDates(), (QStringList{u"2024-01-05"_s, u"2024-02-02"_s}));
     QCOMPARE(f.lists->tradeGrid()->footer()->cellText(f.trade()->columnOfField(u"TrFact"_s)), u"￥15.50"_s);

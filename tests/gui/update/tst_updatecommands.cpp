@@ -133,6 +133,9 @@ void TestUpdateCommands::visitPage_data()
     QTest::addColumn<QUrl>("opened");
     QTest::newRow("update page") << u"http://example.invalid/download"_s << QUrl(u"http://example.invalid/download"_s);
     QTest::newRow("maker's site when empty") << QString() << QUrl(Endpoints::webSite());
+    QTest::newRow("https page") << u"https://example.invalid/d"_s << QUrl(u"https://example.invalid/d"_s);
+    QTest::newRow("file link: maker's site") << u"file:///etc/passwd"_s << QUrl(Endpoints::webSite());
+    QTest::newRow("local path: maker's site") << u"/usr/bin/xterm"_s << QUrl(Endpoints::webSite());
 }
 
 void TestUpdateCommands::visitPage()

@@ -6,7 +6,8 @@
                                                # come from disk, for `-stylesheet D/skinN.qss`
 
 The sheets draw their check marks and arrows with the small PNGs beside them
-(check, dot, dash, arrow-*); resources/skins.qrc lists sheets and images.
+(check, dot, dash, arrow-*, and chevron-*, which it writes too);
+resources/skins.qrc lists sheets and images.
 """
 import os
 import string
@@ -245,6 +246,24 @@ QToolBar QToolButton:disabled, QToolButton[autoRaise="true"]:disabled {
     background: transparent;
     color: $toolbar_dim;
     border-color: transparent;
+}
+/* The overflow button of a tool bar too narrow for its commands: the
+   padding above would leave its arrow no room, so it gets its own. */
+QToolBar QToolButton#qt_toolbar_ext_button {
+    qproperty-icon: url($img/$chevron);
+    background: $hot_bg;
+    border: 1px solid $hot_border;
+    border-radius: 2px;
+    padding: 0px;
+    margin: 1px;
+    min-width: 13px;
+    min-height: 13px;
+}
+QToolBar QToolButton#qt_toolbar_ext_button:hover,
+QToolBar QToolButton#qt_toolbar_ext_button:checked,
+QToolBar QToolButton#qt_toolbar_ext_button:pressed {
+    background: $down_bg;
+    border-color: $down_border;
 }
 QToolButton[popupMode="1"] {
     padding-right: 14px;
@@ -755,10 +774,38 @@ $extra'''
 # ---------------------------------------------------------------- skins
 
 def with_defaults(d):
-    """Tool bar text falls back to the ordinary text colours."""
+    """Tool bar text falls back to the ordinary text colours; the overflow
+    arrow is light where the tool bar text is."""
     d.setdefault('toolbar_text', d['text'])
     d.setdefault('toolbar_dim', d['dim'])
+    light = d['arrow_down'] == 'arrow-down-light.png'
+    d.setdefault('chevron', 'chevron-light.png' if light else 'chevron-dark.png')
     return d
+
+def png_rgba(width, height, pixels):
+    """A PNG file of RGBA rows."""
+    import struct
+    import zlib
+    def chunk(kind, data):
+        c = kind + data
+        return struct.pack('>I', len(data)) + c + struct.pack('>I', zlib.crc32(c) & 0xFFFFFFFF)
+    raw = b''.join(b'\x00' + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    head = struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', head) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+
+def chevron(colour):
+    """Two arrows pointing right, 9 x 7: more commands than fit."""
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    w, h = 9, 7
+    px = [0] * (w * h * 4)
+    for y in range(h):
+        for o in (0, 4):
+            for x in (o + 3 - abs(y - 3), o + 4 - abs(y - 3)):
+                if x < w:
+                    px[(y * w + x) * 4:(y * w + x) * 4 + 4] = [r, g, b, 255]
+    return png_rgba(w, h, px)
+
+CHEVRONS = {'chevron-light.png': '#f2f4f7', 'chevron-dark.png': '#26292e'}
 
 SKINS = []
 
@@ -1012,6 +1059,9 @@ def main():
             text = tmpl.substitute(s, img=img)
             with open(os.path.join(target, 'skin%d.qss' % n), 'w', encoding='utf-8') as f:
                 f.write(text)
+    for name, colour in CHEVRONS.items():
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(chevron(colour))
 
 
 main()

@@ -5,7 +5,6 @@
 #include "app/ConfigIni.h"
 #include "app/StartupCommand.h"
 #include "desktop/DesktopIntegration.h"
-#include "update/UpdateQuery.h"
 #include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
@@ -33,7 +32,7 @@ int main(int argc, char *argv[])
     }
 
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {
-        std::printf("VeskCont %s\n", qPrintable(UpdateQuery::versionNumber));
+        std::printf("%s\n", qPrintable(versionLine()));
         return 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QTest>
+#include <utility>
 
 namespace {
 struct Cancelled {};
@@ -64,6 +65,8 @@ void ScriptedPrompts::message(const QString &text, const QString &caption, Promp
 bool ScriptedPrompts::askYesNo(const QString &text, const QString &caption, PromptIcon icon, bool)
 {
     shown.append({QStringLiteral("askYesNo"), text, caption, icon, 0});
+    if (auto pending = std::exchange(whileAsking, {}))
+        pending();
     const QVariant v = take();
     return !isCancel(v) && v.toBool();
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QVariant>
+#include <functional>
 
 struct ShownPrompt {
     QString kind;    // "message", "askYesNo", "askYesNoCancel", "confirm", "input", "openFile", ...
@@ -28,6 +29,10 @@ public:
     ScriptedPrompts &cancel();
     int pendingAnswers() const { return int(m_answers.size()); }
     int unansweredQuestions() const { return m_unanswered; }
+
+    // Runs once, the next time a Yes/No question is shown, before it is
+    // answered: what happens while the user has not answered yet.
+    std::function<void()> whileAsking;
 
     QList<ShownPrompt> shown;
     QStringList texts() const;           // texts of everything shown, in order

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 namespace {
 QMutex g_lock;
 QString g_appDir;
@@ -35,20 +37,39 @@ bool isWritableDir(const QString &dir)
 }
 } // namespace
 
+AppEnv::AppDirInputs AppEnv::inspectAppDir(const QString &executableDir)
+{
+    AppDirInputs in;
+    in.executableDir = executableDir;
+    if (!executableDir.isEmpty()) {
+        const QDir dir(executableDir);
+        in.configBeside = QFileInfo(dir.filePath(QStringLiteral("Config.ini"))).isFile();
+        in.portableMarker = QFileInfo::exists(dir.filePath(QStringLiteral("portable")));
+        in.executableDirWritable = isWritableDir(executableDir);
+    }
+    in.uid = unsigned(::getuid());
+    in.dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (in.dataHome.isEmpty())
+        in.dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return in;
+}
+
+bool AppEnv::isPortable(const AppDirInputs &in)
+{
+    if (in.executableDir.isEmpty() || !in.executableDirWritable)
+        return false;
+    return in.portableMarker || (in.configBeside && in.uid != 0);
+}
+
+QString AppEnv::chooseAppDir(const AppDirInputs &in)
+{
+    return withSlash(isPortable(in) ? in.executableDir : in.dataHome + QStringLiteral("/veskcont"));
+}
+
 QString AppEnv::resolveAppDir(const QString &executableDir)
 {
     const QString env = qEnvironmentVariable("VESKCONT_APPDIR");
-    QString dir;
-    if (!env.isEmpty()) {
-        dir = env;
-    } else if (!executableDir.isEmpty() && isWritableDir(executableDir)) {
-        dir = executableDir;
-    } else {
-        QString base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
-        dir = base + QStringLiteral("/veskcont");
-    }
+    const QString dir = !env.isEmpty() ? env : chooseAppDir(inspectAppDir(executableDir));
     QDir().mkpath(dir);
     setAppDir(dir);
     return appDir();

@@ -9,9 +9,29 @@
 
 class AppEnv {
 public:
+    // What decides where settings, attachments and backups live.
+    struct AppDirInputs {
+        QString executableDir;
+        bool configBeside = false;   // a Config.ini stands beside the executable
+        bool portableMarker = false; // a file named "portable" stands beside it
+        bool executableDirWritable = false;
+        unsigned uid = 0;
+        QString dataHome; // $XDG_DATA_HOME, else ~/.local/share
+    };
+    // Reads the inputs for the executable's folder from this process and its
+    // environment.
+    static AppDirInputs inspectAppDir(const QString &executableDir);
+    // A portable install is a folder the user unpacked the program into: it
+    // is writable and already holds Config.ini or the "portable" marker.
+    // Root can write anywhere and earlier versions left Config.ini beside
+    // an installed program run by root, so for root only the marker counts.
+    static bool isPortable(const AppDirInputs &in);
+    // The executable's folder for a portable install, else
+    // dataHome/veskcont. An installed program never writes beside itself.
+    static QString chooseAppDir(const AppDirInputs &in);
+
     // Folder of settings, attachments and backups, always ending in "/".
-    // VESKCONT_APPDIR overrides; else the executable's folder when writable;
-    // else $XDG_DATA_HOME/veskcont/.
+    // VESKCONT_APPDIR overrides chooseAppDir().
     static QString appDir();
     static void setAppDir(const QString &dir);
     // Recomputes appDir() from the environment and the executable's folder.

@@ -1,12 +1,14 @@
 #pragma once
 // Process-wide values that many windows read. GUI thread only.
 
+#include <QDate>
 #include <QString>
 
 // In-memory settings, named after their Config.ini keys. Read once at
 // start, written back at exit.
 struct AppSettings {
     int bakCount = 0;
+    QDate bakLastDate; // Bak/BakLastDate: day of the last backup, if known
     int bakDays = 5;
     QString bakPath = QStringLiteral("DatBak");
     bool bakAuto = false;

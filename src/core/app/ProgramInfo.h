@@ -10,6 +10,8 @@ inline QString programVersion() { return QStringLiteral(VESK_VERSION); }
 // The same four numbers run together ("2.8.2.0" -> "2820"), as the update
 // server knows versions.
 inline QString programVersionNumber() { return programVersion().remove(u'.'); }
+// What `veskcont --version` prints: the version the about box shows.
+inline QString versionLine() { return QStringLiteral("VeskCont ") + programVersion(); }
 // Mime type of contract identifiers dragged from the contract list, joined by "\n".
 inline constexpr char kContractIdsMime[] = "application/x-veskcont-contract-ids";
 

@@ -39,6 +39,7 @@ WindowBounds loadSettings()
 
     AppSettings &s = appState().settings;
     s.bakCount = ini.readInt(kBak, u"BakCount"_s, 0);
+    s.bakLastDate = ini.readDate(kBak, u"BakLastDate"_s, QDate());
     s.bakDays = positiveOr(ini.readInt(kBak, u"BakDays"_s, 5), 5);
     s.bakPath = ini.readText(kBak, u"BakPath"_s, u"DatBak"_s);
     if (s.bakPath.isEmpty())
@@ -75,6 +76,8 @@ bool saveSettings(const WindowBounds &bounds, std::optional<int> skin, QString *
     if (s.bakCount == 0)
         ini.writeInt(kBak, u"BakCount"_s, 1);
 
+    if (s.bakLastDate.isValid())
+        ini.writeDate(kBak, u"BakLastDate"_s, s.bakLastDate);
     ini.writeInt(kBak, u"BakDays"_s, s.bakDays);
     ini.writeText(kBak, u"BakPath"_s, s.bakPath);
     ini.writeFlag(kBak, u"BakAuto"_s, s.bakAuto);
@@ -108,6 +111,13 @@ bool saveBackupParams()
     ini.writeInt(kBak, u"BakDays"_s, s.bakDays);
     ini.writeText(kBak, u"BakPath"_s, s.bakPath);
     ini.writeFlag(kBak, u"BakAuto"_s, s.bakAuto);
+    return ini.save();
+}
+
+bool saveBakLastDate(const QDate &day)
+{
+    ConfigIni ini;
+    ini.writeDate(kBak, u"BakLastDate"_s, day);
     return ini.save();
 }
 

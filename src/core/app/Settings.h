@@ -4,6 +4,7 @@
 // handed over as plain numbers so this layer needs no widgets.
 // GUI thread only.
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -41,4 +42,5 @@ bool saveRememberedFile(const QString &file, QString *error = nullptr);
 
 // Single keys written at once by commands.
 bool saveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory
+bool saveBakLastDate(const QDate &day); // Bak/BakLastDate, at once
 bool saveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory

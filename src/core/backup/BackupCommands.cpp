@@ -53,7 +53,7 @@ BackupResult BackupCommands::startBackup(Db &book)
         Prompts::current().message(u"备份失败：%1"_s.arg(r.error), QString(), PromptIcon::Error);
         return r;
     }
-    s.bakCount = 0;
+    noteBackupMade();
     Prompts::current().message(
         u"备份的文件名为:%1"_s.arg(QDir::toNativeSeparators(r.path)), QString(), PromptIcon::Information);
     return r;
@@ -64,8 +64,18 @@ BackupResult BackupCommands::autoBackup(Db &book)
     AppSettings &s = appState().settings;
     BackupResult r = BookBackup::makeBackupCopy(book, s.bakPath, BookBackup::Suffix::Random);
     if (r.ok())
-        s.bakCount = 0;
+        noteBackupMade();
     return r;
+}
+
+void BackupCommands::noteBackupMade()
+{
+    AppSettings &s = appState().settings;
+    s.bakCount = 0;
+    s.bakLastDate = AppEnv::today();
+    // Written now, not at exit: a run that ends without closing must not
+    // lead to a second automatic copy the same day.
+    saveBakLastDate(s.bakLastDate);
 }
 
 QString BackupCommands::autoBackupStatus(const BackupResult &result)

@@ -32,6 +32,10 @@ public:
     // The status bar text after an automatic backup.
     static QString autoBackupStatus(const BackupResult &result);
 
+    // A copy exists: the count starts again and today becomes the day of
+    // the last backup, kept in Config.ini at once.
+    static void noteBackupMade();
+
     // "浏览路径": shows the backup folder in the file manager when it exists.
     static void showFolder(const QString &bakPath);
 };

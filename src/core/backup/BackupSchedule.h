@@ -1,7 +1,8 @@
 #pragma once
-// When a backup is due. The days of use are counted when the settings are
-// saved at exit (app/Settings); this decides, once per start, what the
-// count means. Pure functions over the in-memory settings.
+// When a backup is due: once BakDays calendar days have passed since the
+// day of the last backup, so never twice a day. Settings from before that
+// day was kept fall back to the days of use counted at exit (app/Settings).
+// Pure functions over the in-memory settings and AppEnv::today().
 //
 // Thread-safety: any thread.
 
@@ -15,7 +16,6 @@ public:
         ShowDialog // due, offer the backup dialog
     };
 
-    // Due when the counted days reach BakDays.
     static bool isDue(const AppSettings &settings);
     static Action dueAction(const AppSettings &settings);
 };

@@ -73,6 +73,7 @@ QString DesktopIntegration::desktopEntry() const
           "Icon=veskcont\n"
           "Terminal=false\n"
           "Categories=Office;\n"
+          "Keywords=合同;收付款;附件;备份;contract;payment;\n"
           "MimeType="_s
         + mimeType + u";\n"_s;
 }
@@ -124,53 +125,93 @@ void DesktopIntegration::runTool(const QString &tool, const QStringList &args)
     p.waitForFinished(30000);
 }
 
-bool DesktopIntegration::writeAssociation(Scope scope, QString *error) const
-{
-    const QString data = dataDir(scope);
-    if (!writeFile(data + u"/mime/packages/veskcont.xml"_s, mimePackage().toUtf8(), error))
-        return false;
-    if (!writeFile(data + u"/applications/"_s + entryName, desktopEntry().toUtf8(), error))
-        return false;
-    installIcons(data);
+QString DesktopIntegration::userMimeappsList() { return userConfigDir() + u"/mimeapps.list"_s; }
 
-    // The default handler: the user's list, or the system-wide one.
-    const QString list
-        = scope == Scope::User ? userConfigDir() + u"/mimeapps.list"_s : data + u"/applications/mimeapps.list"_s;
+bool DesktopIntegration::systemHas(const QString &relative)
+{
+    for (const QString &d : envDir("XDG_DATA_DIRS", u"/usr/local/share:/usr/share"_s).split(u':', Qt::SkipEmptyParts))
+        if (QFileInfo::exists(d + u'/' + relative))
+            return true;
+    return false;
+}
+
+bool DesktopIntegration::systemHasEntry() const
+{
+    // Only an entry that starts this program: a portable copy beside an
+    // installed package still needs its own.
+    const QString exec = desktopEntry().section(u"\nExec="_s, 1).section(u'\n', 0, 0);
+    for (const QString &d : envDir("XDG_DATA_DIRS", u"/usr/local/share:/usr/share"_s).split(u':', Qt::SkipEmptyParts)) {
+        QFile f(d + u"/applications/"_s + entryName);
+        if (f.open(QIODevice::ReadOnly)
+            && QString::fromUtf8(f.readAll()).split(u'\n').contains(u"Exec="_s + exec))
+            return true;
+    }
+    return false;
+}
+
+bool DesktopIntegration::systemHasIcons()
+{
+    return systemHas(u"icons/hicolor/128x128/apps/veskcont.png"_s)
+        && systemHas(u"icons/hicolor/128x128/mimetypes/application-x-veskcont.png"_s);
+}
+
+bool DesktopIntegration::systemProvidesAll() const
+{
+    return systemHasEntry() && systemHas(u"mime/packages/veskcont.xml"_s) && systemHasIcons();
+}
+
+bool DesktopIntegration::recordDefaultHandler(QString *error)
+{
+    const QString list = userMimeappsList();
     QDir().mkpath(QFileInfo(list).absolutePath());
     ConfigIni apps(list);
     apps.writeText(u"Default Applications"_s, mimeType, entryName + u';');
-    if (!apps.save()) {
-        if (error)
-            *error = list;
+    if (apps.save())
+        return true;
+    if (error)
+        *error = list;
+    return false;
+}
+
+bool DesktopIntegration::writeAssociation(Scope scope, QString *error) const
+{
+    const QString data = dataDir(scope);
+    const bool user = scope == Scope::User;
+    const bool mime = !user || !systemHas(u"mime/packages/veskcont.xml"_s);
+    const bool entry = !user || !systemHasEntry();
+    if (mime && !writeFile(data + u"/mime/packages/veskcont.xml"_s, mimePackage().toUtf8(), error))
         return false;
+    if (entry && !writeFile(data + u"/applications/"_s + entryName, desktopEntry().toUtf8(), error))
+        return false;
+    const bool icons = !user || !systemHasIcons();
+    if (icons)
+        installIcons(data);
+
+    if (user) {
+        if (!recordDefaultHandler(error))
+            return false;
+    } else {
+        // The default for every user; each user's own list still decides first.
+        const QString list = data + u"/applications/mimeapps.list"_s;
+        ConfigIni apps(list);
+        apps.writeText(u"Default Applications"_s, mimeType, entryName + u';');
+        if (!apps.save()) {
+            if (error)
+                *error = list;
+            return false;
+        }
     }
 
-    runTool(u"update-mime-database"_s, {data + u"/mime"_s});
-    runTool(u"update-desktop-database"_s, {data + u"/applications"_s});
-    if (QFileInfo::exists(data + u"/icons/hicolor/index.theme"_s))
+    if (mime)
+        runTool(u"update-mime-database"_s, {data + u"/mime"_s});
+    if (entry)
+        runTool(u"update-desktop-database"_s, {data + u"/applications"_s});
+    if (icons && QFileInfo::exists(data + u"/icons/hicolor/index.theme"_s))
         runTool(u"gtk-update-icon-cache"_s, {u"-f"_s, u"-t"_s, data + u"/icons/hicolor"_s});
     return true;
 }
 
-bool DesktopIntegration::isAssociated()
-{
-    if (!QStandardPaths::findExecutable(u"xdg-mime"_s).isEmpty())
-        return toolOutput(u"xdg-mime"_s, {u"query"_s, u"default"_s, mimeType}) == entryName;
-    // The lists in the order the desktop reads them; the first naming the
-    // type decides.
-    QStringList lists{userConfigDir() + u"/mimeapps.list"_s};
-    for (const QString &d : envDir("XDG_CONFIG_DIRS", u"/etc/xdg"_s).split(u':', Qt::SkipEmptyParts))
-        lists << d + u"/mimeapps.list"_s;
-    lists << userDataDir() + u"/applications/mimeapps.list"_s;
-    for (const QString &d : envDir("XDG_DATA_DIRS", u"/usr/local/share:/usr/share"_s).split(u':', Qt::SkipEmptyParts))
-        lists << d + u"/applications/mimeapps.list"_s;
-    for (const QString &list : lists) {
-        const QString handler = defaultIn(list);
-        if (!handler.isEmpty())
-            return handler == entryName;
-    }
-    return false;
-}
+bool DesktopIntegration::isAssociated() { return defaultIn(userMimeappsList()) == entryName; }
 
 QString DesktopIntegration::createDesktopLauncher() const
 {

@@ -6,7 +6,10 @@
 //
 // Per user everything goes under $XDG_DATA_HOME (mime, applications,
 // icons/hicolor) and the default handler into $XDG_CONFIG_HOME/mimeapps.list;
-// for all users under the system data folder (/usr/share). The caches are
+// for all users under the system data folder (/usr/share). What the system
+// already provides (an installed package) is never copied into the home:
+// the user's default handler is all that is written then, and the user's
+// mimeapps.list is where the association is looked for. The caches are
 // brought up to date by the desktop's tools when they are installed; absent
 // tools are skipped. GUI thread or a command-word run; not thread-safe.
 
@@ -41,10 +44,19 @@ public:
     static QString quoteExecArgument(const QString &arg);
 
     // The association: MIME package, icons, desktop entry, default handler,
-    // caches. False with error set when a file cannot be written.
+    // caches. Per user, the files the system data folders ($XDG_DATA_DIRS)
+    // already hold are left out. False with error set when a file cannot
+    // be written.
     bool writeAssociation(Scope scope, QString *error = nullptr) const;
-    // Whether our entry is the default handler of the MIME type:
-    // xdg-mime when installed, else the mimeapps.list files.
+    // Whether the system data folders hold the desktop entry (starting this
+    // executable), the MIME package and the icons.
+    bool systemProvidesAll() const;
+    // Whether the system menus already hold our entry for this executable.
+    bool systemHasEntry() const;
+    // Our entry as the user's default handler of the MIME type.
+    static bool recordDefaultHandler(QString *error = nullptr);
+    // Whether the user's mimeapps.list, which recordDefaultHandler()
+    // writes, names our entry first for the MIME type.
     static bool isAssociated();
 
     // A launcher in the desktop folder (xdg-user-dir DESKTOP, else
@@ -61,6 +73,10 @@ public:
 private:
     bool writeFile(const QString &path, const QByteArray &bytes, QString *error) const;
     void installIcons(const QString &data) const;
+    // The relative path (below a data folder) found in $XDG_DATA_DIRS.
+    static bool systemHas(const QString &relative);
+    static bool systemHasIcons();
+    static QString userMimeappsList();
     static void runTool(const QString &tool, const QStringList &args);
 
     QString m_exe;

@@ -1,5 +1,7 @@
 #include "update/UpdateReply.h"
 
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -63,8 +65,8 @@ UpdateReply UpdateReply::parse(const QString &body)
     r.lastUpdate = textBetween(body, u"LastUpdate"_s);
     r.upComment = textBetween(body, u"UpComment"_s);
     r.broadComment = textBetween(body, u"BroadComment"_s);
-    r.upUrl = textBetween(body, u"UpURL"_s);
-    r.broadUrl = textBetween(body, u"BroadURL"_s);
+    r.upUrl = webLink(textBetween(body, u"UpURL"_s));
+    r.broadUrl = webLink(textBetween(body, u"BroadURL"_s));
     return r;
 }
 
@@ -79,4 +81,14 @@ QStringList UpdateReply::noticeLines() const
     if (!upComment.isEmpty())
         lines += upComment.split(u"\\n"_s);
     return lines;
+}
+
+QString UpdateReply::webLink(const QString &link)
+{
+    const QString text = link.trimmed();
+    if (text.isEmpty())
+        return QString();
+    const QUrl url = QUrl::fromUserInput(text);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http"_s || scheme == u"https"_s) ? link : QString();
 }

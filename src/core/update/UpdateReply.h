@@ -27,6 +27,10 @@ struct UpdateReply {
     // body() then parse().
     static UpdateReply fromReply(const QString &reply) { return parse(body(reply)); }
 
+    // link when it opens a web page (http or https), else empty: the reply
+    // may come over plain HTTP, and a file: or other link must not be opened.
+    static QString webLink(const QString &link);
+
     // The lines of the update notice: the version line, a rule of "-" ten
     // longer, then the release notes one line per piece.
     QStringList noticeLines() const;

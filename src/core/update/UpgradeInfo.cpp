@@ -6,6 +6,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// A ';' after a blank or tab starts a comment to the end of the line; no
+// value of ours holds one (base64, hex and URLs have no blanks).
+QString withoutComment(const QString &value)
+{
+    for (qsizetype i = 1; i < value.size(); ++i)
+        if (value.at(i) == u';' && (value.at(i - 1) == u' ' || value.at(i - 1) == u'\t'))
+            return value.left(i).trimmed();
+    return value.trimmed();
+}
+} // namespace
+
 std::optional<UpgradeInfo> UpgradeInfo::parse(const QByteArray &text, const QUrl &base)
 {
     QHash<QString, QString> values;
@@ -22,7 +34,7 @@ std::optional<UpgradeInfo> UpgradeInfo::parse(const QByteArray &text, const QUrl
         if (inSection && eq > 0) {
             const QString key = line.left(eq).trimmed().toLower();
             if (!values.contains(key))
-                values.insert(key, line.mid(eq + 1).trimmed());
+                values.insert(key, withoutComment(line.mid(eq + 1)));
         }
     }
 

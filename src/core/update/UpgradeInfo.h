@@ -10,7 +10,9 @@
 //                           (libsodium crypto_sign_final_create)
 //   Notes=text              release notes, "\n" separating lines
 //
-// Keys match without regard to case. Pure; any thread.
+// Keys match without regard to case. Lines starting with ';' or '#' are
+// comments, and so is a ';' after a blank to the end of its line.
+// Pure; any thread.
 
 #include <QByteArray>
 #include <QString>

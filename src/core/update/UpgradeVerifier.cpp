@@ -4,43 +4,17 @@
 #include <QFile>
 #include <sodium.h>
 
+#ifndef VESK_RELEASE_KEY
+#define VESK_RELEASE_KEY ""
+#endif
+
 QByteArray UpgradeVerifier::builtInPublicKey()
 {
-    static const unsigned char key[crypto_sign_PUBLICKEYBYTES] = {
-        0x6c,
-        0x70,
-        0xe6,
-        0x2c,
-        0xd7,
-        0x56,
-        0xe4,
-        0xe6,
-        0x58,
-        0x83,
-        0xc9,
-        0x7a,
-        0xbd,
-        0x53,
-        0x6c,
-        0xa7,
-        0x10,
-        0x48,
-        0x12,
-        0xa2,
-        0x83,
-        0x38,
-        0xcb,
-        0x7d,
-        0xa3,
-        0x80,
-        0x8e,
-        0x29,
-        0xc6,
-        0xcb,
-        0x73,
-        0x01,
-    };
-    return QByteArray(reinterpret_cast<const char *>(key), sizeof key);
+    static_assert(publicKeySize == crypto_sign_PUBLICKEYBYTES);
+    const QByteArray hex(VESK_RELEASE_KEY);
+    const QByteArray key = QByteArray::fromHex(hex);
+    // A malformed key counts as none: a download is never checked against garbage.
+    return hex.size() == 2 * publicKeySize && key.size() == publicKeySize ? key : QByteArray();
 }
 
 UpgradeVerifier::Result UpgradeVerifier::verify(

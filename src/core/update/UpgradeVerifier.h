@@ -12,7 +12,9 @@ class UpgradeVerifier {
 public:
     enum Result { Ok, Unreadable, WrongSize, WrongHash, WrongSignature };
 
-    // The public half of the maker's release key (32 bytes).
+    static constexpr int publicKeySize = 32;
+    // The public half of the maker's release key, given to the build as
+    // VESK_RELEASE_KEY (64 hex digits); empty when the build had none.
     static QByteArray builtInPublicKey();
 
     static Result verify(const QString &path, const UpgradeInfo &info, const QByteArray &publicKey);

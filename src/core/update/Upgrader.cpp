@@ -47,11 +47,16 @@ Upgrader::~Upgrader()
     discardDownload();
 }
 
+QString Upgrader::unavailableText()
+{
+    return u"在线更新不可用：这个版本构建时没有写入发布密钥，无法核对下载的新版本。\n请到主页下载新版本。"_s;
+}
+
 bool Upgrader::isPortable(const QString &executable)
 {
-    const QString dir = QFileInfo(executable).absolutePath();
-    QTemporaryFile probe(QDir(dir).filePath(u".veskcont-probe-XXXXXX"_s));
-    return probe.open();
+    // The rule that places AppDir: an installed program is the package
+    // manager's to replace.
+    return AppEnv::isPortable(AppEnv::inspectAppDir(QFileInfo(executable).absolutePath()));
 }
 
 QNetworkReply *Upgrader::get(const QUrl &url)
@@ -74,6 +79,12 @@ void Upgrader::start()
     m_authAsked = false;
     if (m_executable.isEmpty())
         m_executable = QCoreApplication::applicationFilePath();
+    if (m_publicKey.size() != UpgradeVerifier::publicKeySize) {
+        // Built without the maker's release key: nothing could be verified,
+        // so nothing is downloaded.
+        QMetaObject::invokeMethod(this, [this] { failWith(unavailableText()); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_infoUrl.isValid())
         m_infoUrl = UpdateCheck::serverPath(u"update/f_veskcont.inf"_s);
     QNetworkReply *reply = get(m_infoUrl);

@@ -2,9 +2,9 @@
 // The online update ("在线更新", "立即更新(&D)"): reads the information file
 // on the update server, compares its version number with ours, asks, then
 // downloads the new program, checks its size, SHA-256 and signature and only
-// then installs it. A portable install (the program's folder is writable)
-// gets the new executable renamed over the old one, which stays beside it
-// as "<name>.bak"; otherwise the checked download is saved in the downloads
+// then installs it. A portable install (AppEnv::isPortable) gets the new
+// executable renamed over the old one, which stays beside it as
+// "<name>.bak"; otherwise the checked download is saved in the downloads
 // folder and shown. Everything the user reads goes through Prompts.
 // GUI thread only; one run at a time.
 
@@ -39,12 +39,13 @@ public:
     ~Upgrader() override;
 
     // Defaults: the update server's information file, this executable, the
-    // built-in key, the user's downloads folder.
+    // built-in key, the user's downloads folder. Without a key of the right
+    // size start() only says the online update is unavailable.
     void setInfoUrl(const QUrl &url) { m_infoUrl = url; }
     void setExecutable(const QString &path) { m_executable = path; }
     void setPublicKey(const QByteArray &key) { m_publicKey = key; }
     void setDownloadsDir(const QString &dir) { m_downloadsDir = dir; }
-    // Overrides the writable-folder test (a root user can write anywhere).
+    // Overrides the portable-install test.
     void setPortable(bool portable) { m_portable = portable; }
 
     // Starts the check; returns at once. finished() follows.
@@ -57,6 +58,8 @@ public:
     // saved download.
     QString resultPath() const { return m_resultPath; }
     static bool isPortable(const QString &executable);
+    // Said instead of downloading when no release key was built in.
+    static QString unavailableText();
 
 signals:
     // Download progress; total is the size the information file gave.

@@ -12,6 +12,7 @@
 #include "notify/ReminderController.h"
 #include "desktop/DesktopCommands.h"
 #include "update/UpdateCommands.h"
+#include "app/StartupQueue.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/QuickSearchBar.h"
@@ -220,9 +221,13 @@ void MainComposer::wire()
 void MainComposer::wireStartupChecks()
 {
     // Both run on the GUI thread's connection; the tree fill reads through its own.
-    connect(&m_window, &MainWindow::backupCheckDue, m_backup, &BackupController::checkDue);
+    // Each start-up question waits until the one before it is closed.
+    m_startup = new StartupQueue(this);
+    m_updates->setStartupQueue(m_startup);
+    connect(&m_window, &MainWindow::backupCheckDue, this, [this] { m_startup->run([this] { m_backup->checkDue(); }); });
     connect(m_backup, &BackupController::statusText, &m_window, &MainWindow::showPathPanelText);
-    connect(&m_window, &MainWindow::reminderDue, m_reminders, &ReminderController::startupReminder);
+    connect(&m_window, &MainWindow::reminderDue, this,
+        [this](bool showAtStart) { m_startup->run([this, showAtStart] { m_reminders->startupReminder(showAtStart); }); });
     // The due contracts become the list and the current list statement; the
     // group tree is left as it is.
     connect(m_reminders, &ReminderController::listRequested, this, [this](const ListQuery &query) {

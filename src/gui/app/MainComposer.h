@@ -18,6 +18,7 @@ class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
 class HelpCommands;
+class StartupQueue;
 
 class MainComposer : public QObject {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     UpdateCommands *updates() const { return m_updates; }
     DesktopCommands *desktop() const { return m_desktop; }
     HelpCommands *help() const { return m_help; }
+    StartupQueue *startupQueue() const { return m_startup; }
 
 private:
     void placeWidgets();
@@ -55,4 +57,5 @@ private:
     UpdateCommands *m_updates = nullptr;
     DesktopCommands *m_desktop = nullptr;
     HelpCommands *m_help = nullptr;
+    StartupQueue *m_startup = nullptr;
 };

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kCreated = u"创建成功！"_s;
-const QString kUacError = u"UAC Error"_s;
+const QString kAssociated = u"关联成功"_s;
 
 void informCreated() { Prompts::current().inform(kCreated, QString(), appState().settings.dlgCloseTime); }
 } // namespace
@@ -47,7 +47,14 @@ void DesktopCommands::fillMenu(QMenu *tools)
 
 QString DesktopCommands::associationFailedText()
 {
-    return u"关联失败\r\n\r\n如果是win7系统请关闭此程序\r\n重新(以管理员身份来运行)此程序"_s;
+    return u"关联失败\r\n\r\n无法写入 .vsk 文件的关联。\r\n"
+           "请确认主文件夹中的 ~/.config 和 ~/.local/share 可以写入；"
+           "为所有用户关联时，请在系统询问时输入管理员密码。"_s;
+}
+
+QString DesktopCommands::elevationFailedText()
+{
+    return u"无法以管理员身份运行本程序：pkexec 启动失败，操作未完成。"_s;
 }
 
 int DesktopCommands::runElevated(const QString &word)
@@ -67,20 +74,29 @@ int DesktopCommands::runElevated(const QString &word)
 void DesktopCommands::rebuildAssociation()
 {
     Prompts &p = Prompts::current();
+    const DesktopIntegration desk(m_exe);
+    // An installed package brought the entry, the file type and the icons:
+    // only the user's choice is missing, and it needs no password.
+    if (desk.systemProvidesAll()) {
+        p.inform(DesktopIntegration::recordDefaultHandler() ? kAssociated : associationFailedText());
+        return;
+    }
     switch (runElevated(u"createLink"_s)) {
     case ElevatedRun::Succeeded:
-        p.inform(u"关联成功"_s);
+        // The copy wrote for all users; the user's own list decides first,
+        // and it is where the start-up check looks.
+        p.inform(DesktopIntegration::recordDefaultHandler() ? kAssociated : associationFailedText());
         break;
     case ElevatedRun::WorkFailed:
         p.inform(associationFailedText());
         break;
     case ElevatedRun::Declined: {
-        const bool ok = DesktopIntegration(m_exe).writeAssociation(DesktopIntegration::Scope::User);
-        p.inform(ok ? u"关联成功"_s : associationFailedText());
+        const bool ok = desk.writeAssociation(DesktopIntegration::Scope::User);
+        p.inform(ok ? kAssociated : associationFailedText());
         break;
     }
     default:
-        p.message(kUacError, QString(), PromptIcon::None);
+        p.error(elevationFailedText());
         break;
     }
 }
@@ -97,6 +113,12 @@ void DesktopCommands::createDesktopShortcut()
 
 void DesktopCommands::createStartMenuShortcut()
 {
+    // The package's own entry is in every user's menu already; writing over
+    // it would leave a file the package manager does not know.
+    if (DesktopIntegration(m_exe).systemHasEntry()) {
+        informCreated();
+        return;
+    }
     switch (runElevated(u"startLink"_s)) {
     case ElevatedRun::Succeeded:
         informCreated();
@@ -108,7 +130,7 @@ void DesktopCommands::createStartMenuShortcut()
         DesktopIntegration(m_exe).createMenuEntry(DesktopIntegration::Scope::User);
         break;
     default:
-        Prompts::current().message(kUacError, QString(), PromptIcon::None);
+        Prompts::current().error(elevationFailedText());
         break;
     }
 }

@@ -33,7 +33,10 @@ public:
     // handler of data files.
     void checkAssociation();
 
+    // "关联失败" and what to check on this system.
     static QString associationFailedText();
+    // When pkexec fails for another reason than a declined prompt.
+    static QString elevationFailedText();
 
 private:
     int runElevated(const QString &word);

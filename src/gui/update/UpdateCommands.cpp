@@ -26,8 +26,14 @@ UpdateCommands::UpdateCommands(QWidget *window) : QObject(window), m_window(wind
     connect(m_onlineUpdate, &QAction::triggered, this, [this] { runUpgrade(m_window); });
 
     connect(m_check, &UpdateCheck::replyArrived, this, [this](const QString &text) {
-        UpdateCheck::handleReply(text, [this](const UpdateReply &r) { showNotice(r); });
-        emit replyHandled();
+        const auto act = [this, text] {
+            UpdateCheck::handleReply(text, [this](const UpdateReply &r) { showNotice(r); });
+            emit replyHandled();
+        };
+        if (m_startup)
+            m_startup->run(act);
+        else
+            act();
     });
 }
 

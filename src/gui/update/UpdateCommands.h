@@ -3,6 +3,7 @@
 // with its notice and announcement, "开机检查更新" and "在线更新" with its
 // download progress. GUI thread only; a child of the window.
 
+#include "app/StartupQueue.h"
 #include "update/UpdateReply.h"
 
 #include <QObject>
@@ -31,6 +32,8 @@ public:
     Upgrader *runUpgrade(QWidget *parent);
     // The notice dialog, modal.
     void showNotice(const UpdateReply &reply);
+    // The start-up reply waits there for the questions before it.
+    void setStartupQueue(StartupQueue *queue) { m_startup = queue; }
 
 signals:
     // The reply has been acted on (tests and the start-up sequence).
@@ -41,4 +44,5 @@ private:
     UpdateCheck *m_check = nullptr;
     QAction *m_checkAtStart = nullptr;
     QAction *m_onlineUpdate = nullptr;
+    QPointer<StartupQueue> m_startup;
 };

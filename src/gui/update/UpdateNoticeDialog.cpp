@@ -93,7 +93,8 @@ UpdateNoticeDialog::UpdateNoticeDialog(const UpdateReply &reply, QWidget *parent
 
 void UpdateNoticeDialog::visitUpdatePage()
 {
-    const QString target = m_reply.upUrl.isEmpty() ? Endpoints::webSite() : m_reply.upUrl;
+    const QString page = UpdateReply::webLink(m_reply.upUrl);
+    const QString target = page.isEmpty() ? Endpoints::webSite() : page;
     Prompts::current().openUrl(QUrl::fromUserInput(target));
 }
 

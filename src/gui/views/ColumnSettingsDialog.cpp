@@ -23,7 +23,6 @@ ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, ColumnS
 {
     setObjectName(ObjectNames::TFSetGrid);
     setWindowTitle(u"设置窗口"_s);
-    setFixedSize(226, 440);
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(ObjectNames::tbSetGrid);
@@ -53,6 +52,11 @@ ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, ColumnS
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(m_grid);
+    // Wide enough for every command of the tool bar in the skin in force
+    // (its sheet gives the buttons their padding), so none hides behind
+    // the overflow arrow.
+    bar->ensurePolished();
+    setFixedSize(qMax(226, bar->sizeHint().width()), 440);
 
     connect(m_grid, &DataGrid::currentRowChanged, this,
             [this](int row) { run([this, row] { m_settings->setCurrentRow(row); }); });

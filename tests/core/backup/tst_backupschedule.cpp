@@ -2,6 +2,7 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 #include "app/Settings.h"
+#include "backup/BackupCommands.h"
 #include "backup/BackupSchedule.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ private slots:
     void dailyUseMakesItDueOnDayFive();
     void backupStartsTheCountAgain();
     void closedDialogAsksAgain();
+    void onceADay_data();
+    void onceADay();
 
 private:
     // One run of the program on `day`: start, optionally back up, close.
@@ -52,7 +55,7 @@ BackupSchedule::Action TestBackupSchedule::runOn(const QDate &day, bool backup)
     loadSettings();
     const BackupSchedule::Action action = BackupSchedule::dueAction(appState().settings);
     if (backup)
-        appState().settings.bakCount = 0;
+        BackupCommands::noteBackupMade();
     saveSettings(WindowBounds());
     return action;
 }
@@ -118,6 +121,38 @@ void TestBackupSchedule::closedDialogAsksAgain()
     QCOMPARE(runOn(QDate(2014, 9, 18)), BackupSchedule::Action::ShowDialog);
     QCOMPARE(runOn(QDate(2014, 9, 18)), BackupSchedule::Action::ShowDialog);
     QCOMPARE(ConfigIni().readText(u"Bak"_s, u"BakCount"_s), u"5"_s);
+}
+
+// BakDays -> starts over the days after an automatic backup on day 0:
+// (day, due) in order. Several starts a day; a day may be skipped.
+void TestBackupSchedule::onceADay_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QList<int>>("starts");
+    QTest::addColumn<QList<bool>>("due");
+    QTest::newRow("BakDays 1") << 1 << QList<int>{0, 0, 1, 1, 2} << QList<bool>{false, false, true, false, true};
+    QTest::newRow("BakDays 5") << 5 << QList<int>{0, 1, 4, 4, 5, 5}
+                               << QList<bool>{false, false, false, false, true, false};
+    QTest::newRow("BakDays 3, days skipped") << 3 << QList<int>{0, 7, 7, 8}
+                                             << QList<bool>{false, true, false, false};
+}
+
+void TestBackupSchedule::onceADay()
+{
+    QFETCH(int, days);
+    QFETCH(QList<int>, starts);
+    QFETCH(QList<bool>, due);
+    const QDate d0(2014, 9, 18);
+    writeIni("[Bak]\nBakAuto=1\nBakDays=" + QByteArray::number(days) + "\nBakCount=" + QByteArray::number(days)
+        + "\nBakDate=2014-09-17\n");
+    QCOMPARE(runOn(d0, true), BackupSchedule::Action::Automatic);
+    QCOMPARE(ConfigIni().readDate(u"Bak"_s, u"BakLastDate"_s, QDate()), d0);
+    for (int i = 0; i < starts.size(); ++i) {
+        const bool isDue = runOn(d0.addDays(starts.at(i))) == BackupSchedule::Action::Automatic;
+        QVERIFY2(isDue == due.at(i), qPrintable(u"start %1 on day %2"_s.arg(i).arg(starts.at(i))));
+        if (isDue) // the copy is made, as the due check does
+            runOn(d0.addDays(starts.at(i)), true);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBackupSchedule)

@@ -2,6 +2,7 @@
 #include "support/TestScripts.h"
 #include "desktop/ElevatedRun.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private slots:
     void allUsersAssociation();
     void unwritableFolderFails();
     void otherDefaultHandler();
+    void systemProvides_data();
+    void systemProvides();
     void desktopLauncher();
     void installedFilesMatch();
     void elevation_data();
@@ -121,7 +124,11 @@ void TestDesktopIntegration::allUsersAssociation()
     QCOMPARE(readAll(path(u"usr/share/applications/veskcont.desktop"_s)), desk.desktopEntry().toUtf8());
     QVERIFY(
         readAll(path(u"usr/share/applications/mimeapps.list"_s)).contains("application/x-veskcont=veskcont.desktop;"));
+    // The user's own list is where the check looks: written by the run
+    // that asked for the copy.
     QVERIFY(!QFileInfo::exists(path(u"home/.config/mimeapps.list"_s)));
+    QVERIFY(!DesktopIntegration::isAssociated());
+    QVERIFY(DesktopIntegration::recordDefaultHandler());
     QVERIFY(DesktopIntegration::isAssociated());
     // The menu entry of startLink goes to the same folder.
     QCOMPARE(
@@ -158,6 +165,47 @@ void TestDesktopIntegration::otherDefaultHandler()
     sys.write("[Default Applications]\napplication/x-veskcont=veskcont.desktop;\n");
     sys.close();
     QVERIFY(!DesktopIntegration::isAssociated());
+}
+
+// What an installed package brought is not copied into the home; the user's
+// default handler is still recorded, and the check finds it.
+void TestDesktopIntegration::systemProvides_data()
+{
+    QTest::addColumn<QString>("installedExe");
+    QTest::addColumn<QStringList>("userFiles");
+    QTest::newRow("package of this program")
+        << u"/usr/bin/veskcont"_s << QStringList{u"home/.config/mimeapps.list"_s};
+    QTest::newRow("package of another copy: own entry")
+        << u"/opt/other/veskcont"_s
+        << QStringList{u"home/.config/mimeapps.list"_s, u"home/.local/share/applications/veskcont.desktop"_s};
+}
+
+void TestDesktopIntegration::systemProvides()
+{
+    QFETCH(QString, installedExe);
+    QFETCH(QStringList, userFiles);
+    // The package's files, in the system data folder of XDG_DATA_DIRS.
+    DesktopIntegration package(installedExe, QFINDTESTDATA("../../../resources/app/veskcont.png"));
+    package.setSystemDataDir(path(u"usr/share"_s));
+    QVERIFY(package.writeAssociation(DesktopIntegration::Scope::AllUsers));
+    QFile::remove(path(u"usr/share/applications/mimeapps.list"_s));
+
+    DesktopIntegration desk(u"/usr/bin/veskcont"_s, QFINDTESTDATA("../../../resources/app/veskcont.png"));
+    QCOMPARE(desk.systemProvidesAll(), installedExe == u"/usr/bin/veskcont"_s);
+    QVERIFY(!DesktopIntegration::isAssociated());
+    QVERIFY(desk.writeAssociation(DesktopIntegration::Scope::User));
+    QStringList written;
+    QDirIterator it(path(u"home"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = QDir(m_dir->path()).relativeFilePath(it.next());
+        // The desktop tools' caches follow what was written.
+        if (!f.endsWith(u".cache"_s) && (!f.contains(u"/mime/"_s) || f.endsWith(u"/packages/veskcont.xml"_s)))
+            written << f;
+    }
+    written.sort();
+    QCOMPARE(written, userFiles);
+    QVERIFY(readAll(path(u"home/.config/mimeapps.list"_s)).contains("application/x-veskcont=veskcont.desktop;"));
+    QVERIFY(DesktopIntegration::isAssociated());
 }
 
 void TestDesktopIntegration::desktopLauncher()

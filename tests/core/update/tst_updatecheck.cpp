@@ -298,9 +298,23 @@ void TestUpdateCheck::handleReply_data()
     const QString upgrade = QString::fromLatin1(kUpgrade);
     QTest::newRow("upgrade, notices on") << upgrade << true << true << QString() << QString();
     QTest::newRow("upgrade, notices off") << upgrade << false << false << QString() << QString();
+    QTest::newRow("upgrade, file link dropped")
+        << QString(upgrade).replace(u"http://example.invalid/dl"_s, u"file:///tmp/x"_s) << true << true << QString() << QString();
     QTest::newRow("announcement")
         << u"<HaveBroadcast>1<BroadComment>停机维护</BroadComment><BroadURL>http://x.invalid/n</BroadURL>"_s << false
         << false << u"停机维护"_s << u"http://x.invalid/n"_s;
+    QTest::newRow("announcement, https link")
+        << u"<HaveBroadcast>1<BroadComment>a</BroadComment><BroadURL>https://x.invalid/n</BroadURL>"_s << false
+        << false << u"a"_s << u"https://x.invalid/n"_s;
+    QTest::newRow("announcement, file link dropped")
+        << u"<HaveBroadcast>1<BroadComment>a</BroadComment><BroadURL>file:///etc/passwd</BroadURL>"_s << false
+        << false << u"a"_s << QString();
+    QTest::newRow("announcement, local path dropped")
+        << u"<HaveBroadcast>1<BroadComment>a</BroadComment><BroadURL>/home/u/run.sh</BroadURL>"_s << false << false
+        << u"a"_s << QString();
+    QTest::newRow("announcement, other scheme dropped")
+        << u"<HaveBroadcast>1<BroadComment>a</BroadComment><BroadURL>smb://host/share</BroadURL>"_s << false
+        << false << u"a"_s << QString();
     QTest::newRow("announcement without text") << u"<HaveBroadcast>1"_s << false << false << QString() << QString();
     QTest::newRow("both") << upgrade + u"<HaveBroadcast>1<BroadComment>b</BroadComment>"_s << true << true << u"b"_s
                           << QString();
@@ -325,7 +339,7 @@ void TestUpdateCheck::handleReply()
     QCOMPARE(notices.size(), notice ? 1 : 0);
     if (notice) {
         QCOMPARE(notices.first().version, u"2830"_s);
-        QCOMPARE(notices.first().upUrl, u"http://example.invalid/dl"_s);
+        QCOMPARE(notices.first().upUrl, reply.contains(u"file:"_s) ? QString() : u"http://example.invalid/dl"_s);
     }
     QCOMPARE(notifier.shown.size(), r.haveBroadcast ? 1 : 0);
     if (r.haveBroadcast) {

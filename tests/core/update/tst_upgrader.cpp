@@ -1,5 +1,6 @@
 #include "update/UpgradeInfo.h"
 #include "update/Upgrader.h"
+#include "update/UpgradeVerifier.h"
 
 #include "app/AppEnv.h"
 #include "support/LocalHttpServer.h"
@@ -56,6 +57,7 @@ private slots:
     void initTestCase();
     void init();
     void infoFileFields();
+    void inlineComments();
     void verifiedUpdateInstalledPortable();
     void badDownloadRefused_data();
     void badDownloadRefused();
@@ -64,6 +66,7 @@ private slots:
     void declinedDownloadsNothing();
     void savedToDownloadsWhenNotPortable();
     void cancelledDownloadLeavesNothing();
+    void withoutReleaseKeyUnavailable();
 
 private:
     Upgrader::Outcome run(Upgrader &u, QSignalSpy &finished);
@@ -92,6 +95,10 @@ void TestUpgrader::init()
     AppEnv::setTempDir(m_dir->filePath(u"tmp"_s));
     QDir().mkpath(m_dir->filePath(u"tmp"_s));
     QDir().mkpath(m_dir->filePath(u"portable"_s));
+    // An unpacked program: its folder carries the marker of a portable install.
+    QFile marker(m_dir->filePath(u"portable/portable"_s));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
     m_exe = m_dir->filePath(u"portable/veskcont"_s);
     QFile f(m_exe);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -117,6 +124,45 @@ Upgrader::Outcome TestUpgrader::run(Upgrader &u, QSignalSpy &finished)
     if (!finished.wait(10000))
         return Upgrader::Outcome(-1);
     return finished.first().first().value<Upgrader::Outcome>();
+}
+
+// The README's example is read as it stands, and comments after the values
+// leave them whole.
+void TestUpgrader::inlineComments()
+{
+    const QString readme = QFINDTESTDATA("../../../README.md");
+    QVERIFY(!readme.isEmpty());
+    QByteArray example;
+    bool inside = false;
+    for (const QByteArray &line : readAll(readme).split('\n')) {
+        if (line.trimmed() == "[update]")
+            inside = true;
+        else if (inside && !line.startsWith("    "))
+            break;
+        if (inside)
+            example += line.mid(4) + '\n';
+    }
+    QVERIFY2(example.contains("; compared"), example.constData());
+    const auto info = UpgradeInfo::parse(example, QUrl(u"http://h/update/f_veskcont.inf"_s));
+    QVERIFY(info);
+    QCOMPARE(info->version, 2830);
+    QCOMPARE(info->url, QUrl(u"http://h/update/files/veskcont-2830"_s));
+    QCOMPARE(info->size, 5123456);
+    QCOMPARE(info->notes, u"first line\nsecond line"_s);
+
+    const QByteArray sha = QCryptographicHash::hash("x", QCryptographicHash::Sha256);
+    const QByteArray sig(64, 's');
+    const auto full = UpgradeInfo::parse("[update]\nVersion=2830   ; newer\nURL=files/v\t; the file\nSize=12 ;bytes\n"
+                                         "SHA256="
+            + sha.toHex() + " ; hash\nSignature=" + sig.toBase64() + "    ; Ed25519ph\nNotes=a;b ; c\n",
+        QUrl(u"http://h/update/f.inf"_s));
+    QVERIFY(full && full->complete);
+    QCOMPARE(full->version, 2830);
+    QCOMPARE(full->url, QUrl(u"http://h/update/files/v"_s));
+    QCOMPARE(full->size, 12);
+    QCOMPARE(full->sha256, sha);
+    QCOMPARE(full->signature, sig);
+    QCOMPARE(full->notes, u"a;b"_s);
 }
 
 void TestUpgrader::infoFileFields()
@@ -165,7 +211,7 @@ void TestUpgrader::verifiedUpdateInstalledPortable()
     QVERIFY(!progress.isEmpty());
     QCOMPARE(progress.last().at(0).toLongLong(), m_payload.size());
     QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden),
-        (QStringList{u"veskcont"_s, u"veskcont.bak"_s}));
+        (QStringList{u"portable"_s, u"veskcont"_s, u"veskcont.bak"_s}));
 }
 
 // what is wrong with the download
@@ -213,7 +259,8 @@ void TestUpgrader::badDownloadRefused()
     QCOMPARE(prompts.lastText(), kVerifyFailed);
     QCOMPARE(prompts.last()->caption, u"在线更新"_s);
     QCOMPARE(readAll(m_exe), QByteArray("old program"));
-    QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"veskcont"_s});
+    QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{u"portable"_s, u"veskcont"_s}));
     QCOMPARE(prompts.pendingAnswers(), 0);
 }
 
@@ -347,7 +394,37 @@ void TestUpgrader::cancelledDownloadLeavesNothing()
     QCOMPARE(run(u, finished), Upgrader::Cancelled);
     QCOMPARE(prompts.texts().size(), 1); // only the question
     QCOMPARE(readAll(m_exe), QByteArray("old program"));
-    QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"veskcont"_s});
+    QCOMPARE(QDir(m_dir->filePath(u"portable"_s)).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{u"portable"_s, u"veskcont"_s}));
+}
+
+// A build without the maker's key neither asks nor downloads.
+void TestUpgrader::withoutReleaseKeyUnavailable()
+{
+    const QByteArray sha = QCryptographicHash::hash(m_payload, QCryptographicHash::Sha256);
+    serveRelease(2830, m_payload, m_payload.size(), sha, m_key.sign(m_payload));
+    ScriptedPrompts prompts;
+    Upgrader u;
+    u.setInfoUrl(m_server->url(u"update/f_veskcont.inf"_s));
+    u.setExecutable(m_exe);
+    u.setPublicKey(QByteArray());
+    QSignalSpy finished(&u, &Upgrader::finished);
+    u.start();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().value<Upgrader::Outcome>(), Upgrader::Failed);
+    QCOMPARE(prompts.texts(), QStringList{Upgrader::unavailableText()});
+    QVERIFY(prompts.lastText().startsWith(u"在线更新不可用"_s));
+    QCOMPARE(m_server->requests.size(), 0);
+    QCOMPARE(readAll(m_exe), QByteArray("old program"));
+    // The default key is the one the build was given, or none.
+    if (UpgradeVerifier::builtInPublicKey().isEmpty()) {
+        Upgrader plain;
+        plain.setInfoUrl(m_server->url(u"update/f_veskcont.inf"_s));
+        QSignalSpy ended(&plain, &Upgrader::finished);
+        plain.start();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(m_server->requests.size(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpgrader)

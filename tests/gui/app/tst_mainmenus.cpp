@@ -24,6 +24,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
+#include "views/ColumnSettingsDialog.h"
+#include "data/DataModule.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +72,8 @@ private slots:
     void storedSkinLoadedNothingTicked();
     void chosenSkinWrittenAtExit_data();
     void chosenSkinWrittenAtExit();
+    void everyCommandReachableInEverySkin_data();
+    void everyCommandReachableInEverySkin();
 
 private:
     void start(const QByteArray &config = {});
@@ -350,6 +355,61 @@ void TestMainMenus::chosenSkinWrittenAtExit()
     m_window->findChild<QAction *>(ObjectNames::BXItemExit)->trigger();
     QCOMPARE(ConfigIni().readText(u"View"_s, u"Skin"_s), written);
     QVERIFY(user.texts().isEmpty());
+}
+
+void TestMainMenus::everyCommandReachableInEverySkin_data()
+{
+    QTest::addColumn<int>("skin");
+    for (const SkinStore::Item &item : SkinStore::menuItems())
+        QTest::newRow(qPrintable(item.caption)) << item.number;
+}
+
+// At 800 x 600 the contract toolbar overflows: its arrow must show and
+// stand out from its face. "查找设置" fits its whole tool bar.
+void TestMainMenus::everyCommandReachableInEverySkin()
+{
+    QFETCH(int, skin);
+    ScriptedPrompts user;
+    start("[View]\nSkin=" + QByteArray::number(skin) + "\n");
+    QCOMPARE(SkinStore::active(), skin);
+    m_window->resize(800, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *bar = m_window->findChild<QToolBar *>(ObjectNames::SpTBXToolbar1);
+    QVERIFY(bar);
+    auto *arrow = bar->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+    QVERIFY(arrow);
+    QTRY_VERIFY(arrow->isVisible());
+    QVERIFY2(arrow->width() >= 12, qPrintable(QString::number(arrow->width())));
+    const QImage shot = arrow->grab().toImage();
+    // The face is the commonest colour; the arrow is what differs from it clearly.
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb face = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(face))
+            face = it.key();
+    int marked = 0;
+    for (int y = 2; y < shot.height() - 2; ++y)
+        for (int x = 2; x < shot.width() - 2; ++x)
+            marked += qAbs(qGray(shot.pixel(x, y)) - qGray(face)) > 90;
+    QVERIFY2(marked >= 8, qPrintable(u"%1 arrow pixels"_s.arg(marked)));
+
+    ColumnSettingsDialog search(DataModule::instance().bookDb(), u"Contract"_s, 2, m_window.get());
+    search.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&search));
+    auto *tools = search.findChild<QToolBar *>(ObjectNames::tbSetGrid);
+    QVERIFY(tools);
+    QCOMPARE(search.windowTitle(), u"查找设置"_s);
+    for (QAction *a : tools->actions()) {
+        QWidget *button = tools->widgetForAction(a);
+        QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+        QVERIFY2(tools->rect().contains(button->geometry()), qPrintable(a->text()));
+    }
+    auto *more = tools->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
+    QVERIFY(!more || !more->isVisible());
 }
 
 QTEST_MAIN(TestMainMenus)

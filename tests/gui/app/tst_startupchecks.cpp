@@ -14,6 +14,7 @@
 #include "groups/GroupTreePanel.h"
 #include "notify/ReminderController.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestScripts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,6 +58,7 @@ private slots:
     void automaticBackupStatus();
     void dayCountedAtExit();
     void associationCheckAfterDialog();
+    void questionsOneAfterAnother();
 
 private:
     void startWindow(const QByteArray &config);
@@ -215,6 +218,34 @@ void TestStartupChecks::associationCheckAfterDialog()
     QCOMPARE(shownWhileOpen, 0); // nothing asked while the backup dialog was open
     QCOMPARE(appState().settings.bakCount, 5);
     QVERIFY(withoutAssociation(user).isEmpty());
+}
+
+// The backup timer fires while the reminder question still waits for its
+// answer: the backup check and its association question come after it.
+void TestStartupChecks::questionsOneAfterAnother()
+{
+    QTemporaryDir desktop; // no association yet, whatever this machine has
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray home = qgetenv("HOME");
+    useTemporaryDesktop(QDir(desktop.path()), path);
+    ScriptedPrompts user;
+    startWindow("[Remind]\nView=1\n[Bak]\nBakCount=5\nBakAuto=1\n");
+    user.answer(false).answer(false);
+    qsizetype shownWhileWaiting = -1;
+    user.whileAsking = [&] {
+        emit m_window->backupCheckDue();
+        shownWhileWaiting = user.shown.size();
+    };
+    emit m_window->reminderDue(true);
+    QCOMPARE(shownWhileWaiting, 1);
+    QCOMPARE(user.texts().size(), 2);
+    QVERIFY(user.texts().first().startsWith(u"当前有 1 条合同已经符合到期提醒。"_s));
+    QCOMPARE(user.texts().last(), kAssociate);
+    QVERIFY(pathPanel().startsWith(u"自动备份成功!路径为:"_s));
+    qputenv("PATH", path);
+    qputenv("HOME", home);
+    for (const char *v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+        qunsetenv(v);
 }
 
 QTEST_MAIN(TestStartupChecks)

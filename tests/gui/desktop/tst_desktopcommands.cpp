@@ -73,36 +73,66 @@ void TestDesktopCommands::menu()
     QCOMPARE(commands.associationAction()->text(), u"重建文件关联"_s);
 }
 
-// pkexec stub, the program's exit -> message, user files written
+// pkexec stub, the program's exit, files a package installed -> message,
+// user files written, associated, elevated copy started
 void TestDesktopCommands::association_data()
 {
     QTest::addColumn<QByteArray>("pkexec");
     QTest::addColumn<int>("programExit");
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("userFiles");
-    QTest::newRow("elevated copy associated") << QByteArray("exec \"$@\"\n") << 0 << u"关联成功"_s << false;
+    QTest::addColumn<bool>("associated");
+    QTest::addColumn<bool>("elevated");
+    const QByteArray run = "exec \"$@\"\n";
+    QTest::newRow("elevated copy associated") << run << 0 << false << u"关联成功"_s << false << true << true;
     QTest::newRow("elevated copy failed")
-        << QByteArray("exec \"$@\"\n") << 1 << DesktopCommands::associationFailedText() << false;
-    QTest::newRow("declined: done for this user") << QByteArray("exit 126\n") << 0 << u"关联成功"_s << true;
-    QTest::newRow("other elevation failure") << QByteArray("exit 4\n") << 0 << u"UAC Error"_s << false;
+        << run << 1 << false << DesktopCommands::associationFailedText() << false << false << true;
+    QTest::newRow("declined: done for this user")
+        << QByteArray("exit 126\n") << 0 << false << u"关联成功"_s << true << true << false;
+    QTest::newRow("other elevation failure")
+        << QByteArray("exit 4\n") << 0 << false << DesktopCommands::elevationFailedText() << false << false << false;
+    QTest::newRow("installed package: only the user's default")
+        << run << 0 << true << u"关联成功"_s << false << true << false;
 }
 
 void TestDesktopCommands::association()
 {
     QFETCH(QByteArray, pkexec);
     QFETCH(int, programExit);
+    QFETCH(bool, installed);
     QFETCH(bool, userFiles);
+    QFETCH(bool, associated);
+    QFETCH(bool, elevated);
     setElevation(pkexec, programExit);
+    if (installed) {
+        DesktopIntegration package(m_exe, QFINDTESTDATA("../../../resources/app/veskcont.png"));
+        package.setSystemDataDir(path(u"usr/share"_s));
+        QVERIFY(package.writeAssociation(DesktopIntegration::Scope::AllUsers));
+    }
     ScriptedPrompts prompts;
     QWidget window;
     DesktopCommands commands(&window, m_exe);
     commands.associationAction()->trigger();
     QTEST(prompts.texts().value(0), "text");
+    // Advice that holds here, under the first line "关联失败".
+    if (prompts.texts().value(0) == DesktopCommands::associationFailedText()) {
+        QVERIFY(prompts.texts().value(0).startsWith(u"关联失败\r\n"_s));
+        QVERIFY(!prompts.texts().value(0).contains(u"win"_s, Qt::CaseInsensitive));
+    }
     QCOMPARE(prompts.texts().size(), 1);
     QCOMPARE(prompts.last()->caption, QString());
     QCOMPARE(QFileInfo::exists(userEntry()), userFiles);
-    QCOMPARE(DesktopIntegration::isAssociated(), userFiles);
+    QCOMPARE(QFileInfo::exists(path(u"home/.local/share/mime/packages/veskcont.xml"_s)), userFiles);
+    QCOMPARE(DesktopIntegration::isAssociated(), associated);
+    QCOMPARE(QFileInfo::exists(path(u"ran"_s)), elevated);
     QVERIFY(window.isEnabled());
+    // After "关联成功" the next start finds the association and asks nothing.
+    if (associated) {
+        prompts.clear();
+        commands.checkAssociation();
+        QVERIFY(prompts.texts().isEmpty());
+    }
 }
 
 void TestDesktopCommands::startMenu_data()
@@ -110,16 +140,28 @@ void TestDesktopCommands::startMenu_data()
     QTest::addColumn<QByteArray>("pkexec");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("userEntry");
-    QTest::newRow("elevated") << QByteArray("exec \"$@\"\n") << QStringList{u"创建成功！"_s} << false;
-    QTest::newRow("declined: this user's menu, nothing said") << QByteArray("exit 127\n") << QStringList() << true;
-    QTest::newRow("other failure") << QByteArray("exit 9\n") << QStringList{u"UAC Error"_s} << false;
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("elevated") << QByteArray("exec \"$@\"\n") << QStringList{u"创建成功！"_s} << false << false;
+    QTest::newRow("declined: this user's menu, nothing said")
+        << QByteArray("exit 127\n") << QStringList() << true << false;
+    QTest::newRow("other failure") << QByteArray("exit 9\n") << QStringList{DesktopCommands::elevationFailedText()}
+                                   << false << false;
+    QTest::newRow("installed package: already in the menu")
+        << QByteArray("exit 9\n") << QStringList{u"创建成功！"_s} << false << true;
 }
 
 void TestDesktopCommands::startMenu()
 {
     QFETCH(QByteArray, pkexec);
     QFETCH(bool, userEntry);
+    QFETCH(bool, installed);
     setElevation(pkexec, 0);
+    if (installed) {
+        QDir().mkpath(path(u"usr/share/applications"_s));
+        QFile entry(path(u"usr/share/applications/veskcont.desktop"_s));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(DesktopIntegration(m_exe).desktopEntry().toUtf8());
+    }
     ScriptedPrompts prompts;
     QWidget window;
     DesktopCommands commands(&window, m_exe);
@@ -128,7 +170,7 @@ void TestDesktopCommands::startMenu()
     if (!prompts.texts().isEmpty() && prompts.texts().first() == u"创建成功！"_s) {
         QCOMPARE(prompts.last()->timedSeconds, 7);
         QCOMPARE(prompts.last()->icon, PromptIcon::Information);
-        QCOMPARE(QFile(path(u"ran"_s)).size() > 0, true);
+        QCOMPARE(QFile(path(u"ran"_s)).size() > 0, !installed);
     }
     QCOMPARE(QFileInfo::exists(this->userEntry()), userEntry);
 }

@@ -1,4 +1,6 @@
 #include "update/UpdateCommands.h"
+#include "update/UpgradeVerifier.h"
+#include "update/Upgrader.h"
 #include "update/UpdateNoticeDialog.h"
 #include "app/ObjectNames.h"
 
@@ -133,6 +135,9 @@ void TestUpdateCommands::visitPage_data()
     QTest::addColumn<QUrl>("opened");
     QTest::newRow("update page") << u"http://example.invalid/download"_s << QUrl(u"http://example.invalid/download"_s);
     QTest::newRow("maker's site when empty") << QString() << QUrl(Endpoints::webSite());
+    QTest::newRow("https page") << u"https://example.invalid/d"_s << QUrl(u"https://example.invalid/d"_s);
+    QTest::newRow("file link: maker's site") << u"file:///etc/passwd"_s << QUrl(Endpoints::webSite());
+    QTest::newRow("local path: maker's site") << u"/usr/bin/xterm"_s << QUrl(Endpoints::webSite());
 }
 
 void TestUpdateCommands::visitPage()
@@ -211,14 +216,22 @@ void TestUpdateCommands::updateNowRunsTheUpgrade()
     QWidget window;
     UpdateCommands commands(&window);
     QCOMPARE(commands.onlineUpdateAction()->objectName(), ObjectNames::bxItem4);
+    // A build without the release key says so and asks the server nothing.
+    const bool keyBuiltIn = !UpgradeVerifier::builtInPublicKey().isEmpty();
     NoticeWatcher watcher([&](UpdateNoticeDialog *dlg) {
         dlg->findChild<QPushButton *>(ObjectNames::btnUpdateNow)->click();
-        QTRY_COMPARE(server.requests.size(), 1);
-        QTRY_COMPARE(prompts.texts(), QStringList{u"当前已是最新版本，无需更新。"_s});
+        if (keyBuiltIn) {
+            QTRY_COMPARE(server.requests.size(), 1);
+            QTRY_COMPARE(prompts.texts(), QStringList{u"当前已是最新版本，无需更新。"_s});
+        } else {
+            QTRY_COMPARE(prompts.texts(), QStringList{Upgrader::unavailableText()});
+            QCOMPARE(server.requests.size(), 0);
+        }
     });
     commands.showNotice(sampleReply());
     QVERIFY(watcher.seen);
-    QCOMPARE(server.requests.first().path, QByteArray("/update/f_veskcont.inf"));
+    if (keyBuiltIn)
+        QCOMPARE(server.requests.first().path, QByteArray("/update/f_veskcont.inf"));
 }
 
 QTEST_MAIN(TestUpdateCommands)

@@ -4,13 +4,16 @@
 #include <QDate>
 #include <QString>
 
+// Backups go here, under AppDir, until the user picks another folder.
+inline const QString defaultBackupFolder = QStringLiteral("DatBak");
+
 // In-memory settings, named after their Config.ini keys. Read once at
 // start, written back at exit.
 struct AppSettings {
     int bakCount = 0;
     QDate bakLastDate; // Bak/BakLastDate: day of the last backup, if known
     int bakDays = 5;
-    QString bakPath = QStringLiteral("DatBak");
+    QString bakPath = defaultBackupFolder;
     bool bakAuto = false;
     int remindDay = 30;     // Remind/day: reminder horizon in days
     bool remindView = false; // Remind/View: show due contracts at start

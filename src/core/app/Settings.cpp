@@ -41,9 +41,9 @@ WindowBounds loadSettings()
     s.bakCount = ini.readInt(kBak, u"BakCount"_s, 0);
     s.bakLastDate = ini.readDate(kBak, u"BakLastDate"_s, QDate());
     s.bakDays = positiveOr(ini.readInt(kBak, u"BakDays"_s, 5), 5);
-    s.bakPath = ini.readText(kBak, u"BakPath"_s, u"DatBak"_s);
+    s.bakPath = ini.readText(kBak, u"BakPath"_s, defaultBackupFolder);
     if (s.bakPath.isEmpty())
-        s.bakPath = u"DatBak"_s;
+        s.bakPath = defaultBackupFolder;
     s.bakAuto = ini.readFlag(kBak, u"BakAuto"_s, false);
     s.remindDay = positiveOr(ini.readInt(kRemind, u"day"_s, 30), 30);
     s.remindView = ini.readFlag(kRemind, u"View"_s, false);

@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString BackupCommands::defaultPath() { return u"DatBak"_s; }
+QString BackupCommands::defaultPath() { return defaultBackupFolder; }
 
 QString BackupCommands::documentsPath()
 {

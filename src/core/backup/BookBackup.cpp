@@ -1,6 +1,7 @@
 #include "backup/BookBackup.h"
 
 #include "app/AppEnv.h"
+#include "app/AppState.h"
 #include "data/Db.h"
 
 #include <QDir>
@@ -172,7 +173,7 @@ void syncFolder(const QString &folder)
 
 QString BookBackup::folderFor(const QString &bakPath, QString *error)
 {
-    const QString path = bakPath.isEmpty() ? u"DatBak"_s : bakPath;
+    const QString path = bakPath.isEmpty() ? defaultBackupFolder : bakPath;
     static const QRegularExpression drive(u"^[A-Za-z]:"_s);
     if (path.contains(u'\\') || drive.match(path).hasMatch()) {
         if (error)

@@ -5,6 +5,7 @@
 #include "desktop/DesktopIntegration.h"
 #include "app/ObjectNames.h"
 #include "desktop/ElevatedRun.h"
+#include "views/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,14 +61,13 @@ QString DesktopCommands::elevationFailedText()
 int DesktopCommands::runElevated(const QString &word)
 {
     // The copy may wait for a password: keep painting, show we are busy.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    WaitCursor busy(Qt::BusyCursor);
     if (m_window)
         m_window->setEnabled(false);
     ElevatedRun run;
     const ElevatedRun::Result r = run.run(m_exe, word);
     if (m_window)
         m_window->setEnabled(true);
-    QApplication::restoreOverrideCursor();
     return r;
 }
 

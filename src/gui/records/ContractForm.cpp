@@ -1,4 +1,5 @@
 #include "records/ContractForm.h"
+#include "data/RecordLists.h"
 
 #include "attachments/AttachmentCommands.h"
 
@@ -18,6 +19,7 @@
 #include "views/GridColumns.h"
 #include "views/GridModel.h"
 #include "views/ColumnSettingsDialog.h"
+#include "views/PaymentToolBar.h"
 #include "views/ContractLists.h"
 #include "views/FilterBuilderDialog.h"
 #include "views/ListKeys.h"
@@ -269,8 +271,7 @@ void ContractForm::buildLists(QWidget *panel)
     auto *tradeLay = new QVBoxLayout(tradePage);
     tradeLay->setContentsMargins(0, 0, 0, 0);
     tradeLay->setSpacing(0);
-    m_tradeBar = new QToolBar(tradePage);
-    m_tradeBar->setObjectName(ObjectNames::tbInfoTrade);
+    m_tradeBar = new PaymentToolBar(ObjectNames::tbInfoTrade, tradePage);
     m_tradeGrid = new DataGrid(tradePage);
     m_tradeGrid->setObjectName(ObjectNames::grdInfoTrade);
     m_tradeGrid->setFooterVisible(true);
@@ -280,28 +281,18 @@ void ContractForm::buildLists(QWidget *panel)
     m_tradeTabs->addTab(tradePage, u"收付款记录"_s);
     m_payments = std::make_unique<PaymentCommands>(m_db, m_tradeGrid, this);
 
-    QAction *insert = makeAction(m_tradeBar, ObjectNames::actTrdInset, u"增加"_s);
-    QAction *edit = makeAction(m_tradeBar, ObjectNames::actTrdEdit, u"编辑"_s);
-    QAction *remove = makeAction(m_tradeBar, ObjectNames::actTrdDelete, u"删除"_s);
-    QAction *refresh = makeAction(m_tradeBar, ObjectNames::actTrdRefresh, u"刷新"_s);
-    QAction *adv = makeAction(m_tradeBar, ObjectNames::actTrdAdvSeach, u"高级查询"_s);
-    m_tradeBar->addSeparator();
-    auto *settings = m_tradeSettings = new QMenu(u"设置"_s, m_tradeBar);
-    settings->setObjectName(ObjectNames::mnuTrdSet);
-    QAction *setSearch = settings->addAction(u"设置查询"_s);
-    setSearch->setObjectName(ObjectNames::actTrdSetSeach);
-    QAction *setGrid = settings->addAction(u"设置表格"_s);
-    setGrid->setObjectName(ObjectNames::actTrdSetGrid);
-    m_tradeBar->addAction(settings->menuAction());
-    if (auto *b = qobject_cast<QToolButton *>(m_tradeBar->widgetForAction(settings->menuAction())))
-        b->setPopupMode(QToolButton::InstantPopup);
+    QAction *insert = m_tradeBar->insertAction();
+    QAction *edit = m_tradeBar->editAction();
+    QAction *remove = m_tradeBar->deleteAction();
+    QAction *refresh = m_tradeBar->refreshAction();
+    QAction *adv = m_tradeBar->advancedSearchAction();
+    QAction *setSearch = m_tradeBar->setSearchAction();
+    QAction *setGrid = m_tradeBar->setGridAction();
     setToolIcons(m_tradeBar);
 
     ListKeys::bind(m_tradeGrid, insert, ListKeys::add());
     ListKeys::bind(m_tradeGrid, edit, ListKeys::edit());
     ListKeys::bind(m_tradeGrid, remove, ListKeys::remove());
-    m_tradeBar->setWindowTitle(u"收付款记录"_s);
-    m_tradeBar->setAccessibleName(u"收付款记录"_s);
     connect(insert, &QAction::triggered, this, [this] {
         if (!saveBeforeRelated())
             return;
@@ -358,23 +349,6 @@ void ContractForm::buildLists(QWidget *panel)
 
     split->addWidget(m_tradeTabs);
     split->addWidget(m_attachTabs);
-}
-
-namespace {
-QAction *toolBarAction(const QToolBar *bar, const QString &objectName)
-{
-    for (QAction *a : bar->actions())
-        if (a->objectName() == objectName)
-            return a;
-    return nullptr;
-}
-} // namespace
-
-QAction *ContractForm::paymentAction(const QString &objectName) const { return toolBarAction(m_tradeBar, objectName); }
-
-QAction *ContractForm::attachmentAction(const QString &objectName) const
-{
-    return toolBarAction(m_attachBar, objectName);
 }
 
 void ContractForm::fillChoices()
@@ -664,7 +638,7 @@ void ContractForm::chooseGroups()
 void ContractForm::reloadAttachments()
 {
     try {
-        m_attachGrid->gridModel()->open(m_db, ListQuery{ContractLists::attachmentListSql(), {m_id}});
+        m_attachGrid->gridModel()->open(m_db, RecordLists::attachmentsOf(m_id));
     } catch (const DbError &e) {
         reportError(u"读取附件列表失败。"_s, e);
     }
@@ -694,10 +668,10 @@ void ContractForm::updatePaymentActions()
 {
     const bool rows = m_tradeGrid->model() && m_tradeGrid->model()->rowCount() > 0;
     // On a read-only book 编辑 opens the payment for reading.
-    paymentAction(ObjectNames::actTrdInset)->setEnabled(!m_missing && writable());
-    paymentAction(ObjectNames::actTrdEdit)->setEnabled(rows);
-    paymentAction(ObjectNames::actTrdDelete)->setEnabled(rows && writable());
+    m_tradeBar->insertAction()->setEnabled(!m_missing && writable());
+    m_tradeBar->editAction()->setEnabled(rows);
+    m_tradeBar->deleteAction()->setEnabled(rows && writable());
     m_groupButton->setEnabled(writable());
-    for (QAction *a : m_tradeSettings->actions())
+    for (QAction *a : m_tradeBar->settingsMenu()->actions())
         a->setEnabled(writable()); // stored in the book
 }

@@ -17,6 +17,7 @@
 #include <QList>
 #include <memory>
 
+class PaymentToolBar;
 class AttachmentCommands;
 class DataGrid;
 class DateBox;
@@ -76,8 +77,11 @@ public:
     DataGrid *paymentGrid() const { return m_tradeGrid; }
     DataGrid *attachmentGrid() const { return m_attachGrid; }
     PaymentCommands *payments() const { return m_payments.get(); }
-    QAction *paymentAction(const QString &objectName) const;
-    QAction *attachmentAction(const QString &objectName) const;
+    PaymentToolBar *paymentToolBar() const { return m_tradeBar; }
+    QAction *attachmentAddAction() const { return m_attAdd; }       // actAttAdd
+    QAction *attachmentRemoveAction() const { return m_attRemove; } // actAttRemove
+    QAction *attachmentOpenAction() const { return m_attOpen; }     // actAttOpen
+    QAction *attachmentSaveAsAction() const { return m_attSaveAs; } // actAttSaveAs
 
 signals:
     // A contract was written: inserted (new row) or updated.
@@ -145,9 +149,8 @@ private:
 
     QTabWidget *m_tradeTabs = nullptr;
     QTabWidget *m_attachTabs = nullptr;
-    QToolBar *m_tradeBar = nullptr;
+    PaymentToolBar *m_tradeBar = nullptr;
     QToolBar *m_attachBar = nullptr;
-    QMenu *m_tradeSettings = nullptr;
     AttachmentCommands *m_attachments = nullptr;
     QAction *m_attAdd = nullptr;
     QAction *m_attRemove = nullptr;

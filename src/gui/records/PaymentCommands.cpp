@@ -1,4 +1,5 @@
 #include "records/PaymentCommands.h"
+#include "data/RecordLists.h"
 
 #include "app/Prompts.h"
 #include "data/Db.h"
@@ -21,12 +22,11 @@ PaymentCommands::PaymentCommands(Db &db, DataGrid *grid, QWidget *dialogParent)
 {
 }
 
-QString PaymentCommands::listSql() { return u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s; }
 
 void PaymentCommands::load(const QString &contractId)
 {
     try {
-        m_grid->gridModel()->open(m_db, ListQuery{listSql(), {contractId}});
+        m_grid->gridModel()->open(m_db, RecordLists::paymentsOf(contractId));
     } catch (const DbError &e) {
         reportError(u"读取收付款记录失败。"_s, e);
     }
@@ -78,7 +78,7 @@ void PaymentCommands::editPayment()
     if (form.exec() == QDialog::Accepted) {
         // The row shows what was saved.
         try {
-            m->rereadRow(key, ListQuery{u"SELECT * FROM Trade WHERE (ID = ?)"_s, {id}});
+            m->rereadRow(key, RecordLists::payment(id));
         } catch (const DbError &e) {
             reportError(u"读取收付款记录失败。"_s, e);
         }

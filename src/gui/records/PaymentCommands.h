@@ -17,9 +17,6 @@ class PaymentCommands : public QObject {
 public:
     PaymentCommands(Db &db, DataGrid *grid, QWidget *dialogParent);
 
-    // The list statement: the payments of one contract by TrDate.
-    static QString listSql();
-
     // Loads the payments of the contract into the list.
     void load(const QString &contractId);
 

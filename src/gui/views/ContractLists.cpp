@@ -1,4 +1,6 @@
 #include "views/ContractLists.h"
+#include "data/RecordLists.h"
+#include "views/PaymentToolBar.h"
 #include "views/WaitCursor.h"
 #include "views/ToolIcons.h"
 #include "app/ProgramInfo.h"
@@ -29,17 +31,9 @@ namespace {
 const QString kContract = u"Contract"_s;
 const QString kTrade = u"Trade"_s;
 const QString kAttachment = u"Attachment"_s;
-const QString kTradeSql = u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s;
 
 void reportDbError(const DbError &e) { Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle()); }
 
-// A toolbar button that opens its action's submenu.
-void addMenuButton(QToolBar *bar, QAction *holder)
-{
-    bar->addAction(holder);
-    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(holder)))
-        button->setPopupMode(QToolButton::InstantPopup);
-}
 } // namespace
 
 ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidget), m_db(db), m_parent(parentWidget)
@@ -77,32 +71,28 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_contExport = makeExportMenu(contNames, m_cont, m_cont);
 
     // Payment toolbar.
-    m_tradeBar = new QToolBar(parentWidget);
-    m_tradeBar->setObjectName(ObjectNames::SpTBXToolbar3);
-    m_tradeBar->setWindowTitle(u"收付款记录"_s);
-    m_tradeBar->setAccessibleName(u"收付款记录"_s);
-    m_tradeBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_trdInsert = makeAction(ObjectNames::actTrdInset, u"增加"_s);
-    m_trdEdit = makeAction(ObjectNames::actTrdEdit, u"编辑"_s);
-    m_trdDelete = makeAction(ObjectNames::actTrdDelete, u"删除"_s);
-    m_tradeBar->addActions({m_trdInsert, m_trdEdit, m_trdDelete});
-    QAction *tradeRefresh = makeAction(ObjectNames::actTrdRefresh, u"刷新"_s);
-    connect(tradeRefresh, &QAction::triggered, this, &ContractLists::refreshPayments);
-    m_tradeBar->addAction(tradeRefresh);
-    m_trdAdvSearch = makeAction(ObjectNames::actTrdAdvSeach, u"高级查询"_s);
-    m_tradeBar->addAction(m_trdAdvSearch);
-    m_tradeBar->addSeparator();
+    m_tradeBar = new PaymentToolBar(ObjectNames::SpTBXToolbar3, parentWidget);
+    m_trdInsert = m_tradeBar->insertAction();
+    m_trdEdit = m_tradeBar->editAction();
+    m_trdDelete = m_tradeBar->deleteAction();
+    m_trdAdvSearch = m_tradeBar->advancedSearchAction();
+    for (QAction *a : {m_trdInsert, m_trdEdit, m_trdDelete, m_tradeBar->refreshAction(), m_trdAdvSearch,
+                       m_tradeBar->setSearchAction(), m_tradeBar->setGridAction()})
+        m_actions.insert(a->objectName(), a);
+    connect(m_tradeBar->refreshAction(), &QAction::triggered, this, &ContractLists::refreshPayments);
     const ListCommandNames tradeNames{ObjectNames::mnuTrdSet,         ObjectNames::actTrdSetSeach,
                                       ObjectNames::actTrdSetGrid,     ObjectNames::actTrdFitColumns,
                                       ObjectNames::mnuTrdExport,      ObjectNames::actTrdExportExcel,
                                       ObjectNames::actTrdExportHtml,  ObjectNames::actTrdExportText};
-    m_tradeSettings = makeSettingsMenu(tradeNames, kTrade, m_trade, m_tradeBar);
-    addMenuButton(m_tradeBar, m_tradeSettings->menuAction());
+    m_tradeSettings = m_tradeBar->settingsMenu();
+    QAction *tradeFit = makeAction(ObjectNames::actTrdFitColumns, DataGrid::fitColumnsText());
+    m_tradeSettings->addAction(tradeFit);
+    connectSettings(m_tradeBar->setSearchAction(), m_tradeBar->setGridAction(), tradeFit, kTrade, m_trade);
     QAction *tradeExport = makeAction(ObjectNames::actTrdExport, u"导出"_s);
     m_trdExport = tradeExport;
     m_tradeExport = makeExportMenu(tradeNames, m_trade, m_tradeBar);
     tradeExport->setMenu(m_tradeExport);
-    addMenuButton(m_tradeBar, tradeExport);
+    m_tradeBar->addMenuButton(tradeExport);
 
     // Attachment toolbar.
     m_attachBar = new QToolBar(parentWidget);
@@ -151,14 +141,6 @@ ContractLists::~ContractLists()
             delete w;
 }
 
-const QString &ContractLists::attachmentListSql()
-{
-    // The stored document bytes stay in the book until an attachment is opened.
-    static const QString sql = u"Select ID, ContID, AttCreateDate, AttTitle, AttExName, AttRemark, AttFileSize, "
-                               "AttName, AttMode, AttRangeRefer from Attachment where (ContID = ?)"_s;
-    return sql;
-}
-
 QAction *ContractLists::makeAction(const QString &name, const QString &text)
 {
     auto *a = new QAction(text, this);
@@ -179,11 +161,16 @@ QMenu *ContractLists::makeSettingsMenu(const ListCommandNames &names, const QStr
     menu->addAction(search);
     menu->addAction(grid);
     menu->addAction(fit);
+    connectSettings(search, grid, fit, table, list);
+    return menu;
+}
+
+void ContractLists::connectSettings(QAction *search, QAction *grid, QAction *fit, const QString &table, DataGrid *list)
+{
     connect(search, &QAction::triggered, this, [this, table] { showSettings(table, ColumnSettings::Mode::Search); });
     connect(grid, &QAction::triggered, this, [this, table] { showSettings(table, ColumnSettings::Mode::Grid); });
     // The grid stores the widths through its columnSizeChanged.
     connect(fit, &QAction::triggered, list, &DataGrid::fitColumnsToContents);
-    return menu;
 }
 
 QMenu *ContractLists::makeExportMenu(const ListCommandNames &names, DataGrid *grid, QWidget *parent)
@@ -284,17 +271,17 @@ void ContractLists::onContractRowChanged(int row)
 
 void ContractLists::followContract(const QString &id)
 {
-    loadLowerList(m_trade, kTradeSql);
+    loadLowerList(m_trade, RecordLists::paymentsOf(m_currentId));
     updatePaymentActions();
-    loadLowerList(m_attach, attachmentListSql());
+    loadLowerList(m_attach, RecordLists::attachmentsOf(m_currentId));
     updateAttachmentActions();
     emit currentContractChanged(id);
 }
 
-void ContractLists::loadLowerList(DataGrid *grid, const QString &sql)
+void ContractLists::loadLowerList(DataGrid *grid, const ListQuery &query)
 {
     try {
-        grid->gridModel()->open(m_db, ListQuery{sql, {m_currentId}});
+        grid->gridModel()->open(m_db, query);
     } catch (const DbError &e) {
         reportDbError(e);
     }
@@ -321,9 +308,7 @@ void ContractLists::takeInContract(const QString &id)
     GridModel *m = m_cont->gridModel();
     if (!m->isOpen()) {
         // Nothing listed yet: every contract, the new one current.
-        if (runContractQuery(ListQuery{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s,
-                                       {appState().currentLevel}})
-            < 0)
+        if (runContractQuery(RecordLists::allContracts(appState().currentLevel)) < 0)
             return;
         const int row = m->viewRowOfKey(id);
         if (row >= 0)
@@ -332,7 +317,7 @@ void ContractLists::takeInContract(const QString &id)
         return;
     }
     try {
-        const int row = m->takeInRows(ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+        const int row = m->takeInRows(RecordLists::contract(id));
         if (row >= 0)
             m_cont->setCurrentRow(row);
     } catch (const DbError &e) {
@@ -345,7 +330,7 @@ void ContractLists::rereadContract(const QString &id)
 {
     GridModel *m = m_cont->gridModel();
     try {
-        m->rereadRow(id, ListQuery{u"SELECT * FROM Contract WHERE (ID = ?)"_s, {id}});
+        m->rereadRow(id, RecordLists::contract(id));
     } catch (const DbError &e) {
         reportDbError(e);
     }

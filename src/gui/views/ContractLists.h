@@ -14,6 +14,7 @@
 #include "views/ColumnSettings.h"
 #include "views/ListExport.h"
 #include "views/DataGrid.h"
+#include "views/PaymentToolBar.h"
 
 #include <QHash>
 #include <QObject>
@@ -59,8 +60,6 @@ public:
     QAction *attachmentRemoveAction() const { return m_attRemove; }    // actAttRemove
     QAction *attachmentOpenAction() const { return m_attOpen; }        // actAttOpen
     QAction *attachmentSaveAsAction() const { return m_attSaveAs; }    // actAttSaveAs
-    // The attachments of one contract (bound: its ID), as the lists show them.
-    static const QString &attachmentListSql();
     // The contract toolbar's "设置" and "导出" submenus.
     QMenu *contractSettingsMenu() const { return m_contSettings; }
     QMenu *contractExportMenu() const { return m_contExport; }
@@ -117,12 +116,13 @@ private:
     };
     // 设置: 设置查询 and 设置表格 for the table's settings, and "自动调整列宽" for the list.
     QMenu *makeSettingsMenu(const ListCommandNames &names, const QString &table, DataGrid *list, QWidget *parent);
+    void connectSettings(QAction *search, QAction *grid, QAction *fit, const QString &table, DataGrid *list);
     // 导出: one command for each export format of the grid.
     QMenu *makeExportMenu(const ListCommandNames &names, DataGrid *grid, QWidget *parent);
     void onContractRowChanged(int row);
     void setCurrentContract(const QString &id);
     void followContract(const QString &id);
-    void loadLowerList(DataGrid *grid, const QString &sql);
+    void loadLowerList(DataGrid *grid, const ListQuery &query);
     void refreshGrid(DataGrid *grid, bool followKey);
     void exportGrid(DataGrid *grid, ExportFormat format);
     void showSettings(const QString &table, ColumnSettings::Mode mode);
@@ -134,7 +134,7 @@ private:
     QPointer<DataGrid> m_cont;
     QPointer<DataGrid> m_trade;
     QPointer<DataGrid> m_attach;
-    QPointer<QToolBar> m_tradeBar;
+    QPointer<PaymentToolBar> m_tradeBar;
     QPointer<QToolBar> m_attachBar;
     QString m_currentId; // the contract the lower lists show
     QMenu *m_contSettings;

@@ -129,7 +129,7 @@ void TestMainAttachments::openedCopiesRemovedAtExit()
         QTimer::singleShot(0, &form, [&form] {
             DataGrid *grid = form.attachmentGrid();
             grid->setCurrentIndex(grid->model()->index(0, 0));
-            form.attachmentAction(ObjectNames::actAttOpen)->trigger();
+            form.attachmentOpenAction()->trigger();
             form.reject();
         });
     });

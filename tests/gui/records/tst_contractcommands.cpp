@@ -287,7 +287,7 @@ void TestContractCommands::attachmentsChangedInTheFormShowAfterClosing()
     f.commands->setFormHook([](ContractForm &form) {
         onModal([&form](QWidget *) {
             form.attachmentGrid()->setCurrentRow(0);
-            form.attachmentAction(N::actAttRemove)->trigger();
+            form.attachmentRemoveAction()->trigger();
             QCOMPARE(form.attachmentGrid()->model()->rowCount(), 0);
             click(&form, N::btnClose);
         });

@@ -1,4 +1,5 @@
 #include "app/AppEnv.h"
+#include "views/PaymentToolBar.h"
 #include "app/AppState.h"
 #include "data/Db.h"
 #include "records/ContractForm.h"
@@ -146,12 +147,12 @@ void TestContractForm::newModeDefaults()
     QCOMPARE(form.pendingGroups(), QList<int>{5});
     // Nothing reaches the book before the save.
     QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
-    QVERIFY(form.paymentAction(N::actTrdInset)->isEnabled());
-    QVERIFY(!form.paymentAction(N::actTrdEdit)->isEnabled());
+    QVERIFY(form.paymentToolBar()->insertAction()->isEnabled());
+    QVERIFY(!form.paymentToolBar()->editAction()->isEnabled());
     // 添加 saves the new contract first; the others wait for an attachment.
-    QVERIFY(form.attachmentAction(N::actAttAdd)->isEnabled());
-    for (const QString &name : {N::actAttRemove, N::actAttOpen, N::actAttSaveAs})
-        QVERIFY(!form.attachmentAction(name)->isEnabled());
+    QVERIFY(form.attachmentAddAction()->isEnabled());
+    for (QAction *a : {form.attachmentRemoveAction(), form.attachmentOpenAction(), form.attachmentSaveAsAction()})
+        QVERIFY(!a->isEnabled());
     QVERIFY(user.shown.isEmpty());
 }
 
@@ -335,7 +336,7 @@ void TestContractForm::editModeOnDeletedContract()
     QCOMPARE(user.texts(), QStringList{u"这份合同已不存在（可能已被删除），不能编辑。"_s});
     QVERIFY(!child<QPushButton>(&form, N::btnSaveClose)->isEnabled());
     QVERIFY(!child<QPushButton>(&form, N::btnSaveAdd)->isEnabled());
-    QVERIFY(!form.paymentAction(N::actTrdInset)->isEnabled());
+    QVERIFY(!form.paymentToolBar()->insertAction()->isEnabled());
     form.save(RecordForm::AfterSave::Close);
     QCOMPARE(ContractStore(book.db).load(other)->name, u"别的"_s);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 1);
@@ -460,7 +461,7 @@ void TestContractForm::saveBeforePayment()
         paymentForm = dlg->objectName();
         QTest::mouseClick(dlg->findChild<QPushButton *>(N::btnClose), Qt::LeftButton);
     });
-    form.paymentAction(N::actTrdInset)->trigger();
+    form.paymentToolBar()->insertAction()->trigger();
     QCOMPARE(user.texts(), QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s});
     QCOMPARE(user.last()->caption, QString());
     QCOMPARE(paymentForm, N::TfTradeInfo);
@@ -486,7 +487,7 @@ void TestContractForm::saveBeforePaymentFails()
     form.show();
     bool opened = false;
     QTimer::singleShot(0, [&opened] { opened = QApplication::activeModalWidget() != nullptr; });
-    form.paymentAction(N::actTrdInset)->trigger();
+    form.paymentToolBar()->insertAction()->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(user.texts(), (QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s,
                                         u"保存合同失败。\ndisk I/O error"_s}));
@@ -495,7 +496,7 @@ void TestContractForm::saveBeforePaymentFails()
     // Answering No saves nothing either.
     user.clear();
     user.answer(false);
-    form.paymentAction(N::actTrdInset)->trigger();
+    form.paymentToolBar()->insertAction()->trigger();
     QCOMPARE(user.shown.size(), 1);
     QCOMPARE(form.mode(), int(RecordForm::NewMode));
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
@@ -828,11 +829,11 @@ void TestContractForm::keysOfTheFormsLists()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     // The tool tips name the keys.
-    QCOMPARE(form.paymentAction(N::actTrdInset)->toolTip(), u"增加 (Ins)"_s);
-    QCOMPARE(form.paymentAction(N::actTrdEdit)->toolTip(), u"编辑 (Enter)"_s);
-    QCOMPARE(form.paymentAction(N::actTrdDelete)->toolTip(), u"删除 (Del)"_s);
-    QCOMPARE(form.attachmentAction(N::actAttAdd)->toolTip(), u"添加 (Ins)"_s);
-    QCOMPARE(form.attachmentAction(N::actAttRemove)->toolTip(), u"删除 (Del)"_s);
+    QCOMPARE(form.paymentToolBar()->insertAction()->toolTip(), u"增加 (Ins)"_s);
+    QCOMPARE(form.paymentToolBar()->editAction()->toolTip(), u"编辑 (Enter)"_s);
+    QCOMPARE(form.paymentToolBar()->deleteAction()->toolTip(), u"删除 (Del)"_s);
+    QCOMPARE(form.attachmentAddAction()->toolTip(), u"添加 (Ins)"_s);
+    QCOMPARE(form.attachmentRemoveAction()->toolTip(), u"删除 (Del)"_s);
     // Enter on a payment opens it; Delete asks before removing.
     DataGrid *payments = form.paymentGrid();
     payments->setFocus();

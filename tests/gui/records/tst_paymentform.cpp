@@ -1,4 +1,5 @@
 #include "app/AppEnv.h"
+#include "views/PaymentToolBar.h"
 #include "data/Db.h"
 #include "records/ContractForm.h"
 #include "records/DateBox.h"
@@ -211,7 +212,7 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
     form.openEdit(c);
     form.show();
     DataGrid *grid = form.paymentGrid();
-    QVERIFY(!form.paymentAction(N::actTrdEdit)->isEnabled());
+    QVERIFY(!form.paymentToolBar()->editAction()->isEnabled());
 
     // Three new payments, entered out of date order; the list shows them by TrDate.
     const struct {
@@ -228,11 +229,11 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
             f->dateBox()->setValue(e.date);
             QTest::mouseClick(f->findChild<QPushButton *>(N::btnSaveClose), Qt::LeftButton);
         });
-        form.paymentAction(N::actTrdInset)->trigger();
+        form.paymentToolBar()->insertAction()->trigger();
     }
     QCOMPARE(column(grid, u"TrRemark"_s), (QStringList{u"一"_s, u"二"_s, u"三"_s}));
-    QVERIFY(form.paymentAction(N::actTrdEdit)->isEnabled());
-    QVERIFY(form.paymentAction(N::actTrdDelete)->isEnabled());
+    QVERIFY(form.paymentToolBar()->editAction()->isEnabled());
+    QVERIFY(form.paymentToolBar()->deleteAction()->isEnabled());
 
     // Edit the second row; the list shows the saved values.
     grid->setCurrentRow(1);
@@ -242,7 +243,7 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
         f->remarkEdit()->setPlainText(u"二改"_s);
         QTest::mouseClick(f->findChild<QPushButton *>(N::btnSaveClose), Qt::LeftButton);
     });
-    form.paymentAction(N::actTrdEdit)->trigger();
+    form.paymentToolBar()->editAction()->trigger();
     QCOMPARE(column(grid, u"TrRemark"_s), (QStringList{u"一"_s, u"二改"_s, u"三"_s}));
 
     // No keeps everything; Yes deletes the two selected rows at once.
@@ -251,9 +252,9 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
     grid->selectionModel()->select(grid->model()->index(2, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     user.answer(false).answer(true);
-    form.paymentAction(N::actTrdDelete)->trigger();
+    form.paymentToolBar()->deleteAction()->trigger();
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Trade"_s).toInt(), 3);
-    form.paymentAction(N::actTrdDelete)->trigger();
+    form.paymentToolBar()->deleteAction()->trigger();
     QCOMPARE(user.texts(), QStringList(2, u"此操作不可恢复,是否要继续?"_s));
     QCOMPARE(user.last()->icon, PromptIcon::Question);
     QCOMPARE(column(grid, u"TrRemark"_s), QStringList{u"二改"_s});

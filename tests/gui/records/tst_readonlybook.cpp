@@ -2,6 +2,7 @@
 // change it. 编辑 and a double click open the forms for reading.
 
 #include "app/ObjectNames.h"
+#include "views/PaymentToolBar.h"
 #include "attachments/AttachmentCommands.h"
 #include "attachments/AttachmentDialog.h"
 #include "data/Db.h"
@@ -153,12 +154,12 @@ void TestReadOnlyBook::contractOpensForReading()
             QCOMPARE(form.nameEdit()->text(), u"合同A"_s);
             QVERIFY(!enabled(dlg, N::btnSaveClose));
             QVERIFY(!enabled(dlg, N::btnSaveAdd));
-            QVERIFY(!form.paymentAction(N::actTrdInset)->isEnabled());
-            QVERIFY(form.paymentAction(N::actTrdEdit)->isEnabled());
-            QVERIFY(!form.paymentAction(N::actTrdDelete)->isEnabled());
-            QVERIFY(!form.attachmentAction(N::actAttAdd)->isEnabled());
-            QVERIFY(!form.attachmentAction(N::actAttRemove)->isEnabled());
-            QVERIFY(form.attachmentAction(N::actAttOpen)->isEnabled());
+            QVERIFY(!form.paymentToolBar()->insertAction()->isEnabled());
+            QVERIFY(form.paymentToolBar()->editAction()->isEnabled());
+            QVERIFY(!form.paymentToolBar()->deleteAction()->isEnabled());
+            QVERIFY(!form.attachmentAddAction()->isEnabled());
+            QVERIFY(!form.attachmentRemoveAction()->isEnabled());
+            QVERIFY(form.attachmentOpenAction()->isEnabled());
             QVERIFY(!dlg->findChild<QWidget *>(N::btnClassView)->isEnabled());
             // Typing changes nothing that could be saved: no question on closing.
             form.nameEdit()->setText(u"改了"_s);

@@ -120,12 +120,12 @@ int main(int argc, char **argv)
         Db db;
         db.open(book, Db::Mode::ReadWrite);
         GroupNodeData group;
-        group.ID = int(bench::bigGroupId());
+        group.id = int(bench::bigGroupId());
         listSelect(u"group_select"_s, db, book, group);
         GroupNodeData remind;
-        remind.IsSystem = true;
-        remind.Kind = nkRemind;
-        remind.Caption = u"合同提醒"_s;
+        remind.isSystem = true;
+        remind.kind = GroupKind::Remind;
+        remind.caption = u"合同提醒"_s;
         listSelect(u"remind_select"_s, db, book, remind);
     } catch (const DbError &e) {
         bench::fail(e.message());

@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     const double saveBest = bench::bestOf3(
         [&] {
             savedId = saver.contractId();
-            saver.save(RecordForm::TagSaveAdd);
+            saver.save(RecordForm::AfterSave::StartNew);
             paint(grid);
         },
         [&] {

@@ -92,9 +92,9 @@ void GroupCommands::selectNode(const QModelIndex &index)
     m_model.setFocusedIndex(index);
     m_currentGroup = n->data;
 
-    const bool user = !n->data.IsSystem;
+    const bool user = !n->data.isSystem;
     m_kindState.add = m_kindState.del = m_kindState.edit = m_kindState.up = m_kindState.down = user;
-    m_kindState.addSub = user || n->data.Kind == nkGroupRoot;
+    m_kindState.addSub = user || n->data.kind == GroupKind::GroupRoot;
     updateCommandState();
 
     m_currentList = GroupFilter::forNode(n->data, appState().currentLevel, appState().settings.remindDay,
@@ -124,7 +124,7 @@ void GroupCommands::recountShownNodes()
                 const QModelIndex i = m_model.index(r, 0, parent);
                 pending << i;
                 GroupNode *n = m_model.node(i);
-                if (!n || (n->data.Count == 0 && n != listed))
+                if (!n || (n->data.count == 0 && n != listed))
                     continue;
                 const ListQuery q = GroupFilter::forNode(n->data, appState().currentLevel,
                                                          appState().settings.remindDay, AppEnv::today());
@@ -153,7 +153,7 @@ void GroupCommands::addGroup(const QModelIndex &focused)
     GroupNode *n = commandTarget(focused);
     if (!n)
         return;
-    if (n->data.IsSystem)
+    if (n->data.isSystem)
         return refuse(kSystemAdd);
     addNamedGroup(n->parent, n->row + 1, u"请输入新的分组名称"_s);
 }
@@ -163,7 +163,7 @@ void GroupCommands::addSubGroup(const QModelIndex &focused)
     GroupNode *n = commandTarget(focused);
     if (!n)
         return;
-    if (n->data.IsSystem && n->data.Kind != nkGroupRoot)
+    if (n->data.isSystem && n->data.kind != GroupKind::GroupRoot)
         return refuse(kSystemAdd);
     addNamedGroup(n, n->childCount(), u"请输入新的子分组名称"_s);
 }
@@ -185,13 +185,13 @@ void GroupCommands::addNamedGroup(GroupNode *parent, int row, const QString &lab
         return;
     int id = 0;
     try {
-        id = GroupStore::addGroup(m_db, parent->data.ID, *name);
+        id = GroupStore::addGroup(m_db, parent->data.id, *name);
     } catch (const DbError &e) {
         return reportError(u"分组没有添加。"_s, e);
     }
     GroupNodeData d;
-    d.ID = id;
-    d.Caption = *name;
+    d.id = id;
+    d.caption = *name;
     m_model.insertNode(parent, row, d);
 }
 
@@ -205,12 +205,12 @@ void GroupCommands::deleteGroup(const QModelIndex &focused)
                                    PromptIcon::Warning);
         return;
     }
-    if (n->data.IsSystem)
+    if (n->data.isSystem)
         return refuse(kSystemDelete);
-    if (!Prompts::current().askYesNo(u"你确认要删除 "_s + n->data.Caption, kCaption, PromptIcon::Question))
+    if (!Prompts::current().askYesNo(u"你确认要删除 "_s + n->data.caption, kCaption, PromptIcon::Question))
         return;
     try {
-        GroupStore::deleteGroupTree(m_db, n->data.ID);
+        GroupStore::deleteGroupTree(m_db, n->data.id);
     } catch (const DbError &e) {
         return reportError(u"分组没有删除。"_s, e);
     }
@@ -222,14 +222,14 @@ void GroupCommands::editGroup(const QModelIndex &focused)
     GroupNode *n = commandTarget(focused);
     if (!n)
         return;
-    if (n->data.IsSystem)
+    if (n->data.isSystem)
         return refuse(kSystemEdit);
-    const QString old = n->data.Caption;
+    const QString old = n->data.caption;
     const auto name = askName(u"编辑分组"_s, u"请输入新的分组名称"_s, old);
     if (!name || *name == old)
         return;
     try {
-        GroupStore::renameGroup(m_db, n->data.ID, old, *name);
+        GroupStore::renameGroup(m_db, n->data.id, old, *name);
     } catch (const DbError &e) {
         return reportError(u"分组名称没有修改。"_s, e);
     }
@@ -245,7 +245,7 @@ void GroupCommands::move(const QModelIndex &focused, int step)
     GroupNode *n = commandTarget(focused);
     if (!n)
         return;
-    if (n->data.IsSystem)
+    if (n->data.isSystem)
         return refuse(kSystemMove);
     GroupNode *parent = n->parent;
     const int siblingRow = n->row + step;
@@ -254,9 +254,9 @@ void GroupCommands::move(const QModelIndex &focused, int step)
     GroupNode *sibling = parent->child(siblingRow);
     QList<int> shown;
     for (int r = 0; r < parent->childCount(); ++r)
-        shown << parent->child(r)->data.ID;
+        shown << parent->child(r)->data.id;
     try {
-        GroupStore::swapSort(m_db, n->data.ID, sibling->data.ID, shown);
+        GroupStore::swapSort(m_db, n->data.id, sibling->data.id, shown);
     } catch (const DbError &e) {
         return reportError(u"分组没有移动。"_s, e);
     }
@@ -274,11 +274,11 @@ bool GroupCommands::dropGroup(GroupNode *dragged, GroupNode *target)
     if (m_model.isFilling() || !dragged || !target || dragged == target)
         return false;
     Prompts &p = Prompts::current();
-    if (dragged->data.IsSystem) {
+    if (dragged->data.isSystem) {
         p.message(kSystemMove, kCaption, PromptIcon::Question);
         return false;
     }
-    if (target->data.IsSystem && target->data.Kind != nkGroupRoot) {
+    if (target->data.isSystem && target->data.kind != GroupKind::GroupRoot) {
         p.message(u"不能移动到系统分组中"_s, kCaption, PromptIcon::Question);
         return false;
     }
@@ -291,7 +291,7 @@ bool GroupCommands::dropGroup(GroupNode *dragged, GroupNode *target)
         return false;
     bool moved = false;
     try {
-        moved = GroupStore::reparentGroup(m_db, dragged->data.ID, target->data.ID);
+        moved = GroupStore::reparentGroup(m_db, dragged->data.id, target->data.id);
     } catch (const DbError &e) {
         reportError(u"分组没有移动。"_s, e);
         return false;
@@ -311,18 +311,18 @@ bool GroupCommands::dropContracts(const QStringList &contractIds, GroupNode *tar
     if (m_model.isFilling() || !target || contractIds.isEmpty())
         return false;
     Prompts &p = Prompts::current();
-    if (target->data.IsSystem) {
+    if (target->data.isSystem) {
         p.message(kSystemMove, kCaption, PromptIcon::Question);
         return false;
     }
     if (!p.askYesNo(u"您确认要把当前选中的记录移动到此目录下吗？"_s, kCaption, PromptIcon::Question))
         return false;
     try {
-        GroupStore::moveContractsToGroup(m_db, contractIds, target->data.ID, target->data.Caption);
+        GroupStore::moveContractsToGroup(m_db, contractIds, target->data.id, target->data.caption);
     } catch (const DbError &e) {
         reportError(u"合同没有移动到分组。"_s, e);
         return false;
     }
-    emit contractsMoved(contractIds, target->data.ID);
+    emit contractsMoved(contractIds, target->data.id);
     return true;
 }

@@ -52,7 +52,7 @@ ListQuery GroupFilter::dueContracts(int level, int days, const QDate &today)
 
 ListQuery GroupFilter::forNode(const GroupNodeData &d, int level, int remindDays, const QDate &today)
 {
-    if (!d.IsSystem) {
+    if (!d.isSystem) {
         // One statement for the group and every visible group below it, however
         // many: a hidden group hides its subtree, a group naming itself as its
         // parent and the identifier of "合同分类" are never followed, and UNION
@@ -61,25 +61,25 @@ ListQuery GroupFilter::forNode(const GroupNodeData &d, int level, int remindDays
                 "WHERE (V.PID = sub.ID) AND (V.ID <> V.PID) AND (V.ID <> 0) AND (V.RangeRefer < ?)) "
                 "SELECT CI.* FROM Contract AS CI WHERE (CI.ID IN (SELECT C.CID FROM ClassRecord AS C "
                 "WHERE C.CLASSID IN (SELECT ID FROM sub))) AND (CI.RangeEdit < ?)"_s,
-                {d.ID, level, level}};
+                {d.id, level, level}};
     }
 
-    const bool item = d.ID != 0 && d.Kind != nkGroupRoot;
-    const QString value = itemText(d.Caption);
-    switch (d.Kind) {
-    case nkGroupRoot:
+    const bool item = d.id != 0 && d.kind != GroupKind::GroupRoot;
+    const QString value = itemText(d.caption);
+    switch (d.kind) {
+    case GroupKind::GroupRoot:
         return systemStatement(u"(CI.RangeEdit < ?)"_s, {level});
-    case nkCashType:
-    case nkState:
-    case nkEmployee: {
+    case GroupKind::CashType:
+    case GroupKind::State:
+    case GroupKind::Employee: {
         if (!item)
             return systemStatement(u"(CI.RangeEdit < ?)"_s, {level});
-        const QString column = d.Kind == nkCashType ? u"ContType"_s
-                             : d.Kind == nkState    ? u"ContState"_s
+        const QString column = d.kind == GroupKind::CashType ? u"ContType"_s
+                             : d.kind == GroupKind::State    ? u"ContState"_s
                                                     : u"ContEmployee"_s;
         return systemStatement(u"(CI.RangeEdit < ?) and (book_text(%1) = ?)"_s.arg(column), {level, value});
     }
-    case nkRemind: {
+    case GroupKind::Remind: {
         const ListQuery due = item ? dueCondition(level, remindDays, today, value)
                                    : dueCondition(level, remindDays, today);
         return systemStatement(due.sql, due.values);

@@ -49,9 +49,9 @@ bool GroupItemModel::hasChildren(const QModelIndex &parent) const { return rowCo
 
 QString GroupItemModel::nodeText(const GroupNodeData &d)
 {
-    if (d.Count != 0)
-        return u"%1(%2)"_s.arg(d.Caption).arg(d.Count);
-    return d.Caption;
+    if (d.count != 0)
+        return u"%1(%2)"_s.arg(d.caption).arg(d.count);
+    return d.caption;
 }
 
 QVariant GroupItemModel::data(const QModelIndex &index, int role) const
@@ -64,17 +64,17 @@ QVariant GroupItemModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return nodeText(d);
     case CaptionRole:
-        return d.Caption;
+        return d.caption;
     case IdRole:
-        return d.ID;
+        return d.id;
     case KindRole:
-        return d.Kind;
+        return int(d.kind);
     case IsSystemRole:
-        return d.IsSystem;
+        return d.isSystem;
     case CountRole:
-        return d.Count;
+        return d.count;
     case ImageIndexRole:
-        return index == m_focused ? int(tiFocused) : d.ImageIndex;
+        return int(index == m_focused ? TreeImage::Focused : d.image);
     default:
         return {};
     }
@@ -277,16 +277,16 @@ void GroupItemModel::setCaption(GroupNode *n, const QString &caption)
 {
     if (!n)
         return;
-    n->data.Caption = caption;
+    n->data.caption = caption;
     const QModelIndex i = indexOf(n);
     emit dataChanged(i, i, {Qt::DisplayRole, CaptionRole});
 }
 
 void GroupItemModel::setCount(GroupNode *n, int count)
 {
-    if (!n || n->data.Count == count)
+    if (!n || n->data.count == count)
         return;
-    n->data.Count = count;
+    n->data.count = count;
     const QModelIndex i = indexOf(n);
     emit dataChanged(i, i, {Qt::DisplayRole, CountRole});
 }

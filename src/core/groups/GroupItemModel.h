@@ -36,7 +36,7 @@ public:
         KindRole,
         IsSystemRole,
         CountRole,
-        ImageIndexRole, // the picture to show: tiFocused for the focused node
+        ImageIndexRole, // the picture to show: TreeImage::Focused for the focused node
     };
 
     explicit GroupItemModel(QObject *parent = nullptr);

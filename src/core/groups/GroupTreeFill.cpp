@@ -14,16 +14,16 @@ struct GroupRow {
 
 struct TopGroup {
     const char16_t *caption;
-    int kind;
+    GroupKind kind;
     const char16_t *category; // dictionary category of its item groups, or none
 };
 
 const TopGroup kTop[] = {
-    {u"收付类型", nkCashType, u"收付类型"},
-    {u"执行情况", nkState, u"执行情况"},
-    {u"业务员", nkEmployee, u"业务员"},
-    {u"合同提醒", nkRemind, u"收付类型"},
-    {u"合同分类", nkGroupRoot, nullptr},
+    {u"收付类型", GroupKind::CashType, u"收付类型"},
+    {u"执行情况", GroupKind::State, u"执行情况"},
+    {u"业务员", GroupKind::Employee, u"业务员"},
+    {u"合同提醒", GroupKind::Remind, u"收付类型"},
+    {u"合同分类", GroupKind::GroupRoot, nullptr},
 };
 
 bool cancelled(const std::atomic_bool *cancel)
@@ -57,12 +57,12 @@ int loadGroups(Db &db, int level, GroupNode *root, const std::atomic_bool *cance
     for (const GroupHierarchy::Visit &v : GroupHierarchy::depthFirst(keys)) {
         GroupRow &r = rows[size_t(v.index)];
         GroupNodeData d;
-        d.ID = int(keys[size_t(v.index)].id);
-        d.Caption = std::move(r.caption);
-        d.ImageIndex = tiUserGroup;
-        d.Count = r.rcount;
-        d.IsSystem = false;
-        d.Kind = nkUserGroup;
+        d.id = int(keys[size_t(v.index)].id);
+        d.caption = std::move(r.caption);
+        d.image = TreeImage::UserGroup;
+        d.count = r.rcount;
+        d.isSystem = false;
+        d.kind = GroupKind::UserGroup;
         parents.resize(size_t(v.depth));
         parents.push_back(parents.back()->append(std::make_unique<GroupNode>(std::move(d))));
         ++added;
@@ -78,11 +78,11 @@ void loadItems(Db &db, const QString &category, GroupNode *parent)
     int position = 0;
     while (st.step()) {
         GroupNodeData d;
-        d.ID = st.integer(0) + 100;
-        d.Caption = GroupTreeFill::itemCaption(position++, st.text(1));
-        d.ImageIndex = tiItem;
-        d.IsSystem = true;
-        d.Kind = parent->data.Kind;
+        d.id = st.integer(0) + 100;
+        d.caption = GroupTreeFill::itemCaption(position++, st.text(1));
+        d.image = TreeImage::Item;
+        d.isSystem = true;
+        d.kind = parent->data.kind;
         parent->append(std::make_unique<GroupNode>(std::move(d)));
     }
 }
@@ -110,11 +110,11 @@ std::vector<std::unique_ptr<GroupNode>> GroupTreeFill::topLayout()
     std::vector<std::unique_ptr<GroupNode>> nodes;
     for (const TopGroup &t : kTop) {
         GroupNodeData d;
-        d.ID = 0;
-        d.Caption = QString::fromUtf16(t.caption);
-        d.Kind = t.kind;
-        d.IsSystem = true;
-        d.ImageIndex = t.kind == nkGroupRoot ? tiGroupRoot : tiSystem;
+        d.id = 0;
+        d.caption = QString::fromUtf16(t.caption);
+        d.kind = t.kind;
+        d.isSystem = true;
+        d.image = t.kind == GroupKind::GroupRoot ? TreeImage::GroupRoot : TreeImage::System;
         auto node = std::make_unique<GroupNode>(std::move(d));
         node->row = int(nodes.size());
         nodes.push_back(std::move(node));

@@ -59,7 +59,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     // A new contract starts in the focused user group; a system group gives none.
     m_contracts = new ContractCommands(DataModule::instance().bookDb(), *m_lists, [this] {
         const GroupNodeData g = m_groups->currentGroup();
-        return g.IsSystem || g.Caption.isEmpty() ? ContractForm::PresetGroup() : ContractForm::PresetGroup{g.Caption, g.ID};
+        return g.isSystem || g.caption.isEmpty() ? ContractForm::PresetGroup() : ContractForm::PresetGroup{g.caption, g.id};
     }, &window);
     m_backup = new BackupController(DataModule::instance().bookDb(), &window, this);
     m_reminders = new ReminderController(DataModule::instance().bookDb(), &window, this);

@@ -26,12 +26,12 @@ QVariant GroupTreeModel::data(const QModelIndex &index, int role) const
 
 QIcon GroupTreeModel::treeImage(int imageIndex)
 {
-    switch (imageIndex) {
-    case tiGroupRoot:
-    case tiUserGroup:
-    case tiFocused:
-    case tiSystem:
-    case tiItem:
+    switch (TreeImage(imageIndex)) {
+    case TreeImage::GroupRoot:
+    case TreeImage::UserGroup:
+    case TreeImage::Focused:
+    case TreeImage::System:
+    case TreeImage::Item:
         return cachedIcon(u":/groups/tree/%1.png"_s.arg(imageIndex));
     default:
         return {};

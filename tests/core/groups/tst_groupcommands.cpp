@@ -180,11 +180,11 @@ void TestGroupCommands::addGroupAfterFocused()
     QCOMPARE(row(book.db, 6), u"1,6,O'Neil,0"_s);
     QCOMPARE(book.db.scalar(u"SELECT RCount IS NULL AND ImageIndex IS NULL FROM ClassView WHERE ID=6"_s).toInt(), 1);
     const GroupNode *n = t.model.node(t.at(u"O'Neil"_s));
-    QCOMPARE(n->data.ID, 6);
-    QCOMPARE(n->data.ImageIndex, 1);
-    QCOMPARE(n->data.Count, 0);
-    QVERIFY(!n->data.IsSystem);
-    QCOMPARE(n->data.Kind, 0);
+    QCOMPARE(n->data.id, 6);
+    QCOMPARE(n->data.image, TreeImage::UserGroup);
+    QCOMPARE(n->data.count, 0);
+    QVERIFY(!n->data.isSystem);
+    QCOMPARE(n->data.kind, GroupKind::UserGroup);
     QCOMPARE(t.model.focusedIndex(), t.at(u"A1"_s)); // the focus did not move
     // the next refresh orders it by its ClassSort, the largest
     group(book.db, 7, 1, u"A0"_s, 0, 0);
@@ -694,7 +694,7 @@ void TestGroupCommands::commandsDisabledWhileFilling()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(t.cmd.commandState(), GroupCommands::CommandState{});
     QVERIFY(!t.model.focusedIndex().isValid()); // nothing focused after a refresh
-    QCOMPARE(t.cmd.currentGroup().Caption, u"A"_s);
+    QCOMPARE(t.cmd.currentGroup().caption, u"A"_s);
 }
 
 void TestGroupCommands::readOnlyBookIsNeverChanged()

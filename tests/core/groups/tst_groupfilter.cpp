@@ -119,7 +119,7 @@ void TestGroupFilter::userGroup()
     TestBook book;
     userBook(book);
     GroupNodeData d;
-    d.ID = id;
+    d.id = id;
     QCOMPARE(run(book.db, GroupFilter::ordered(GroupFilter::forNode(d, 100, 30, AppEnv::today()))), expected);
 }
 
@@ -135,7 +135,7 @@ void TestGroupFilter::everyVisibleDescendantListed()
     }
     tx.commit();
     GroupNodeData d;
-    d.ID = 1;
+    d.id = 1;
     const QStringList names = run(book.db, GroupFilter::forNode(d, 100, 30, AppEnv::today()));
     QCOMPARE(names.size(), 300);
     QVERIFY(names.contains(u"k301"_s));
@@ -232,10 +232,10 @@ void TestGroupFilter::dueCondition()
 void TestGroupFilter::statementsBindEveryValue()
 {
     GroupNodeData item;
-    item.IsSystem = true;
-    item.Kind = nkCashType;
-    item.ID = 105;
-    item.Caption = u"00-收款"_s;
+    item.isSystem = true;
+    item.kind = GroupKind::CashType;
+    item.id = 105;
+    item.caption = u"00-收款"_s;
     const ListQuery q = GroupFilter::forNode(item, 100, 30, QDate(2014, 9, 18));
     QCOMPARE(q.sql, u"select CI.* from Contract AS CI where ((CI.RangeEdit < ?) and (book_text(ContType) = ?))"_s);
     QCOMPARE(q.values, (QVariantList{100, u"收款"_s}));
@@ -245,15 +245,15 @@ void TestGroupFilter::statementsBindEveryValue()
     QCOMPARE(due.values, (QVariantList{100, u"完成"_s, u"-30 day"_s, u"2014-09-18"_s}));
 
     GroupNodeData user;
-    user.ID = 5;
+    user.id = 5;
     const ListQuery u = GroupFilter::forNode(user, 100, 30, QDate());
     QVERIFY(u.sql.startsWith(u"WITH RECURSIVE"_s));
     QCOMPARE(u.values, (QVariantList{5, 100, 100}));
     QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC"_s);
 
     GroupNodeData unknown;
-    unknown.IsSystem = true;
-    unknown.Kind = 42;
+    unknown.isSystem = true;
+    unknown.kind = GroupKind(42);
     QVERIFY(GroupFilter::forNode(unknown, 100, 30, QDate()).isEmpty());
 }
 
@@ -289,9 +289,9 @@ void TestGroupFilter::selectionListsAndCounts()
     const ListQuery q = requested.first().at(0).value<ListQuery>();
     QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
     QCOMPARE(cmd.currentListQuery(), GroupFilter::forNode(m.node(sales)->data, 100, 30, AppEnv::today()));
-    QCOMPARE(cmd.currentGroup().ID, 1);
-    QCOMPARE(cmd.currentGroup().Caption, u"销售"_s);
-    QVERIFY(!cmd.currentGroup().IsSystem);
+    QCOMPARE(cmd.currentGroup().id, 1);
+    QCOMPARE(cmd.currentGroup().caption, u"销售"_s);
+    QVERIFY(!cmd.currentGroup().isSystem);
     QCOMPARE(sales.data(GroupItemModel::ImageIndexRole).toInt(), 2);
 
     const int rows = run(book.db, q).size();
@@ -309,15 +309,15 @@ void TestGroupFilter::selectionListsAndCounts()
 
     // a system node becomes the current group too
     cmd.selectNode(m.topIndex(GroupTreeFill::rowEmployee));
-    QVERIFY(cmd.currentGroup().IsSystem);
-    QCOMPARE(cmd.currentGroup().Caption, u"业务员"_s);
+    QVERIFY(cmd.currentGroup().isSystem);
+    QCOMPARE(cmd.currentGroup().caption, u"业务员"_s);
 
     // a refresh keeps the current group and statement; a count arriving for a node that is gone is dropped
     const ListQuery before = cmd.currentListQuery();
     fixture::fillNow(m, book.db);
     cmd.setListedNodeCount(9);
     QCOMPARE(cmd.currentListQuery(), before);
-    QCOMPARE(cmd.currentGroup().Caption, u"业务员"_s);
+    QCOMPARE(cmd.currentGroup().caption, u"业务员"_s);
     QCOMPARE(m.topIndex(GroupTreeFill::rowEmployee).data().toString(), u"业务员"_s);
 
     cmd.selectNode(QModelIndex()); // no node: nothing happens
@@ -372,11 +372,11 @@ void TestGroupFilter::otherAccessLevel()
     fixture::fillNow(m, book.db, 50);
     QCOMPARE(fixture::dump(m, m.groupRootIndex()), (QStringList{u"A"_s, u"  A2"_s}));
     GroupNodeData a;
-    a.ID = 1;
+    a.id = 1;
     QCOMPARE(run(book.db, GroupFilter::forNode(a, 50, 30, AppEnv::today())), QStringList{u"in A2"_s});
     GroupNodeData root;
-    root.IsSystem = true;
-    root.Kind = nkGroupRoot;
+    root.isSystem = true;
+    root.kind = GroupKind::GroupRoot;
     QCOMPARE(sorted(run(book.db, GroupFilter::forNode(root, 50, 30, AppEnv::today()))),
              (QStringList{u"in A1"_s, u"in A2"_s}));
 }

@@ -50,30 +50,30 @@ void TestGroupTreeFill::nodeRecords()
     GroupItemModel m;
     fixture::fillNow(m, book.db);
 
-    struct Expect { int row; int kind; int image; };
-    const Expect top[] = {{0, nkCashType, tiSystem}, {1, nkState, tiSystem}, {2, nkEmployee, tiSystem},
-                          {3, nkRemind, tiSystem}, {4, nkGroupRoot, tiGroupRoot}};
+    struct Expect { int row; GroupKind kind; TreeImage image; };
+    const Expect top[] = {{0, GroupKind::CashType, TreeImage::System}, {1, GroupKind::State, TreeImage::System}, {2, GroupKind::Employee, TreeImage::System},
+                          {3, GroupKind::Remind, TreeImage::System}, {4, GroupKind::GroupRoot, TreeImage::GroupRoot}};
     for (const Expect &e : top) {
         const GroupNodeData &d = m.node(m.index(e.row, 0))->data;
-        QCOMPARE(d.Kind, e.kind);
-        QCOMPARE(d.ImageIndex, e.image);
-        QCOMPARE(d.ID, 0);
-        QCOMPARE(d.Count, 0);
-        QVERIFY(d.IsSystem);
+        QCOMPARE(d.kind, e.kind);
+        QCOMPARE(d.image, e.image);
+        QCOMPARE(d.id, 0);
+        QCOMPARE(d.count, 0);
+        QVERIFY(d.isSystem);
     }
     // item groups: DICT.ID + 100, the parent's kind, picture 18
     const GroupNodeData &pay = m.node(m.index(1, 0, m.topIndex(GroupTreeFill::rowRemind)))->data;
-    QCOMPARE(pay.ID, book.db.scalar(u"SELECT ID FROM DICT WHERE SortSmName='收付类型' AND Content='付款'"_s).toInt() + 100);
-    QCOMPARE(pay.Kind, int(nkRemind));
-    QCOMPARE(pay.ImageIndex, int(tiItem));
-    QVERIFY(pay.IsSystem);
+    QCOMPARE(pay.id, book.db.scalar(u"SELECT ID FROM DICT WHERE SortSmName='收付类型' AND Content='付款'"_s).toInt() + 100);
+    QCOMPARE(pay.kind, GroupKind::Remind);
+    QCOMPARE(pay.image, TreeImage::Item);
+    QVERIFY(pay.isSystem);
     // a user group starts with its stored RCount
     const GroupNodeData &sales = m.node(m.index(0, 0, m.groupRootIndex()))->data;
-    QCOMPARE(sales.ID, 3);
-    QCOMPARE(sales.Count, 7);
-    QCOMPARE(sales.Kind, int(nkUserGroup));
-    QCOMPARE(sales.ImageIndex, int(tiUserGroup));
-    QVERIFY(!sales.IsSystem);
+    QCOMPARE(sales.id, 3);
+    QCOMPARE(sales.count, 7);
+    QCOMPARE(sales.kind, GroupKind::UserGroup);
+    QCOMPARE(sales.image, TreeImage::UserGroup);
+    QVERIFY(!sales.isSystem);
 }
 
 void TestGroupTreeFill::hierarchy_data()
@@ -159,9 +159,9 @@ void TestGroupTreeFill::dictionaryOrderAndEmptyCategory()
 void TestGroupTreeFill::countText()
 {
     GroupNodeData d;
-    d.Caption = u"销售"_s;
+    d.caption = u"销售"_s;
     QCOMPARE(GroupItemModel::nodeText(d), u"销售"_s);
-    d.Count = 5;
+    d.count = 5;
     QCOMPARE(GroupItemModel::nodeText(d), u"销售(5)"_s);
 
     TestBook book;
@@ -285,8 +285,8 @@ void TestGroupTreeFill::modelTester()
     GroupNode *a = root->child(0);
     GroupNode *b = root->child(1);
     GroupNodeData d;
-    d.ID = 9;
-    d.Caption = u"N"_s;
+    d.id = 9;
+    d.caption = u"N"_s;
     m.insertNode(a, 0, d);
     m.moveNode(b, a, a->childCount());
     m.moveNode(a->child(0), root, 1);

@@ -42,7 +42,7 @@ void fill(TestBook &book, bool gbk)
         book.convertTextsToGbk();
 }
 
-GroupNodeData item(int kind, const QString &caption) { return {101, caption, tiItem, 0, true, kind}; }
+GroupNodeData item(GroupKind kind, const QString &caption) { return {101, caption, TreeImage::Item, 0, true, kind}; }
 } // namespace
 
 class TestLegacyBook : public QObject {
@@ -71,18 +71,18 @@ void TestLegacyBook::sameAnswers()
     QVERIFY(tree.ok);
     QVERIFY(tree.topNodes[GroupTreeFill::rowCashType]->childCount() > 0);
     QVERIFY(tree.topNodes[GroupTreeFill::rowState]->childCount() > 0);
-    QCOMPARE(tree.topNodes[GroupTreeFill::rowGroupRoot]->child(0)->data.Caption, u"销售"_s);
+    QCOMPARE(tree.topNodes[GroupTreeFill::rowGroupRoot]->child(0)->data.caption, u"销售"_s);
 
     // Item groups compare the contracts' texts with the dictionary's.
-    QCOMPARE(names(book.db, GroupFilter::forNode(item(nkCashType, u"01-收款"_s), 100, 30, today)),
+    QCOMPARE(names(book.db, GroupFilter::forNode(item(GroupKind::CashType, u"01-收款"_s), 100, 30, today)),
              QStringList({u"供货合同"_s, u"已完成合同"_s}));
-    QCOMPARE(names(book.db, GroupFilter::forNode(item(nkState, u"02-执行中"_s), 100, 30, today)),
+    QCOMPARE(names(book.db, GroupFilter::forNode(item(GroupKind::State, u"02-执行中"_s), 100, 30, today)),
              QStringList{u"供货合同"_s});
-    QCOMPARE(names(book.db, GroupFilter::forNode(item(nkEmployee, u"01-张三"_s), 100, 30, today)),
+    QCOMPARE(names(book.db, GroupFilter::forNode(item(GroupKind::Employee, u"01-张三"_s), 100, 30, today)),
              QStringList({u"供货合同"_s, u"已完成合同"_s}));
     // A finished contract is never due.
     QCOMPARE(names(book.db, GroupFilter::dueContracts(100, 30, today)), QStringList{u"供货合同"_s});
-    QCOMPARE(names(book.db, GroupFilter::forNode(item(nkRemind, u"01-收款"_s), 100, 30, today)),
+    QCOMPARE(names(book.db, GroupFilter::forNode(item(GroupKind::Remind, u"01-收款"_s), 100, 30, today)),
              QStringList{u"供货合同"_s});
 
     // A rename reaches the contracts' group texts.

@@ -361,7 +361,7 @@ void TestViewConfig::selectAllAndClear()
         QCOMPARE(prompts.texts(), QStringList{clearText});
         QCOMPARE(prompts.shown.first().caption, u"提示"_s);
     }
-    if (mode == 1) {
+    if (mode == ColumnSettings::Mode::Grid) {
         // Everything hidden: the next build has only the invisible key column.
         s.selectAll();
         const QList<GridColumn> cols = loadGridColumns(book.db, u"Contract"_s, u"con"_s);

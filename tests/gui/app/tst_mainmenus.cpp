@@ -397,7 +397,7 @@ void TestMainMenus::everyCommandReachableInEverySkin()
             marked += qAbs(qGray(shot.pixel(x, y)) - qGray(face)) > 90;
     QVERIFY2(marked >= 8, qPrintable(u"%1 arrow pixels"_s.arg(marked)));
 
-    ColumnSettingsDialog search(DataModule::instance().bookDb(), u"Contract"_s, 2, m_window.get());
+    ColumnSettingsDialog search(DataModule::instance().bookDb(), u"Contract"_s, ColumnSettings::Mode::Search, m_window.get());
     search.show();
     QVERIFY(QTest::qWaitForWindowExposed(&search));
     auto *tools = search.findChild<QToolBar *>(ObjectNames::tbSetGrid);

@@ -172,7 +172,7 @@ void TestGroupTreePanel::selectionRequestsTheListAndShowsTheCount()
     QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
     QCOMPARE(q.values.first(), QVariant(1));
     QVERIFY(!f.panel.currentListQuery().sql.contains(u"order by"_s));
-    QCOMPARE(f.panel.currentGroup().ID, 1);
+    QCOMPARE(f.panel.currentGroup().id, 1);
     f.panel.setFocusedNodeCount(5);
     QCOMPARE(a.data().toString(), u"A(5)"_s);
 
@@ -181,7 +181,7 @@ void TestGroupTreePanel::selectionRequestsTheListAndShowsTheCount()
 
     QTest::keyClick(f.panel.tree(), Qt::Key_Down); // keyboard moves the focus: next node listed
     QCOMPARE(requested.count(), 2);
-    QCOMPARE(f.panel.currentGroup().Caption, u"B"_s);
+    QCOMPARE(f.panel.currentGroup().caption, u"B"_s);
     f.panel.setFocusedNodeCount(0);
     QCOMPARE(f.at(u"B"_s).data().toString(), u"B"_s);
     QCOMPARE(a.data().toString(), u"A(5)"_s);

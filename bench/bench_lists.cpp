@@ -13,6 +13,7 @@
 //              the 28 shown columns of the loaded rows written to a file.
 //              Floor: the shell's -csv export of the same columns.
 
+#include "data/RecordLists.h"
 #include "BenchUtil.h"
 #include "ListWindow.h"
 
@@ -31,7 +32,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
+const ListQuery kAll = RecordLists::allContracts(100);
 
 void paint(DataGrid *grid)
 {

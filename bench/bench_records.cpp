@@ -13,6 +13,7 @@
 // follow_contract  moving the current row until both lower lists are filled.
 //                  Floor: one frame (0.016 s).
 
+#include "data/RecordLists.h"
 #include "BenchUtil.h"
 #include "ListWindow.h"
 
@@ -34,7 +35,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
+const ListQuery kAll = RecordLists::allContracts(100);
 
 void paint(QWidget *w)
 {

@@ -4,6 +4,7 @@
 //
 // Add a window by adding an entry to shots().
 
+#include "support/TestBook.h"
 #include "app/AppEnv.h"
 #include "data/Db.h"
 #include "data/Schema.h"
@@ -88,19 +89,6 @@ struct Shot {
     std::function<QPixmap(QWidget *)> picture = {};
 };
 
-// Text of a book column as an older version stored it: GBK bytes.
-void toGbk(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-        sqlite3_result_value(ctx, argv[0]);
-        return;
-    }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
-                                           sqlite3_value_bytes(argv[0]));
-    const QByteArray bytes = QStringEncoder("GB18030").encode(text);
-    sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
 // A copy of the scene's book with every text in GBK, as books written by
 // older versions hold them. Empty when it cannot be made.
 QString olderBook(Scene &s)
@@ -111,28 +99,7 @@ QString olderBook(Scene &s)
             s.db.exec(u"VACUUM INTO ?"_s, {path});
             Db db;
             db.open(path);
-            sqlite3_create_function_v2(db.handle(), "to_gbk", 1, SQLITE_UTF8, nullptr, toGbk, nullptr, nullptr,
-                                       nullptr);
-            QStringList tables;
-            {
-                Stmt st(db, u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
-                while (st.step())
-                    tables << st.text(0);
-            }
-            Transaction tx(db);
-            for (const QString &table : std::as_const(tables)) {
-                QStringList columns;
-                {
-                    Stmt st(db, u"SELECT name FROM pragma_table_info(?)"_s);
-                    st.bind(1, table);
-                    while (st.step())
-                        columns << st.text(0);
-                }
-                // names from the book's own catalogue
-                for (const QString &c : std::as_const(columns))
-                    db.exec(u"UPDATE \"%1\" SET \"%2\" = to_gbk(\"%2\")"_s.arg(table, c));
-            }
-            tx.commit();
+            convertBookTextsToGbk(db);
         } catch (const DbError &e) {
             std::fprintf(stderr, "vesk_shots: older book: %s\n", qPrintable(e.message()));
             return QString();

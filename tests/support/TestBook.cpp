@@ -52,12 +52,14 @@ void toGbk(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 } // namespace
 
-void TestBook::convertTextsToGbk()
+void TestBook::convertTextsToGbk() { convertBookTextsToGbk(db); }
+
+void convertBookTextsToGbk(Db &db)
 {
     sqlite3_create_function_v2(db.handle(), "to_gbk", 1, SQLITE_UTF8, nullptr, toGbk, nullptr, nullptr, nullptr);
     QStringList tables;
     {
-        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
         while (st.step())
             tables << st.text(0);
     }

@@ -27,3 +27,7 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Rewrites every text of the open book as GBK bytes (an "older book").
+// Throws DbError.
+void convertBookTextsToGbk(Db &db);

@@ -1,3 +1,4 @@
+#include "data/RecordLists.h"
 #include "app/AppEnv.h"
 #include "data/Db.h"
 #include "records/ContractCommands.h"
@@ -5,6 +6,7 @@
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
 #include "app/ObjectNames.h"
+#include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
@@ -25,16 +27,7 @@ using namespace Qt::StringLiterals;
 namespace N = ObjectNames;
 
 namespace {
-const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
-
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        f(w);
-    });
-}
+const ListQuery kAll = RecordLists::allContracts(100);
 
 void click(QWidget *w, const QString &name) { QTest::mouseClick(w->findChild<QPushButton *>(name), Qt::LeftButton); }
 

@@ -8,6 +8,7 @@
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
 #include "app/ObjectNames.h"
+#include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/AccessibleComboBox.h"
@@ -73,14 +74,6 @@ void fillRequired(QWidget *form, const QString &number)
 }
 
 // Runs `f` on the modal dialog that the next step opens.
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        f(w);
-    });
-}
 } // namespace
 
 class TestContractForm : public QObject {

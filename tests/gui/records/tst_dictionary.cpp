@@ -6,6 +6,7 @@
 #include "records/DictionaryStore.h"
 #include "records/PaymentForm.h"
 #include "app/ObjectNames.h"
+#include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
@@ -44,14 +45,6 @@ void selectCategory(DictionaryDialog &dlg, const QString &category)
 void click(QWidget *w, const QString &name) { QTest::mouseClick(w->findChild<QPushButton *>(name), Qt::LeftButton); }
 
 // The real input box, answered through its widgets: type the text and press Enter.
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        f(w);
-    });
-}
 } // namespace
 
 class TestDictionary : public QObject {

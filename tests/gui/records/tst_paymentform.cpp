@@ -8,6 +8,7 @@
 #include "records/PaymentForm.h"
 #include "records/PaymentStore.h"
 #include "app/ObjectNames.h"
+#include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/DataGrid.h"
@@ -45,15 +46,6 @@ void type(QLineEdit *e, const QString &text)
     QInputMethodEvent ime;
     ime.setCommitString(text);
     QApplication::sendEvent(e, &ime);
-}
-
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        f(w);
-    });
 }
 
 QString contract(TestBook &book)

@@ -1,6 +1,7 @@
 // A book opened read-only: it is shown and read, and no command offers to
 // change it. 编辑 and a double click open the forms for reading.
 
+#include "data/RecordLists.h"
 #include "app/ObjectNames.h"
 #include "views/PaymentToolBar.h"
 #include "attachments/AttachmentCommands.h"
@@ -9,6 +10,7 @@
 #include "records/ContractCommands.h"
 #include "records/ContractForm.h"
 #include "records/DictionaryDialog.h"
+#include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
@@ -29,16 +31,7 @@ using namespace Qt::StringLiterals;
 namespace N = ObjectNames;
 
 namespace {
-const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
-
-template <class F> void onModal(F f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget *w = QApplication::activeModalWidget();
-        QVERIFY(w);
-        f(w);
-    });
-}
+const ListQuery kAll = RecordLists::allContracts(100);
 
 bool enabled(QWidget *w, const QString &name)
 {

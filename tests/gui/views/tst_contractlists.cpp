@@ -1,3 +1,4 @@
+#include "data/RecordLists.h"
 #include "data/Db.h"
 #include "app/ObjectNames.h"
 #include "support/ScriptedPrompts.h"
@@ -22,7 +23,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI WHERE (CI.RangeEdit < ?)"_s, {100}};
+const ListQuery kAll = RecordLists::allContracts(100);
 
 // A book with three contracts (A has two payments and an attachment, B one
 // payment, C nothing) and the lists built over it.

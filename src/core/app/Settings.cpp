@@ -87,7 +87,7 @@ bool saveSettings(const WindowBounds &bounds, std::optional<int> skin, QString *
     return saved(ini, error);
 }
 
-int readSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, 10); }
+int readSkinSetting() { return ConfigIni().readInt(kView, u"Skin"_s, noSkinNumber); }
 
 QString readRememberedFile()
 {

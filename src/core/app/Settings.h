@@ -30,7 +30,9 @@ WindowBounds loadSettings();
 // stays as it was.
 bool saveSettings(const WindowBounds &bounds, std::optional<int> skin = std::nullopt, QString *error = nullptr);
 
-// View/Skin, 10 (no skin) when missing.
+// The stored skin number that means "no skin" (skins are 0 to 4).
+constexpr int noSkinNumber = 10;
+// View/Skin, noSkinNumber when missing.
 int readSkinSetting();
 
 // The book to open at start: "firsttime" when Config.ini does not exist,

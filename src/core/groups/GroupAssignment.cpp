@@ -50,13 +50,23 @@ void GroupAssignment::replaceLinks(Db &db, const QString &contractId, const QLis
 
 void GroupAssignment::writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds)
 {
-    db.exec(u"DELETE FROM ClassRecord WHERE (CID = ?)"_s, {contractId});
+    writeLinks(db, QStringList{contractId}, groupIds);
+}
+
+void GroupAssignment::writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds)
+{
+    Stmt del(db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);
     Stmt ins(db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
-    for (int id : groupIds) {
-        ins.reset();
-        ins.bind(1, id);
-        ins.bind(2, contractId);
-        ins.exec();
+    for (const QString &cid : contractIds) {
+        del.reset();
+        del.bind(1, cid);
+        del.exec();
+        for (int id : groupIds) {
+            ins.reset();
+            ins.bind(1, id);
+            ins.bind(2, cid);
+            ins.exec();
+        }
     }
 }
 

@@ -30,7 +30,10 @@ public:
     static void replaceLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
     // The same without a transaction or a check that the groups exist, for
     // callers that write the links with other rows and check on their own.
+    // The one writer of ClassRecord links.
     static void writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
+    // Each of the contracts linked to exactly `groupIds`.
+    static void writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds);
     // Captions joined by "/".
     static QString groupText(const QStringList &captions);
 };

@@ -1,6 +1,7 @@
 #include "groups/GroupStore.h"
 
 #include "data/Db.h"
+#include "groups/GroupAssignment.h"
 
 #include <QHash>
 #include <QSet>
@@ -158,17 +159,9 @@ void GroupStore::moveContractsToGroup(Db &db, const QStringList &contractIds, in
 {
     Transaction tx(db);
     requireGroups(db, {groupId});
-    Stmt del(db, u" DELETE FROM ClassRecord WHERE (ClassRecord.CID = ?) "_s);
-    Stmt ins(db, u" INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?) "_s);
+    GroupAssignment::writeLinks(db, contractIds, {groupId});
     Stmt upd(db, u" UPDATE Contract SET ContClassView = ? WHERE (Contract.ID = ?)"_s);
     for (const QString &cid : contractIds) {
-        del.reset();
-        del.bind(1, cid);
-        del.exec();
-        ins.reset();
-        ins.bind(1, groupId);
-        ins.bind(2, cid);
-        ins.exec();
         upd.reset();
         upd.bind(1, caption);
         upd.bind(2, cid);

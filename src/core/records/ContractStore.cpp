@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "groups/GroupAssignment.h"
+#include "groups/GroupStore.h"
 #include "records/RecordDates.h"
 
 #include <QCollator>
@@ -126,12 +127,11 @@ QList<int> ContractStore::linkedGroups(const QString &id) { return GroupAssignme
 
 void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
 {
-    Stmt group(m_db, u"SELECT 1 FROM ClassView WHERE (ID = ?)"_s);
-    for (int g : groupIds) {
-        group.reset();
-        group.bind(1, g);
-        if (!group.step())
-            throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
+    try {
+        GroupStore::requireGroups(m_db, groupIds);
+    } catch (const RowGoneError &) {
+        // Said as the contract form words it: the contract was not saved.
+        throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
     }
     GroupAssignment::writeLinks(m_db, id, groupIds);
 }

@@ -4,6 +4,7 @@
 // same on every desktop. Number 10 (and any other number) is the desktop's
 // own look. GUI thread only.
 
+#include "app/Settings.h"
 #include <QList>
 #include <QString>
 
@@ -15,7 +16,7 @@ public:
         QString objectName;
         bool dark = false; // light text on dark surfaces
     };
-    static constexpr int noSkin = 10;
+    static constexpr int noSkin = noSkinNumber;
 
     // The menu items in menu order, "取消皮肤" first.
     static const QList<Item> &menuItems();

@@ -19,6 +19,7 @@
 #include "views/GridColumns.h"
 #include "views/GridModel.h"
 #include "views/ColumnSettingsDialog.h"
+#include "views/AttachmentToolBar.h"
 #include "views/PaymentToolBar.h"
 #include "views/ContractLists.h"
 #include "views/FilterBuilderDialog.h"
@@ -257,14 +258,6 @@ void ContractForm::buildLists(QWidget *panel)
     auto *split = new QSplitter(Qt::Vertical, panel);
     lay->addWidget(split);
 
-    auto makeAction = [this](QToolBar *bar, const QString &name, const QString &text) {
-        auto *a = new QAction(text, bar);
-        a->setObjectName(name);
-        a->setToolTip(text);
-        bar->addAction(a);
-        return a;
-    };
-
     // Payments.
     m_tradeTabs = new QTabWidget(split);
     auto *tradePage = new QWidget(m_tradeTabs);
@@ -281,13 +274,13 @@ void ContractForm::buildLists(QWidget *panel)
     m_tradeTabs->addTab(tradePage, u"收付款记录"_s);
     m_payments = std::make_unique<PaymentCommands>(m_db, m_tradeGrid, this);
 
-    QAction *insert = m_tradeBar->insertAction();
-    QAction *edit = m_tradeBar->editAction();
-    QAction *remove = m_tradeBar->deleteAction();
-    QAction *refresh = m_tradeBar->refreshAction();
-    QAction *adv = m_tradeBar->advancedSearchAction();
-    QAction *setSearch = m_tradeBar->setSearchAction();
-    QAction *setGrid = m_tradeBar->setGridAction();
+    QAction *insert = m_tradeBar->insertCommand();
+    QAction *edit = m_tradeBar->editCommand();
+    QAction *remove = m_tradeBar->deleteCommand();
+    QAction *refresh = m_tradeBar->refreshCommand();
+    QAction *adv = m_tradeBar->advancedSearchCommand();
+    QAction *setSearch = m_tradeBar->setSearchCommand();
+    QAction *setGrid = m_tradeBar->setGridCommand();
     setToolIcons(m_tradeBar);
 
     ListKeys::bind(m_tradeGrid, insert, ListKeys::add());
@@ -317,15 +310,11 @@ void ContractForm::buildLists(QWidget *panel)
     auto *attachLay = new QVBoxLayout(attachPage);
     attachLay->setContentsMargins(0, 0, 0, 0);
     attachLay->setSpacing(0);
-    m_attachBar = new QToolBar(attachPage);
-    m_attachBar->setObjectName(ObjectNames::tbInfoAttach);
-    m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_attachBar->setWindowTitle(u"附件"_s);
-    m_attachBar->setAccessibleName(u"附件"_s);
-    QAction *attAdd = m_attAdd = makeAction(m_attachBar, ObjectNames::actAttAdd, u"添加"_s);
-    m_attRemove = makeAction(m_attachBar, ObjectNames::actAttRemove, u"删除"_s);
-    m_attOpen = makeAction(m_attachBar, ObjectNames::actAttOpen, u"打开"_s);
-    m_attSaveAs = makeAction(m_attachBar, ObjectNames::actAttSaveAs, u"另存为"_s);
+    m_attachBar = new AttachmentToolBar(ObjectNames::tbInfoAttach, attachPage);
+    QAction *attAdd = m_attAdd = m_attachBar->addCommand();
+    m_attRemove = m_attachBar->removeCommand();
+    m_attOpen = m_attachBar->openCommand();
+    m_attSaveAs = m_attachBar->saveAsCommand();
     setToolIcons(m_attachBar);
     m_attachGrid = new DataGrid(attachPage);
     m_attachGrid->setObjectName(ObjectNames::grdInfoAttach);
@@ -668,9 +657,9 @@ void ContractForm::updatePaymentActions()
 {
     const bool rows = m_tradeGrid->model() && m_tradeGrid->model()->rowCount() > 0;
     // On a read-only book 编辑 opens the payment for reading.
-    m_tradeBar->insertAction()->setEnabled(!m_missing && writable());
-    m_tradeBar->editAction()->setEnabled(rows);
-    m_tradeBar->deleteAction()->setEnabled(rows && writable());
+    m_tradeBar->insertCommand()->setEnabled(!m_missing && writable());
+    m_tradeBar->editCommand()->setEnabled(rows);
+    m_tradeBar->deleteCommand()->setEnabled(rows && writable());
     m_groupButton->setEnabled(writable());
     for (QAction *a : m_tradeBar->settingsMenu()->actions())
         a->setEnabled(writable()); // stored in the book

@@ -17,6 +17,7 @@
 #include <QList>
 #include <memory>
 
+class AttachmentToolBar;
 class PaymentToolBar;
 class AttachmentCommands;
 class DataGrid;
@@ -150,7 +151,7 @@ private:
     QTabWidget *m_tradeTabs = nullptr;
     QTabWidget *m_attachTabs = nullptr;
     PaymentToolBar *m_tradeBar = nullptr;
-    QToolBar *m_attachBar = nullptr;
+    AttachmentToolBar *m_attachBar = nullptr;
     AttachmentCommands *m_attachments = nullptr;
     QAction *m_attAdd = nullptr;
     QAction *m_attRemove = nullptr;

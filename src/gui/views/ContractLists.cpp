@@ -1,5 +1,6 @@
 #include "views/ContractLists.h"
 #include "data/RecordLists.h"
+#include "views/AttachmentToolBar.h"
 #include "views/PaymentToolBar.h"
 #include "views/WaitCursor.h"
 #include "views/ToolIcons.h"
@@ -72,14 +73,14 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
 
     // Payment toolbar.
     m_tradeBar = new PaymentToolBar(ObjectNames::SpTBXToolbar3, parentWidget);
-    m_trdInsert = m_tradeBar->insertAction();
-    m_trdEdit = m_tradeBar->editAction();
-    m_trdDelete = m_tradeBar->deleteAction();
-    m_trdAdvSearch = m_tradeBar->advancedSearchAction();
-    for (QAction *a : {m_trdInsert, m_trdEdit, m_trdDelete, m_tradeBar->refreshAction(), m_trdAdvSearch,
-                       m_tradeBar->setSearchAction(), m_tradeBar->setGridAction()})
+    m_trdInsert = m_tradeBar->insertCommand();
+    m_trdEdit = m_tradeBar->editCommand();
+    m_trdDelete = m_tradeBar->deleteCommand();
+    m_trdAdvSearch = m_tradeBar->advancedSearchCommand();
+    for (QAction *a : {m_trdInsert, m_trdEdit, m_trdDelete, m_tradeBar->refreshCommand(), m_trdAdvSearch,
+                       m_tradeBar->setSearchCommand(), m_tradeBar->setGridCommand()})
         m_actions.insert(a->objectName(), a);
-    connect(m_tradeBar->refreshAction(), &QAction::triggered, this, &ContractLists::refreshPayments);
+    connect(m_tradeBar->refreshCommand(), &QAction::triggered, this, &ContractLists::refreshPayments);
     const ListCommandNames tradeNames{ObjectNames::mnuTrdSet,         ObjectNames::actTrdSetSeach,
                                       ObjectNames::actTrdSetGrid,     ObjectNames::actTrdFitColumns,
                                       ObjectNames::mnuTrdExport,      ObjectNames::actTrdExportExcel,
@@ -87,7 +88,7 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_tradeSettings = m_tradeBar->settingsMenu();
     QAction *tradeFit = makeAction(ObjectNames::actTrdFitColumns, DataGrid::fitColumnsText());
     m_tradeSettings->addAction(tradeFit);
-    connectSettings(m_tradeBar->setSearchAction(), m_tradeBar->setGridAction(), tradeFit, kTrade, m_trade);
+    connectSettings(m_tradeBar->setSearchCommand(), m_tradeBar->setGridCommand(), tradeFit, kTrade, m_trade);
     QAction *tradeExport = makeAction(ObjectNames::actTrdExport, u"导出"_s);
     m_trdExport = tradeExport;
     m_tradeExport = makeExportMenu(tradeNames, m_trade, m_tradeBar);
@@ -95,16 +96,13 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     m_tradeBar->addMenuButton(tradeExport);
 
     // Attachment toolbar.
-    m_attachBar = new QToolBar(parentWidget);
-    m_attachBar->setObjectName(ObjectNames::bxbarAtt);
-    m_attachBar->setWindowTitle(u"附件"_s);
-    m_attachBar->setAccessibleName(u"附件"_s);
-    m_attachBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_attAdd = makeAction(ObjectNames::actAttAdd, u"添加"_s);
-    m_attRemove = makeAction(ObjectNames::actAttRemove, u"删除"_s);
-    m_attOpen = makeAction(ObjectNames::actAttOpen, u"打开"_s);
-    m_attSaveAs = makeAction(ObjectNames::actAttSaveAs, u"另存为"_s);
-    m_attachBar->addActions({m_attAdd, m_attRemove, m_attOpen, m_attSaveAs});
+    m_attachBar = new AttachmentToolBar(ObjectNames::bxbarAtt, parentWidget);
+    m_attAdd = m_attachBar->addCommand();
+    m_attRemove = m_attachBar->removeCommand();
+    m_attOpen = m_attachBar->openCommand();
+    m_attSaveAs = m_attachBar->saveAsCommand();
+    for (QAction *a : {m_attAdd, m_attRemove, m_attOpen, m_attSaveAs})
+        m_actions.insert(a->objectName(), a);
     ListKeys::bind(m_trade, m_trdInsert, ListKeys::add());
     ListKeys::bind(m_trade, m_trdEdit, ListKeys::edit());
     ListKeys::bind(m_trade, m_trdDelete, ListKeys::remove());

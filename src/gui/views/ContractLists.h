@@ -14,6 +14,7 @@
 #include "views/ColumnSettings.h"
 #include "views/ListExport.h"
 #include "views/DataGrid.h"
+#include "views/AttachmentToolBar.h"
 #include "views/PaymentToolBar.h"
 
 #include <QHash>
@@ -135,7 +136,7 @@ private:
     QPointer<DataGrid> m_trade;
     QPointer<DataGrid> m_attach;
     QPointer<PaymentToolBar> m_tradeBar;
-    QPointer<QToolBar> m_attachBar;
+    QPointer<AttachmentToolBar> m_attachBar;
     QString m_currentId; // the contract the lower lists show
     QMenu *m_contSettings;
     QMenu *m_contExport;

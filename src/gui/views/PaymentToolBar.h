@@ -13,14 +13,14 @@ class PaymentToolBar : public QToolBar {
 public:
     PaymentToolBar(const QString &objectName, QWidget *parent);
 
-    QAction *insertAction() const { return m_insert; }                 // actTrdInset
-    QAction *editAction() const { return m_edit; }                     // actTrdEdit
-    QAction *deleteAction() const { return m_delete; }                 // actTrdDelete
-    QAction *refreshAction() const { return m_refresh; }               // actTrdRefresh
-    QAction *advancedSearchAction() const { return m_advancedSearch; } // actTrdAdvSeach
+    QAction *insertCommand() const { return m_insert; }                 // actTrdInset
+    QAction *editCommand() const { return m_edit; }                     // actTrdEdit
+    QAction *deleteCommand() const { return m_delete; }                 // actTrdDelete
+    QAction *refreshCommand() const { return m_refresh; }               // actTrdRefresh
+    QAction *advancedSearchCommand() const { return m_advancedSearch; } // actTrdAdvSeach
     QMenu *settingsMenu() const { return m_settings; }                 // mnuTrdSet
-    QAction *setSearchAction() const { return m_setSearch; }           // actTrdSetSeach
-    QAction *setGridAction() const { return m_setGrid; }               // actTrdSetGrid
+    QAction *setSearchCommand() const { return m_setSearch; }           // actTrdSetSeach
+    QAction *setGridCommand() const { return m_setGrid; }               // actTrdSetGrid
 
     // Adds a command whose button opens its menu at once.
     void addMenuButton(QAction *holder);

@@ -140,8 +140,8 @@ void TestContractForm::newModeDefaults()
     QCOMPARE(form.pendingGroups(), QList<int>{5});
     // Nothing reaches the book before the save.
     QCOMPARE(count(book.db, u"SELECT count(*) FROM ClassRecord"_s), 0);
-    QVERIFY(form.paymentToolBar()->insertAction()->isEnabled());
-    QVERIFY(!form.paymentToolBar()->editAction()->isEnabled());
+    QVERIFY(form.paymentToolBar()->insertCommand()->isEnabled());
+    QVERIFY(!form.paymentToolBar()->editCommand()->isEnabled());
     // 添加 saves the new contract first; the others wait for an attachment.
     QVERIFY(form.attachmentAddAction()->isEnabled());
     for (QAction *a : {form.attachmentRemoveAction(), form.attachmentOpenAction(), form.attachmentSaveAsAction()})
@@ -329,7 +329,7 @@ void TestContractForm::editModeOnDeletedContract()
     QCOMPARE(user.texts(), QStringList{u"这份合同已不存在（可能已被删除），不能编辑。"_s});
     QVERIFY(!child<QPushButton>(&form, N::btnSaveClose)->isEnabled());
     QVERIFY(!child<QPushButton>(&form, N::btnSaveAdd)->isEnabled());
-    QVERIFY(!form.paymentToolBar()->insertAction()->isEnabled());
+    QVERIFY(!form.paymentToolBar()->insertCommand()->isEnabled());
     form.save(RecordForm::AfterSave::Close);
     QCOMPARE(ContractStore(book.db).load(other)->name, u"别的"_s);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 1);
@@ -454,7 +454,7 @@ void TestContractForm::saveBeforePayment()
         paymentForm = dlg->objectName();
         QTest::mouseClick(dlg->findChild<QPushButton *>(N::btnClose), Qt::LeftButton);
     });
-    form.paymentToolBar()->insertAction()->trigger();
+    form.paymentToolBar()->insertCommand()->trigger();
     QCOMPARE(user.texts(), QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s});
     QCOMPARE(user.last()->caption, QString());
     QCOMPARE(paymentForm, N::TfTradeInfo);
@@ -480,7 +480,7 @@ void TestContractForm::saveBeforePaymentFails()
     form.show();
     bool opened = false;
     QTimer::singleShot(0, [&opened] { opened = QApplication::activeModalWidget() != nullptr; });
-    form.paymentToolBar()->insertAction()->trigger();
+    form.paymentToolBar()->insertCommand()->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(user.texts(), (QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s,
                                         u"保存合同失败。\ndisk I/O error"_s}));
@@ -489,7 +489,7 @@ void TestContractForm::saveBeforePaymentFails()
     // Answering No saves nothing either.
     user.clear();
     user.answer(false);
-    form.paymentToolBar()->insertAction()->trigger();
+    form.paymentToolBar()->insertCommand()->trigger();
     QCOMPARE(user.shown.size(), 1);
     QCOMPARE(form.mode(), int(RecordForm::NewMode));
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 0);
@@ -822,9 +822,9 @@ void TestContractForm::keysOfTheFormsLists()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     // The tool tips name the keys.
-    QCOMPARE(form.paymentToolBar()->insertAction()->toolTip(), u"增加 (Ins)"_s);
-    QCOMPARE(form.paymentToolBar()->editAction()->toolTip(), u"编辑 (Enter)"_s);
-    QCOMPARE(form.paymentToolBar()->deleteAction()->toolTip(), u"删除 (Del)"_s);
+    QCOMPARE(form.paymentToolBar()->insertCommand()->toolTip(), u"增加 (Ins)"_s);
+    QCOMPARE(form.paymentToolBar()->editCommand()->toolTip(), u"编辑 (Enter)"_s);
+    QCOMPARE(form.paymentToolBar()->deleteCommand()->toolTip(), u"删除 (Del)"_s);
     QCOMPARE(form.attachmentAddAction()->toolTip(), u"添加 (Ins)"_s);
     QCOMPARE(form.attachmentRemoveAction()->toolTip(), u"删除 (Del)"_s);
     // Enter on a payment opens it; Delete asks before removing.

@@ -204,7 +204,7 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
     form.openEdit(c);
     form.show();
     DataGrid *grid = form.paymentGrid();
-    QVERIFY(!form.paymentToolBar()->editAction()->isEnabled());
+    QVERIFY(!form.paymentToolBar()->editCommand()->isEnabled());
 
     // Three new payments, entered out of date order; the list shows them by TrDate.
     const struct {
@@ -221,11 +221,11 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
             f->dateBox()->setValue(e.date);
             QTest::mouseClick(f->findChild<QPushButton *>(N::btnSaveClose), Qt::LeftButton);
         });
-        form.paymentToolBar()->insertAction()->trigger();
+        form.paymentToolBar()->insertCommand()->trigger();
     }
     QCOMPARE(column(grid, u"TrRemark"_s), (QStringList{u"一"_s, u"二"_s, u"三"_s}));
-    QVERIFY(form.paymentToolBar()->editAction()->isEnabled());
-    QVERIFY(form.paymentToolBar()->deleteAction()->isEnabled());
+    QVERIFY(form.paymentToolBar()->editCommand()->isEnabled());
+    QVERIFY(form.paymentToolBar()->deleteCommand()->isEnabled());
 
     // Edit the second row; the list shows the saved values.
     grid->setCurrentRow(1);
@@ -235,7 +235,7 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
         f->remarkEdit()->setPlainText(u"二改"_s);
         QTest::mouseClick(f->findChild<QPushButton *>(N::btnSaveClose), Qt::LeftButton);
     });
-    form.paymentToolBar()->editAction()->trigger();
+    form.paymentToolBar()->editCommand()->trigger();
     QCOMPARE(column(grid, u"TrRemark"_s), (QStringList{u"一"_s, u"二改"_s, u"三"_s}));
 
     // No keeps everything; Yes deletes the two selected rows at once.
@@ -244,9 +244,9 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
     grid->selectionModel()->select(grid->model()->index(2, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     user.answer(false).answer(true);
-    form.paymentToolBar()->deleteAction()->trigger();
+    form.paymentToolBar()->deleteCommand()->trigger();
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Trade"_s).toInt(), 3);
-    form.paymentToolBar()->deleteAction()->trigger();
+    form.paymentToolBar()->deleteCommand()->trigger();
     QCOMPARE(user.texts(), QStringList(2, u"此操作不可恢复,是否要继续?"_s));
     QCOMPARE(user.last()->icon, PromptIcon::Question);
     QCOMPARE(column(grid, u"TrRemark"_s), QStringList{u"二改"_s});

@@ -147,9 +147,9 @@ void TestReadOnlyBook::contractOpensForReading()
             QCOMPARE(form.nameEdit()->text(), u"合同A"_s);
             QVERIFY(!enabled(dlg, N::btnSaveClose));
             QVERIFY(!enabled(dlg, N::btnSaveAdd));
-            QVERIFY(!form.paymentToolBar()->insertAction()->isEnabled());
-            QVERIFY(form.paymentToolBar()->editAction()->isEnabled());
-            QVERIFY(!form.paymentToolBar()->deleteAction()->isEnabled());
+            QVERIFY(!form.paymentToolBar()->insertCommand()->isEnabled());
+            QVERIFY(form.paymentToolBar()->editCommand()->isEnabled());
+            QVERIFY(!form.paymentToolBar()->deleteCommand()->isEnabled());
             QVERIFY(!form.attachmentAddAction()->isEnabled());
             QVERIFY(!form.attachmentRemoveAction()->isEnabled());
             QVERIFY(form.attachmentOpenAction()->isEnabled());

@@ -1,4 +1,4 @@
-#include "GroupFixture.h"
+#include "core/groups/GroupFixture.h"
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "groups/GroupCommands.h"

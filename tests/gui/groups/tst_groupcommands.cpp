@@ -1,4 +1,4 @@
-#include "GroupFixture.h"
+#include "core/groups/GroupFixture.h"
 #include "app/AppState.h"
 #include "groups/GroupCommands.h"
 #include "groups/GroupStore.h"

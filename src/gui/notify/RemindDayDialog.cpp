@@ -1,7 +1,7 @@
 #include "notify/RemindDayDialog.h"
 
 #include "app/AppState.h"
-#include "notify/DueReminder.h"
+#include "notify/ReminderController.h"
 #include "app/ObjectNames.h"
 
 #include <QCheckBox>
@@ -64,6 +64,6 @@ RemindDayDialog::RemindDayDialog(QWidget *parent) : QDialog(parent)
     m_showAtStart->setChecked(s.remindView);
 
     connect(m_apply, &QPushButton::clicked, this,
-        [this] { DueReminder::applySettings(m_days->value(), m_showAtStart->isChecked()); });
+        [this] { ReminderController::applySettings(m_days->value(), m_showAtStart->isChecked()); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -6,6 +6,7 @@
 #include "data/ListQuery.h"
 
 #include <QObject>
+#include <optional>
 
 class Db;
 class QAction;
@@ -19,6 +20,15 @@ public:
 
     // "设置提醒天数".
     QAction *settingsAction() const { return m_settings; }
+
+    // The start-up offer with the show-at-start flag and horizon in force:
+    // counts the due contracts and, when there are any and the user says
+    // Yes, returns the statement to list them (today taken again). A
+    // failed count is reported and gives nothing.
+    static std::optional<ListQuery> startupOffer(Db &db);
+    // The reminder dialog's "应用参数": horizon and flag into memory (they
+    // reach Config.ini at exit), then "设置成功。".
+    static void applySettings(int days, bool showAtStart);
     void showSettings();
 
 public slots:

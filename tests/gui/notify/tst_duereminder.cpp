@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "groups/GroupFilter.h"
 #include "notify/DueReminder.h"
+#include "notify/ReminderController.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
@@ -98,7 +99,7 @@ void TestDueReminder::exampleOfTheEighteenth()
     addExample();
     ScriptedPrompts user;
     user.answer(true);
-    const std::optional<ListQuery> list = DueReminder::startupOffer(m_book->db);
+    const std::optional<ListQuery> list = ReminderController::startupOffer(m_book->db);
     QCOMPARE(user.shown.size(), 1);
     QCOMPARE(user.shown.first().kind, u"askYesNo"_s);
     QCOMPARE(user.shown.first().text, kQuestion.arg(1));
@@ -114,7 +115,7 @@ void TestDueReminder::answerNoChangesNothing()
     addExample();
     ScriptedPrompts user;
     user.answer(false);
-    QVERIFY(!DueReminder::startupOffer(m_book->db));
+    QVERIFY(!ReminderController::startupOffer(m_book->db));
     QCOMPARE(user.texts(), QStringList{kQuestion.arg(1)});
 }
 
@@ -134,7 +135,7 @@ void TestDueReminder::silentCases()
     if (withDue)
         addExample();
     ScriptedPrompts user;
-    QVERIFY(!DueReminder::startupOffer(m_book->db));
+    QVERIFY(!ReminderController::startupOffer(m_book->db));
     QVERIFY(user.shown.isEmpty());
 }
 
@@ -143,7 +144,7 @@ void TestDueReminder::failedCountReported()
     Db empty;
     empty.open(m_book->filePath(u"empty.vsk"_s), Db::Mode::ReadWriteCreate);
     ScriptedPrompts user;
-    QVERIFY(!DueReminder::startupOffer(empty));
+    QVERIFY(!ReminderController::startupOffer(empty));
     QCOMPARE(user.texts(), QStringList{u"统计到期合同失败。no such table: Contract"_s});
     QCOMPARE(user.last()->icon, PromptIcon::Error);
 }
@@ -151,7 +152,7 @@ void TestDueReminder::failedCountReported()
 void TestDueReminder::applySettings()
 {
     ScriptedPrompts user;
-    DueReminder::applySettings(0, false);
+    ReminderController::applySettings(0, false);
     QCOMPARE(appState().settings.remindDay, 0);
     QVERIFY(!appState().settings.remindView);
     QCOMPARE(user.texts(), QStringList{u"设置成功。"_s});

@@ -44,6 +44,11 @@ ListQuery GroupFilter::dueCondition(int level, int days, const QDate &today, con
             {level, u"完成"_s, *type, shift, date}};
 }
 
+ListQuery GroupFilter::countOf(const ListQuery &list)
+{
+    return {u"SELECT count(*) FROM ("_s + list.sql + u')', list.values};
+}
+
 ListQuery GroupFilter::dueContracts(int level, int days, const QDate &today)
 {
     const ListQuery due = dueCondition(level, days, today);

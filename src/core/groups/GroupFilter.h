@@ -30,6 +30,9 @@ public:
     // "select CI.* from Contract AS CI where (<due condition>)".
     static ListQuery dueContracts(int level, int days, const QDate &today);
 
+    // The number of rows a node's statement lists: "SELECT count(*) FROM (<statement>)".
+    static ListQuery countOf(const ListQuery &list);
+
     // The item text of an item group's caption: without its "NN-" prefix.
     static QString itemText(const QString &caption);
 };

@@ -130,7 +130,8 @@ void GroupCommands::recountShownNodes()
                                                          appState().settings.remindDay, AppEnv::today());
                 if (q.isEmpty())
                     continue;
-                counts << qMakePair(n, m_db.scalar(u"SELECT count(*) FROM ("_s + q.sql + u')', q.values).toInt());
+                const ListQuery count = GroupFilter::countOf(q);
+                counts << qMakePair(n, m_db.scalar(count.sql, count.values).toInt());
             }
         }
     } catch (const DbError &e) {

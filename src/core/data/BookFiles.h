@@ -17,7 +17,7 @@ struct OpenChoice {
     QString path; // with ".vsk" for CreateNew
 };
 
-// What NewBookDialog returned; accepted only after acceptNewBookPasswords.
+// What NewBookDialog returned; accepted only after checkNewBookPasswords.
 struct NewBookChoice {
     bool accepted = false;
     QString path;
@@ -33,10 +33,10 @@ public:
     // Start dialog: open a file, name a new file, or quit.
     virtual OpenChoice chooseBook() = 0;
     // New-book dialog for a path ("firsttime" shows the default first
-    // file). 确定 runs acceptNewBookPasswords and stays open while it
+    // file). 确定 runs checkNewBookPasswords and stays open while it
     // refuses.
     virtual NewBookChoice newBook(const QString &path) = 0;
-    // Password prompt. 确定 closes only when loginAccepts(storedPword,
+    // Password prompt. 确定 closes only when checkLogin(storedPword,
     // typed); returns true then, false when cancelled.
     virtual bool login(const QString &hint, const QString &path, const QString &storedPword) = 0;
     // Change-password dialog on a book. 确定 runs applyPasswordChange and

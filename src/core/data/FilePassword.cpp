@@ -1,7 +1,6 @@
 #include "data/FilePassword.h"
 
 #include "app/ConfigIni.h"
-#include "app/Prompts.h"
 #include "data/Db.h"
 
 #include <QRegularExpression>
@@ -166,41 +165,33 @@ void storePassword(Db &db, const QString &password, const QString &hint)
     tx.commit();
 }
 
-bool loginAccepts(const QString &storedPword, const QString &typed)
+PasswordCheck checkLogin(const QString &storedPword, const QString &typed)
 {
     if (passwordMatches(storedPword, typed))
-        return true;
-    Prompts::current().inform(u"当前输入的密码不正确，请重新输入。"_s);
-    return false;
+        return {true, QString()};
+    return {false, u"当前输入的密码不正确，请重新输入。"_s};
 }
 
-bool acceptNewBookPasswords(const QString &password, const QString &confirm)
+PasswordCheck checkNewBookPasswords(const QString &password, const QString &confirm)
 {
-    if (password != confirm) {
-        Prompts::current().inform(u"两次输入的密码不相同，请重新输入。"_s);
-        return false;
-    }
+    if (password != confirm)
+        return {false, u"两次输入的密码不相同，请重新输入。"_s};
     if (password.isEmpty())
-        Prompts::current().inform(u"当前密码为空，这样可以直接打开数据。"_s);
-    return true;
+        return {true, u"当前密码为空，这样可以直接打开数据。"_s};
+    return {true, QString()};
 }
 
-PasswordChange applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
-                                   const QString &newPassword, const QString &confirm, const QString &hint)
+PasswordChangeResult applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
+                                         const QString &newPassword, const QString &confirm, const QString &hint)
 {
-    if (newPassword != confirm) {
-        Prompts::current().inform(u"当前两次输入的密码不相同，请重新输入。"_s);
-        return PasswordChange::Mismatch;
-    }
-    if (kept.isSet() && !passwordMatches(kept.pword, oldPassword)) {
-        Prompts::current().inform(u"当前输入的原密码不正确，请重新输入。"_s);
-        return PasswordChange::WrongOld;
-    }
+    if (newPassword != confirm)
+        return {PasswordChange::Mismatch, u"当前两次输入的密码不相同，请重新输入。"_s};
+    if (kept.isSet() && !passwordMatches(kept.pword, oldPassword))
+        return {PasswordChange::WrongOld, u"当前输入的原密码不正确，请重新输入。"_s};
     try {
         storePassword(db, newPassword, hint);
     } catch (const DbError &e) {
-        Prompts::current().error(u"密码没有保存，文件“%1”不能写入：%2"_s.arg(db.path(), e.message()));
-        return PasswordChange::Failed;
+        return {PasswordChange::Failed, u"密码没有保存，文件“%1”不能写入：%2"_s.arg(db.path(), e.message())};
     }
-    return PasswordChange::Saved;
+    return {PasswordChange::Saved, QString()};
 }

@@ -44,22 +44,32 @@ StoredPassword readStoredPassword(Db &db);
 // password, else one with the hashed password and the hint. Throws DbError.
 void storePassword(Db &db, const QString &password, const QString &hint);
 
-// The check of LoginDialog's 确定: true when the typed password is right;
-// otherwise says "当前输入的密码不正确，请重新输入。".
-bool loginAccepts(const QString &storedPword, const QString &typed);
+// The verdict of a password dialog's 确定: whether it may close, and what
+// the dialog tells the user first (empty when nothing).
+struct PasswordCheck {
+    bool accepted = false;
+    QString notice;
+};
 
-// The check of NewBookDialog's 确定: false (with the message) when the two
-// boxes differ; says that an empty password opens the file directly.
-bool acceptNewBookPasswords(const QString &password, const QString &confirm);
+// LoginDialog: accepted when the typed password is right.
+PasswordCheck checkLogin(const QString &storedPword, const QString &typed);
+
+// NewBookDialog: refused when the two boxes differ; an empty password is
+// accepted with a notice that the file then opens directly.
+PasswordCheck checkNewBookPasswords(const QString &password, const QString &confirm);
 
 // What ChangePasswordDialog's 确定 did.
 enum class PasswordChange {
     Saved,
     Mismatch,  // new and confirmation differ; focus the new password box
     WrongOld,  // the old password is wrong; focus the old password box
-    Failed     // the book could not be written (message shown)
+    Failed     // the book could not be written
+};
+struct PasswordChangeResult {
+    PasswordChange outcome = PasswordChange::Failed;
+    QString message;  // a notice for Mismatch/WrongOld, the error for Failed
 };
 // Checks in the dialog's order, then saves. oldPassword is ignored when
 // the kept password is empty (the old password box is disabled then).
-PasswordChange applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
-                                   const QString &newPassword, const QString &confirm, const QString &hint);
+PasswordChangeResult applyPasswordChange(Db &db, const StoredPassword &kept, const QString &oldPassword,
+                                         const QString &newPassword, const QString &confirm, const QString &hint);

@@ -1,6 +1,5 @@
 #include "views/ColumnSettings.h"
 
-#include "app/Prompts.h"
 #include "data/Db.h"
 #include "views/ViewConfig.h"
 
@@ -80,24 +79,20 @@ void ColumnSettings::setFlag(int row, bool on)
     emit dataChanged(index(row, 1), index(row, 1));
 }
 
-void ColumnSettings::selectAll()
+QString ColumnSettings::selectAll()
 {
     m_pending = -1;
     setViewFlagForAll(m_db, m_table, flagColumn(), true);
-    if (m_mode == Mode::Grid)
-        Prompts::current().message(u"请至少保留一项显示内容。不然会没有显示内容!"_s, u"提示"_s,
-                                   PromptIcon::Information);
     reload();
+    return m_mode == Mode::Grid ? u"请至少保留一项显示内容。不然会没有显示内容!"_s : QString();
 }
 
-void ColumnSettings::clearAll()
+QString ColumnSettings::clearAll()
 {
     m_pending = -1;
     setViewFlagForAll(m_db, m_table, flagColumn(), false);
-    if (m_mode == Mode::Search)
-        Prompts::current().message(u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s, u"提示"_s,
-                                   PromptIcon::Information);
     reload();
+    return m_mode == Mode::Search ? u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s : QString();
 }
 
 int ColumnSettings::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

@@ -37,10 +37,10 @@ public:
     void post();
     void cancel();
 
-    // "全选" and "清空": the flag of every row of the table, then the
-    // dialog's warning where it has one, then the rows read again.
-    void selectAll();
-    void clearAll();
+    // "全选" and "清空": the flag of every row of the table, then the rows
+    // read again. Returns the warning the dialog shows, empty when none.
+    QString selectAll();
+    QString clearAll();
 
     QString fieldCaption(int row) const { return m_rows.at(row).caption; }
     bool flag(int row) const { return m_rows.at(row).flag; }

@@ -61,11 +61,18 @@ void ChangePasswordDialog::okClicked()
             u"密码没有修改：不能读取文件“%1”中现在的密码，无法核对原密码。"_s.arg(m_db.path()), m_readError);
         return;
     }
-    switch (applyPasswordChange(m_db, m_kept, m_old->isEnabled() ? m_old->text() : QString(), m_new1->text(),
-                                m_new2->text(), m_hint->text())) {
+    const PasswordChangeResult r = applyPasswordChange(m_db, m_kept, m_old->isEnabled() ? m_old->text() : QString(),
+                                                       m_new1->text(), m_new2->text(), m_hint->text());
+    switch (r.outcome) {
     case PasswordChange::Saved: accept(); break;
-    case PasswordChange::Mismatch: m_new1->setFocus(); break;
-    case PasswordChange::WrongOld: m_old->setFocus(); break;
-    case PasswordChange::Failed: break;
+    case PasswordChange::Mismatch:
+        Prompts::current().inform(r.message);
+        m_new1->setFocus();
+        break;
+    case PasswordChange::WrongOld:
+        Prompts::current().inform(r.message);
+        m_old->setFocus();
+        break;
+    case PasswordChange::Failed: Prompts::current().error(r.message); break;
     }
 }

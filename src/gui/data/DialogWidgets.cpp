@@ -1,5 +1,7 @@
 #include "data/DialogWidgets.h"
 #include "app/ObjectNames.h"
+#include "app/Prompts.h"
+#include "data/FilePassword.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -55,4 +57,11 @@ OkCancelRow makeOkCancelRow(QDialog *dialog)
     row.layout->addWidget(row.cancel);
     QObject::connect(row.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
+}
+
+bool tellPasswordCheck(const PasswordCheck &check)
+{
+    if (!check.notice.isEmpty())
+        Prompts::current().inform(check.notice);
+    return check.accepted;
 }

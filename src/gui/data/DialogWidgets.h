@@ -4,6 +4,7 @@
 
 #include <QString>
 
+struct PasswordCheck;
 class QDialog;
 class QHBoxLayout;
 class QLabel;
@@ -27,3 +28,6 @@ struct OkCancelRow {
     QHBoxLayout *layout = nullptr;
 };
 OkCancelRow makeOkCancelRow(QDialog *dialog);
+
+// Says a password check's notice, if any; true when the dialog may close.
+bool tellPasswordCheck(const PasswordCheck &check);

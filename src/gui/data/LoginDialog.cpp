@@ -48,7 +48,7 @@ LoginDialog::LoginDialog(const QString &hint, const QString &path, const QString
 
 void LoginDialog::okClicked()
 {
-    if (loginAccepts(m_stored, m_edit->text())) {
+    if (tellPasswordCheck(checkLogin(m_stored, m_edit->text()))) {
         accept();
         return;
     }

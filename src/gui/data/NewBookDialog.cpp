@@ -75,7 +75,7 @@ void NewBookDialog::changeClicked()
 
 void NewBookDialog::okClicked()
 {
-    if (!acceptNewBookPasswords(m_pword->text(), m_pword2->text())) {
+    if (!tellPasswordCheck(checkNewBookPasswords(m_pword->text(), m_pword2->text()))) {
         m_pword->setFocus();
         return;
     }

@@ -69,8 +69,8 @@ ColumnSettingsDialog::ColumnSettingsDialog(Db &db, const QString &table, ColumnS
         }
         accept();
     });
-    connect(m_selectAll, &QAction::triggered, this, [this] { run([this] { m_settings->selectAll(); }); });
-    connect(m_clear, &QAction::triggered, this, [this] { run([this] { m_settings->clearAll(); }); });
+    connect(m_selectAll, &QAction::triggered, this, [this] { run([this] { warn(m_settings->selectAll()); }); });
+    connect(m_clear, &QAction::triggered, this, [this] { run([this] { warn(m_settings->clearAll()); }); });
     connect(m_exit, &QAction::triggered, this, &ColumnSettingsDialog::reject);
 }
 
@@ -81,6 +81,12 @@ void ColumnSettingsDialog::run(const std::function<void()> &step)
     } catch (const DbError &e) {
         reportDbError(e);
     }
+}
+
+void ColumnSettingsDialog::warn(const QString &text)
+{
+    if (!text.isEmpty())
+        Prompts::current().message(text, u"提示"_s, PromptIcon::Information);
 }
 
 bool ColumnSettingsDialog::load()

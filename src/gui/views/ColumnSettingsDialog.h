@@ -33,6 +33,7 @@ protected:
 
 private:
     void run(const std::function<void()> &step);
+    static void warn(const QString &text);
 
     ColumnSettings *m_settings;
     DataGrid *m_grid;

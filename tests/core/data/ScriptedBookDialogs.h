@@ -5,6 +5,7 @@
 // code under test. Records every dialog shown.
 
 #include "data/BookFiles.h"
+#include "app/Prompts.h"
 #include "data/FilePassword.h"
 
 #include <QList>
@@ -68,7 +69,7 @@ public:
                 return out;
             if (!b.changedPath.isEmpty())
                 out.path = withBookExtension(b.changedPath);
-            if (acceptNewBookPasswords(b.password, b.confirm)) {
+            if (tell(checkNewBookPasswords(b.password, b.confirm))) {
                 out.accepted = true;
                 out.password = b.password;
                 out.hint = b.hint;
@@ -85,7 +86,7 @@ public:
             const std::optional<QString> typed = logins.takeFirst();
             if (!typed)
                 return false;
-            if (loginAccepts(storedPword, *typed))
+            if (tell(checkLogin(storedPword, *typed)))
                 return true;
         }
         return false;
@@ -99,10 +100,24 @@ public:
             const Change c = changes.takeFirst();
             if (c.cancel)
                 return false;
-            if (applyPasswordChange(db, kept, c.oldPassword, c.newPassword, c.confirm, c.hint)
-                == PasswordChange::Saved)
+            const PasswordChangeResult r =
+                applyPasswordChange(db, kept, c.oldPassword, c.newPassword, c.confirm, c.hint);
+            if (r.outcome == PasswordChange::Saved)
                 return true;
+            if (r.outcome == PasswordChange::Failed)
+                Prompts::current().error(r.message);
+            else
+                Prompts::current().inform(r.message);
         }
         return false;
+    }
+
+private:
+    // As the real dialogs do: say the notice, close when accepted.
+    static bool tell(const PasswordCheck &check)
+    {
+        if (!check.notice.isEmpty())
+            Prompts::current().inform(check.notice);
+        return check.accepted;
     }
 };

@@ -36,8 +36,8 @@ private slots:
     void passwordMatchesCases_data();
     void passwordMatchesCases();
     void storePasswordCases();
-    void acceptNewBookPasswordsCases_data();
-    void acceptNewBookPasswordsCases();
+    void newBookPasswordsCases_data();
+    void newBookPasswordsCases();
     void loginToBookCases_data();
     void loginToBookCases();
     void changePassword_data();
@@ -177,32 +177,27 @@ void TestPassword::storePasswordCases()
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM SysUser"_s).toInt(), 0);
 }
 
-void TestPassword::acceptNewBookPasswordsCases_data()
+void TestPassword::newBookPasswordsCases_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QStringList>("messages");
-    QTest::newRow("same") << u"a'b"_s << u"a'b"_s << true << QStringList();
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("same") << u"a'b"_s << u"a'b"_s << true << QString();
     QTest::newRow("letter case differs") << u"Abc"_s << u"abc"_s << false
-                                         << QStringList{u"两次输入的密码不相同，请重新输入。"_s};
-    QTest::newRow("empty") << QString() << QString() << true
-                           << QStringList{u"当前密码为空，这样可以直接打开数据。"_s};
+                                         << u"两次输入的密码不相同，请重新输入。"_s;
+    QTest::newRow("empty") << QString() << QString() << true << u"当前密码为空，这样可以直接打开数据。"_s;
 }
 
-void TestPassword::acceptNewBookPasswordsCases()
+void TestPassword::newBookPasswordsCases()
 {
     QFETCH(QString, password);
     QFETCH(QString, confirm);
     QFETCH(bool, accepted);
-    QFETCH(QStringList, messages);
-    ScriptedPrompts user;
-    QCOMPARE(acceptNewBookPasswords(password, confirm), accepted);
-    QCOMPARE(user.texts(), messages);
-    for (const ShownPrompt &p : user.shown) {
-        QCOMPARE(p.caption, QString());
-        QCOMPARE(p.icon, PromptIcon::Information);
-    }
+    QFETCH(QString, notice);
+    const PasswordCheck check = checkNewBookPasswords(password, confirm);
+    QCOMPARE(check.accepted, accepted);
+    QCOMPARE(check.notice, notice);
 }
 
 void TestPassword::loginToBookCases_data()

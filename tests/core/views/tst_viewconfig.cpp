@@ -335,32 +335,16 @@ void TestViewConfig::selectAllAndClear()
     // Rows the dialog does not list are changed too, except IsHideDisplay ones.
     book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1, IsSeachView = 1 WHERE OldFieldName = 'ContNumber'"_s);
     book.db.exec(u"UPDATE VIEWCFG SET IsHideDisplay = 1 WHERE OldFieldName = 'ContBName'"_s);
-    ScriptedPrompts prompts;
     ColumnSettings s(book.db, u"Contract"_s, mode);
     s.reload();
-    s.selectAll();
+    QCOMPARE(s.selectAll(), selectAllText);
     QCOMPARE(flagCount(book.db, u"Contract"_s, flag), 27);
     QCOMPARE(book.db.scalar(u"SELECT %1 FROM VIEWCFG WHERE OldFieldName='ContNumber'"_s.arg(flag)).toInt(), 1);
     QCOMPARE(flagCount(book.db, u"Trade"_s, flag), 0);
     for (int r = 0; r < s.rowCount(); ++r)
         QVERIFY(s.flag(r));
-    if (selectAllText.isEmpty()) {
-        QVERIFY(prompts.shown.isEmpty());
-    } else {
-        QCOMPARE(prompts.shown.size(), 1);
-        QCOMPARE(prompts.shown.first().text, selectAllText);
-        QCOMPARE(prompts.shown.first().caption, u"提示"_s);
-        QCOMPARE(prompts.shown.first().icon, PromptIcon::Information);
-    }
-    prompts.clear();
-    s.clearAll();
+    QCOMPARE(s.clearAll(), clearText);
     QCOMPARE(flagCount(book.db, u"Contract"_s, flag), 0);
-    if (clearText.isEmpty()) {
-        QVERIFY(prompts.shown.isEmpty());
-    } else {
-        QCOMPARE(prompts.texts(), QStringList{clearText});
-        QCOMPARE(prompts.shown.first().caption, u"提示"_s);
-    }
     if (mode == ColumnSettings::Mode::Grid) {
         // Everything hidden: the next build has only the invisible key column.
         s.selectAll();

@@ -483,6 +483,10 @@ void TestContractLists::settingsDialogs()
              1);
     const QString clearMessage = flag == u"IsSeach"_s ? u"请至少保留一项显示内容。不然会搜索不到任何内容!"_s : QString();
     QCOMPARE(prompts.texts(), clearMessage.isEmpty() ? QStringList() : QStringList{clearMessage});
+    for (const ShownPrompt &p : prompts.shown) {
+        QCOMPARE(p.caption, u"提示"_s);
+        QCOMPARE(p.icon, PromptIcon::Information);
+    }
 }
 
 void TestContractLists::exportWritesShownColumnsAndRows()

@@ -50,7 +50,9 @@ public:
     Db &operator=(Db &&other) noexcept;
 
     // Opens the file; throws DbError. A busy timeout of a few seconds is set
-    // and the SQL function book_text(x) (a text's UTF-8 form) registered.
+    // and the SQL functions book_text(x) (a text's UTF-8 form) and
+    // book_contains(x, text) (book_text(x) LIKE '%text%', text literal)
+    // registered.
     void open(const QString &path, Mode mode = Mode::ReadWrite);
     void close() noexcept;
     bool isOpen() const { return m_db != nullptr; }

@@ -31,27 +31,15 @@ ListQuery buildSearchCondition(Db &db, const QString &table, const QString &text
     const QStringList fields = searchFields(db, table);
     if (fields.isEmpty())
         return {u"0 = 1"_s, {}};
-    const QString pattern = u'%' + escapeLikeText(text) + u'%';
+    // book_contains is LIKE '%text%' on the decoded text in one call.
     ListQuery condition;
     QStringList tests;
     for (const QString &field : fields) {
-        tests << u"(book_text("_s + quoteIdentifier(field) + u") LIKE ? ESCAPE '\\')"_s;
-        condition.values << pattern;
+        tests << u"book_contains("_s + quoteIdentifier(field) + u", ?)"_s;
+        condition.values << text;
     }
     condition.sql = u"("_s + tests.join(u" OR "_s) + u" )"_s;
     return condition;
-}
-
-QString escapeLikeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
-        out += c;
-    }
-    return out;
 }
 
 QString trimSearchText(const QString &text)

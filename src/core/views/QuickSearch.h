@@ -18,15 +18,12 @@ class Db;
 // and spelled as the table spells it. Throws DbError.
 QStringList searchFields(Db &db, const QString &table);
 
-// The OR of one "<field> LIKE ? ESCAPE '\'" test per search field, with the
-// value "%<escaped text>%" once per field:
-// "((A LIKE ? ESCAPE '\') OR (B LIKE ? ESCAPE '\') )". An empty text
-// gives an empty condition; no search field gives "0 = 1". Throws DbError.
+// The OR of one "book_contains(<field>, ?)" test per search field (the
+// field's text LIKE '%<text>%', the text taken literally), with the text
+// as the value once per field: "(book_contains(A, ?) OR book_contains(B, ?) )".
+// An empty text gives an empty condition; no search field gives "0 = 1".
+// Throws DbError.
 ListQuery buildSearchCondition(Db &db, const QString &table, const QString &text);
-
-// The text with LIKE's wildcards and the escape character "\" escaped, so
-// that it matches only itself.
-QString escapeLikeText(const QString &text);
 
 // The search box text without leading and trailing blanks (and control
 // characters).

@@ -2,6 +2,7 @@
 #include "support/TestBook.h"
 #include "views/QuickSearch.h"
 
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,8 @@ private slots:
     void emptyBoxRepeatsCurrentStatement();
     void statementShape();
     void olderGbkBookFindsChineseText();
+    void containsAgreesWithLike_data();
+    void containsAgreesWithLike();
 };
 
 void TestQuickSearch::condition_data()
@@ -79,14 +82,14 @@ void TestQuickSearch::condition_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("valueCount");
     QTest::newRow("two fields") << QStringList{u"ContName:1"_s, u"ContAName:2"_s} << u"abc"_s
-                                << u"((book_text(ContName) LIKE ? ESCAPE '\\') OR (book_text(ContAName) LIKE ? ESCAPE '\\') )"_s << 2;
-    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"((book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 1;
+                                << u"(book_contains(ContName, ?) OR book_contains(ContAName, ?) )"_s << 2;
+    QTest::newRow("one field") << QStringList{u"ContName:0"_s} << u"abc"_s << u"(book_contains(ContName, ?) )"_s << 1;
     QTest::newRow("SeachTaxis order") << QStringList{u"ContName:5"_s, u"ContAName:2"_s, u"ContDept:3"_s} << u"x"_s
-                                      << u"((book_text(ContAName) LIKE ? ESCAPE '\\') OR (book_text(ContDept) LIKE ? ESCAPE '\\') OR (book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 3;
+                                      << u"(book_contains(ContAName, ?) OR book_contains(ContDept, ?) OR book_contains(ContName, ?) )"_s << 3;
     QTest::newRow("money fields never searched")
         << QStringList{u"ContTotal:1"_s, u"ContGMoney:2"_s} << u"1"_s << u"0 = 1"_s << 0;
     QTest::newRow("money beside text") << QStringList{u"ContTotal:1"_s, u"ContName:2"_s} << u"1"_s
-                                       << u"((book_text(ContName) LIKE ? ESCAPE '\\') )"_s << 1;
+                                       << u"(book_contains(ContName, ?) )"_s << 1;
     QTest::newRow("no field") << QStringList{} << u"abc"_s << u"0 = 1"_s << 0;
     QTest::newRow("empty text") << QStringList{u"ContName:1"_s} << QString() << QString() << 0;
 }
@@ -103,7 +106,7 @@ void TestQuickSearch::condition()
     QCOMPARE(c.sql, sql);
     QCOMPARE(c.values.size(), valueCount);
     for (const QVariant &v : c.values)
-        QCOMPARE(v.toString(), u'%' + escapeLikeText(text) + u'%');
+        QCOMPARE(v.toString(), text);
 }
 
 void TestQuickSearch::unknownFieldIsLeftOut()
@@ -114,7 +117,7 @@ void TestQuickSearch::unknownFieldIsLeftOut()
     book.db.exec(u"INSERT INTO VIEWCFG (TableName, OldFieldName, ValueType, IsSeach, SeachTaxis) "
                  "VALUES ('Contract', 'ContName) OR (1=1', 1, 1, 0), ('Contract', 'contaname', 1, 1, 1)"_s);
     QCOMPARE(searchFields(book.db, u"Contract"_s), QStringList{u"ContAName"_s});
-    QCOMPARE(buildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"((book_text(ContAName) LIKE ? ESCAPE '\\') )"_s);
+    QCOMPARE(buildSearchCondition(book.db, u"Contract"_s, u"x"_s).sql, u"(book_contains(ContAName, ?) )"_s);
 }
 
 void TestQuickSearch::search_data()
@@ -184,8 +187,8 @@ void TestQuickSearch::statementShape()
     markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
     const ListQuery q = quickSearchStatement(book.db, u"abc"_s, 100, {});
     QCOMPARE(q.sql,
-        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ? ESCAPE '\\') OR (book_text(ContAName) LIKE ? ESCAPE '\\') )))"_s);
-    QCOMPARE(q.values, (QVariantList{100, u"%abc%"_s, u"%abc%"_s}));
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND ((book_contains(ContName, ?) OR book_contains(ContAName, ?) )))"_s);
+    QCOMPARE(q.values, (QVariantList{100, u"abc"_s, u"abc"_s}));
     markSearch(book.db, {});
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach = 0"_s);
     QCOMPARE(quickSearchStatement(book.db, u"abc"_s, 100, {}).sql,
@@ -203,6 +206,58 @@ void TestQuickSearch::olderGbkBookFindsChineseText()
     QCOMPARE(names(book.db, quickSearchStatement(book.db, u"采购"_s, 100, {})), QStringList{u"设备采购"_s});
     QCOMPARE(names(book.db, quickSearchStatement(book.db, u"青杉"_s, 100, {})), QStringList{u"设备采购"_s});
     QCOMPARE(names(book.db, quickSearchStatement(book.db, u"other"_s, 100, {})), QStringList{u"维修"_s});
+}
+
+void TestQuickSearch::containsAgreesWithLike_data()
+{
+    // The stored value: a text, GBK bytes stored as text, a number or NULL.
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("found");
+    QTest::newRow("Chinese") << QVariant(u"设备采购合同"_s) << false << u"采购"_s << QVariant(1);
+    QTest::newRow("Chinese, absent") << QVariant(u"设备采购合同"_s) << false << u"维修"_s << QVariant(0);
+    QTest::newRow("ASCII other case") << QVariant(u"ABC Co."_s) << false << u"bc c"_s << QVariant(1);
+    QTest::newRow("only A-Z fold") << QVariant(u"ÄBC"_s) << false << u"äbc"_s << QVariant(0);
+    QTest::newRow("wildcards are literal") << QVariant(u"a_c 100%"_s) << false << u"0%"_s << QVariant(1);
+    QTest::newRow("underscore is literal") << QVariant(u"abc"_s) << false << u"a_c"_s << QVariant(0);
+    QTest::newRow("backslash") << QVariant(u"C:\\合同"_s) << false << u":\\合"_s << QVariant(1);
+    QTest::newRow("whole value") << QVariant(u"合同"_s) << false << u"合同"_s << QVariant(1);
+    QTest::newRow("longer than value") << QVariant(u"合"_s) << false << u"合同"_s << QVariant(0);
+    QTest::newRow("GBK bytes") << QVariant(u"青杉公司"_s) << true << u"杉公"_s << QVariant(1);
+    QTest::newRow("GBK bytes, absent") << QVariant(u"青杉公司"_s) << true << u"采购"_s << QVariant(0);
+    QTest::newRow("GBK bytes, ASCII case") << QVariant(u"青杉Abc"_s) << true << u"aBC"_s << QVariant(1);
+    QTest::newRow("number") << QVariant(120045) << false << u"004"_s << QVariant(1);
+    QTest::newRow("NULL") << QVariant() << false << u"a"_s << QVariant();
+}
+
+void TestQuickSearch::containsAgreesWithLike()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, gbk);
+    QFETCH(QString, text);
+    QFETCH(QVariant, found);
+    TestBook book;
+    book.db.exec(u"CREATE TABLE T (v)"_s);
+    if (gbk) {
+        QStringEncoder toGbk("GB18030");
+        const QByteArray bytes = toGbk.encode(value.toString());
+        book.db.exec(u"INSERT INTO T VALUES (CAST(? AS TEXT))"_s, {bytes});
+    } else {
+        book.db.exec(u"INSERT INTO T VALUES (?)"_s, {value});
+    }
+    QString pattern = u"%"_s;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            pattern += u'\\';
+        pattern += c;
+    }
+    pattern += u'%';
+    Stmt st(book.db, u"SELECT book_contains(v, ?), book_text(v) LIKE ? ESCAPE '\\' FROM T"_s);
+    st.bindAll({text, pattern});
+    QVERIFY(st.step());
+    QCOMPARE(st.value(0), st.value(1));
+    QCOMPARE(st.value(0), found);
 }
 
 QTEST_GUILESS_MAIN(TestQuickSearch)

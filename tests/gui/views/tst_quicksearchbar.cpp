@@ -62,8 +62,8 @@ void TestQuickSearchBar::clickSearchesAndBecomesCurrent()
     QTest::mouseClick(f.button, Qt::LeftButton);
     QCOMPARE(spy.size(), 1);
     const ListQuery q = spy.at(0).at(0).value<ListQuery>();
-    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND (((book_text(ContName) LIKE ? ESCAPE '\\') )))"_s);
-    QCOMPARE(q.values, (QVariantList{100, u"%它's%"_s}));
+    QCOMPARE(q.sql, u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < ?) AND ((book_contains(ContName, ?) )))"_s);
+    QCOMPARE(q.values, (QVariantList{100, u"它's"_s}));
     QCOMPARE(f.bar->currentStatement(), q);
 }
 
@@ -97,7 +97,7 @@ void TestQuickSearchBar::enterSearches()
     f.box->setText(u"abc"_s);
     QTest::keyClick(f.box, Qt::Key_Return);
     QCOMPARE(spy.size(), 1);
-    QVERIFY(spy.at(0).at(0).value<ListQuery>().values.contains(u"%abc%"_s));
+    QVERIFY(spy.at(0).at(0).value<ListQuery>().values.contains(u"abc"_s));
     QTest::keyClick(f.box, Qt::Key_Enter);
     QCOMPARE(spy.size(), 2);
     // The box's decorative button still does nothing.

@@ -1,7 +1,7 @@
 // quick_search: a click of "查询" over the 100,000-contract book with three
 // search fields (ContName, ContAName, ContBName), from composing the
 // statement until the list holds the rows it found. Floor: the sqlite3 shell
-// running the same statement (values written in).
+// running the plain statement, each field tested with LIKE '%text%'.
 //
 // filter_builder: a three-condition filter applied to the 100,000 loaded
 // contracts (contains, greater than, date on or after), until the list shows
@@ -47,7 +47,9 @@ void quickSearch(Db &db, const QString &book)
         [&] { model.close(); });
     if (rows <= 0)
         bench::fail(u"quick_search found nothing"_s);
-    const double floor = bench::shellSeconds(book, bench::inlineValues(query.sql, query.values) + u';');
+    const double floor = bench::shellSeconds(book,
+        u"SELECT CI.* FROM Contract AS CI WHERE ((CI.RangeEdit < 100) AND ((ContName LIKE '%1' ESCAPE '\\') "
+        "OR (ContAName LIKE '%1' ESCAPE '\\') OR (ContBName LIKE '%1' ESCAPE '\\')));"_s.arg(u'%' + text + u'%'));
     bench::printTime(u"quick_search"_s, best, floor);
 }
 

@@ -3,13 +3,13 @@
 #include "app/TextCodec.h"
 
 #include <QStringDecoder>
+#include <atomic>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
 
 namespace {
-constexpr int kBusyTimeoutMs = 5000;
 
 QString sqliteMessage(sqlite3 *db, int rc)
 {
@@ -114,7 +114,7 @@ DbError::DbError(const QString &message, int code)
 
 Db::~Db() { close(); }
 
-Db::Db(Db &&other) noexcept : m_db(other.m_db), m_path(std::move(other.m_path))
+Db::Db(Db &&other) noexcept : m_db(other.m_db), m_path(std::move(other.m_path)), m_serial(other.m_serial)
 {
     other.m_db = nullptr;
 }
@@ -125,6 +125,7 @@ Db &Db::operator=(Db &&other) noexcept
         close();
         m_db = other.m_db;
         m_path = std::move(other.m_path);
+        m_serial = other.m_serial;
         other.m_db = nullptr;
     }
     return *this;
@@ -146,7 +147,7 @@ void Db::open(const QString &path, Mode mode)
         sqlite3_close(db);
         throw DbError(msg, rc);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, Db::kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // A book may come by mail: its schema must not run functions with side
     // effects, plain SQL must not be able to damage the file, and damaged
@@ -158,8 +159,10 @@ void Db::open(const QString &path, Mode mode)
                                bookTextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "book_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                nullptr, bookContainsFunction, nullptr, nullptr, nullptr);
+    static std::atomic<quint64> serials{0};
     m_db = db;
     m_path = path;
+    m_serial = ++serials;
 }
 
 void Db::close() noexcept

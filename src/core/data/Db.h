@@ -42,6 +42,9 @@ class Db {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
 
+    // How long a statement waits for another connection's write to end.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     Db() = default;
     ~Db();
     Db(const Db &) = delete;
@@ -59,6 +62,9 @@ public:
     QString path() const { return m_path; }
     bool isReadOnly() const;
     sqlite3 *handle() const { return m_db; }
+    // Different for every open() in the process: tells a reopened book
+    // (even of the same file) from the one open before.
+    quint64 openSerial() const { return m_serial; }
 
     // Runs one statement with bound values; throws DbError.
     void exec(const QString &sql, const QVariantList &values = {});
@@ -71,6 +77,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
+    quint64 m_serial = 0;
 };
 
 // A prepared statement: prepared in the constructor, finalized in the destructor.

@@ -182,13 +182,16 @@ void ContractStore::remove(const QStringList &ids)
     tx.commit();
 }
 
-ContractStore::Suggestions ContractStore::suggestions()
+QCollator ContractStore::suggestionOrder() { return QCollator(QLocale(QLocale::Chinese, QLocale::China)); }
+
+ContractStore::Suggestions ContractStore::suggestions(const std::atomic_bool *cancel)
 {
     // Decoded in SQL, so a text stored both as GBK (older versions) and as
-    // UTF-8 comes once; then put in the order the lists sort texts in
-    // (pinyin for Hanzi), which neither byte order gives.
-    QCollator order{QLocale(QLocale::Chinese, QLocale::China)};
+    // UTF-8 comes once.
+    const QCollator order = suggestionOrder();
     auto distinct = [&](const char16_t *col) {
+        if (cancel && cancel->load())
+            return QStringList();
         const QString c = QString::fromUtf16(col);
         QStringList list = column(m_db, u"SELECT DISTINCT book_text(%1) FROM Contract"_s.arg(c));
         list.removeAll(QString());

@@ -8,9 +8,11 @@
 
 #include "records/ContractRecord.h"
 
+#include <QCollator>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <optional>
 
 class Db;
@@ -46,8 +48,12 @@ public:
     void remove(const QStringList &ids);
 
     // Distinct non-empty texts of each suggested column, each once however
-    // it is stored, in Chinese collation order.
-    Suggestions suggestions();
+    // it is stored, in suggestionOrder(). With `cancel`, stops between
+    // columns once it is set (what is returned is then incomplete).
+    Suggestions suggestions(const std::atomic_bool *cancel = nullptr);
+    // The order of the suggestion lists: pinyin for Hanzi, which neither
+    // byte order gives.
+    static QCollator suggestionOrder();
 
     // Message of the refusal when a chosen group is gone.
     static QString missingGroupMessage();

@@ -14,6 +14,7 @@
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
+#include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "views/DataGrid.h"
 #include "views/GridColumns.h"
@@ -126,7 +127,21 @@ ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(d
     lay->addWidget(split, 1);
     lay->addWidget(buttonBar());
 
+    auto hints = [this] { return new QStringListModel(this); };
+    m_nameHints = hints();
+    m_aNameHints = hints();
+    m_bNameHints = hints();
+    m_aUserHints = hints();
+    m_bUserHints = hints();
+    attachSuggestions(m_name, m_nameHints);
+    attachSuggestions(m_aName, m_aNameHints);
+    attachSuggestions(m_bName, m_bNameHints);
+    attachSuggestions(m_aUser, m_aUserHints);
+    attachSuggestions(m_cName, m_aUserHints);
+    attachSuggestions(m_bUser, m_bUserHints);
+    attachSuggestions(m_cUser, m_bUserHints);
     fillChoices();
+    fillSuggestions();
 }
 
 ContractForm::~ContractForm() = default;
@@ -355,24 +370,31 @@ void ContractForm::fillChoices()
             box->addItems(dict.contents(area, QString::fromUtf16(category)));
             box->setEditText(text);
         }
-
-        const ContractStore::Suggestions s = m_store.suggestions();
-        auto model = [this](const QStringList &list) { return new QStringListModel(list, this); };
-        QStringListModel *names = model(s.names);
-        QStringListModel *aNames = model(s.aNames);
-        QStringListModel *bNames = model(s.bNames);
-        QStringListModel *aUsers = model(s.aUsers);
-        QStringListModel *bUsers = model(s.bUsers);
-        attachSuggestions(m_name, names);
-        attachSuggestions(m_aName, aNames);
-        attachSuggestions(m_bName, bNames);
-        attachSuggestions(m_aUser, aUsers);
-        attachSuggestions(m_cName, aUsers);
-        attachSuggestions(m_bUser, bUsers);
-        attachSuggestions(m_cUser, bUsers);
     } catch (const DbError &e) {
         reportError(u"读取字典和输入提示失败。"_s, e);
     }
+}
+
+void ContractForm::fillSuggestions()
+{
+    SuggestionCache *cache = SuggestionCache::of(m_db);
+    if (!cache->isReady()) {
+        // Typing goes on meanwhile; the lists appear when read.
+        connect(cache, &SuggestionCache::ready, this, &ContractForm::fillSuggestions, Qt::UniqueConnection);
+        return;
+    }
+    const ContractStore::Suggestions &s = cache->lists();
+    m_nameHints->setStringList(s.names);
+    m_aNameHints->setStringList(s.aNames);
+    m_bNameHints->setStringList(s.bNames);
+    m_aUserHints->setStringList(s.aUsers);
+    m_bUserHints->setStringList(s.bUsers);
+}
+
+void ContractForm::addSuggestions(const ContractRecord &r)
+{
+    SuggestionCache::of(m_db)->add({{r.name}, {r.aName}, {r.bName}, {r.aUser}, {r.bUser}});
+    fillSuggestions();
 }
 
 void ContractForm::openNew(const PresetGroup &preset)
@@ -548,6 +570,7 @@ bool ContractForm::insertContract(const ContractRecord &r)
         reportError(u"保存合同失败。"_s, e);
         return false;
     }
+    addSuggestions(r);
     emit contractSaved(m_id, true);
     return true;
 }
@@ -569,6 +592,7 @@ bool ContractForm::write()
         return false;
     }
     m_groupsChosen = false;
+    addSuggestions(*r);
     emit contractSaved(m_id, false);
     return true;
 }

@@ -27,6 +27,7 @@ class MoneyBox;
 class PaymentCommands;
 class QAction;
 class QComboBox;
+class QStringListModel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -98,6 +99,10 @@ private:
     void buildFields(QWidget *panel);
     void buildLists(QWidget *panel);
     void fillChoices();
+    // The suggestion lists from the book's cache; again when they arrive.
+    void fillSuggestions();
+    // A saved contract's texts join the suggestions.
+    void addSuggestions(const ContractRecord &r);
     void clearForNew();
     void showRecord(const ContractRecord &r);
     // The form's values; nullopt (and a message) when an amount is no number.
@@ -117,6 +122,12 @@ private:
     QList<int> m_groupIds;
     bool m_groupsChosen = false;
     bool m_missing = false;
+    // Names, parties A and B, contacts of A and of B.
+    QStringListModel *m_nameHints = nullptr;
+    QStringListModel *m_aNameHints = nullptr;
+    QStringListModel *m_bNameHints = nullptr;
+    QStringListModel *m_aUserHints = nullptr;
+    QStringListModel *m_bUserHints = nullptr;
 
     QLineEdit *m_number = nullptr;
     DateBox *m_signDate = nullptr;

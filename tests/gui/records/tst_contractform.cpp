@@ -7,6 +7,7 @@
 #include "records/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
+#include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
@@ -98,6 +99,7 @@ private slots:
     void suggestionsAndChoices();
     void suggestionsPopUpWhileTyping_data();
     void suggestionsPopUpWhileTyping();
+    void formOpensWhileSuggestionsAreRead();
     void boxesSaveWhatTheyShow_data();
     void boxesSaveWhatTheyShow();
     void tabLeavesDateBox_data();
@@ -504,6 +506,7 @@ void TestContractForm::suggestionsAndChoices()
     book.db.exec(u"INSERT INTO DICT(SortName,SortSmName,Content) VALUES('合同页面','业务员','新人')"_s);
     ContractForm form(book.db);
     form.openNew();
+    QTRY_VERIFY(SuggestionCache::of(book.db)->isReady());
     auto suggestions = [&](const QString &name) {
         QStringList out;
         QAbstractItemModel *m = child<QLineEdit>(&form, name)->completer()->model();
@@ -541,6 +544,7 @@ void TestContractForm::suggestionsPopUpWhileTyping()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *edit = child<QLineEdit>(&form, N::EdtContAName);
+    QTRY_VERIFY(SuggestionCache::of(book.db)->isReady());
     edit->setFocus();
     if (typed.at(0).unicode() < 0x80) {
         QTest::keyClicks(edit, typed);
@@ -555,6 +559,39 @@ void TestContractForm::suggestionsPopUpWhileTyping()
     for (int r = 0; r < c->completionModel()->rowCount(); ++r)
         shown << c->completionModel()->index(r, 0).data().toString();
     QCOMPARE(shown, offered);
+}
+
+// The form does not wait for the suggestion lists: it is typed into while
+// they are read, they appear when read, and a saved contract joins them.
+void TestContractForm::formOpensWhileSuggestionsAreRead()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    book.addContract({{u"ContAName"_s, u"Acme Shanghai"_s}});
+    // A write in progress keeps the reading thread waiting.
+    book.db.exec(u"BEGIN EXCLUSIVE"_s);
+    ContractForm form(book.db);
+    form.openNew();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *edit = child<QLineEdit>(&form, N::EdtContAName);
+    edit->setFocus();
+    QTest::keyClicks(edit, u"Ac"_s);
+    QCOMPARE(edit->text(), u"Ac"_s);
+    QCOMPARE(edit->completer()->model()->rowCount(), 0);
+    book.db.exec(u"COMMIT"_s);
+    QTRY_COMPARE(edit->completer()->model()->rowCount(), 1);
+    QTest::keyClicks(edit, u"m"_s);
+    QTRY_VERIFY(edit->completer()->popup()->isVisible());
+
+    edit->setText(u"北方公司"_s);
+    child<QLineEdit>(&form, N::EdtContNumber)->setText(u"HT-1"_s);
+    child<QLineEdit>(&form, N::EdtContName)->setText(u"新合同"_s);
+    child<QLineEdit>(&form, N::EdtContBName)->setText(u"乙"_s);
+    form.save(RecordForm::AfterSave::StartNew);
+    QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 2);
+    QCOMPARE(edit->completer()->model()->rowCount(), 2);
+    QCOMPARE(edit->completer()->model()->index(0, 0).data().toString(), u"北方公司"_s); // Hanzi before Latin
 }
 
 // Text put into a box from outside, as assistive technologies and

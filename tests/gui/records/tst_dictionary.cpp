@@ -5,6 +5,7 @@
 #include "records/DictionaryDialog.h"
 #include "records/DictionaryStore.h"
 #include "records/PaymentForm.h"
+#include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
@@ -158,6 +159,8 @@ QMap<QString, QStringList> choicesOf(Db &db)
     };
     ContractForm contract(db);
     contract.openNew();
+    if (!QTest::qWaitFor([&] { return SuggestionCache::of(db)->isReady(); }))
+        qWarning("the suggestion lists were not read in time");
     for (QComboBox *box : contract.findChildren<QComboBox *>())
         if (box->objectName().startsWith(u"cbox"_s))
             out.insert(box->objectName(), items(box));

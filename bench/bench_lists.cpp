@@ -3,6 +3,10 @@
 // list_all     runContractQuery of every contract until the list has painted
 //              (the first row current, its payments and attachments loaded).
 //              Floor: the sqlite3 shell running the same SELECT.
+// list_first_screen
+//              showContracts of every contract (as a click on a group does)
+//              until its first screen has painted; the rest is still being
+//              read. Floor: the shell running the whole SELECT.
 // list_memory  what the loaded list adds to the process. Floor: the book's
 //              file size.
 // sort_text    a click on the "合同名称" header until the list shows the rows
@@ -93,7 +97,22 @@ int main(int argc, char **argv)
             model->close();
             paint(grid);
         });
-    bench::printTime(u"list_all"_s, listBest, bench::shellSeconds(book, shellSelect));
+    const double listFloor = bench::shellSeconds(book, shellSelect);
+    bench::printTime(u"list_all"_s, listBest, listFloor);
+
+    const double firstBest = bench::bestOf3(
+        [&] {
+            lists.showContracts(kAll, [](int) {});
+            paint(grid);
+        },
+        [&] {
+            model->close();
+            paint(grid);
+        });
+    if (!model->isLoading())
+        bench::fail(u"list_first_screen: the list was read whole"_s);
+    bench::printTime(u"list_first_screen"_s, firstBest, listFloor);
+    model->finishLoading();
     bench::printMemory(u"list_memory"_s, after - before, bench::fileMB(book));
 
     // sort_text: by the contract name, as a header click does.

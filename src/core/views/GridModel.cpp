@@ -12,11 +12,14 @@
 #include "views/ViewConfig.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QTimer>
 #include <QSet>
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +55,29 @@ bool truthy(const RowStore::Cell &c)
 }
 } // namespace
 
-GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+namespace {
+// A first step fills more than a screen; later steps keep the window
+// responsive between them.
+constexpr int kFirstStepRows = 2000;
+constexpr int kStepRows = 1000;
+constexpr int kStepMs = 40;
+
+// A key cell as the UTF-8 of its text, without a copy for text stored as
+// UTF-8 (every key this version writes); valid while the store is.
+QByteArray keyBytes(const RowStore::Cell &cell)
+{
+    if (cell.type == RowStore::Text && isValidUtf8(cell.data, cell.size))
+        return QByteArray::fromRawData(cell.data, cell.size);
+    return cell.toString().toUtf8();
+}
+} // namespace
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent), m_stepTimer(new QTimer(this))
+{
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setInterval(0);
+    connect(m_stepTimer, &QTimer::timeout, this, &GridModel::loadStep);
+}
 
 GridModel::~GridModel() = default;
 
@@ -109,17 +134,26 @@ void GridModel::endReload()
     emit reloaded();
 }
 
-int GridModel::open(Db &db, const ListQuery &query)
+int GridModel::open(Db &db, const ListQuery &query, Loading loading)
 {
+    endLoad();
     m_db = &db;
     m_query = query;
     beginResetModel();
     m_open = false;
+    bool more = false;
     try {
-        Stmt st(db, query.fullSql());
-        st.bindAll(query.values);
+        auto st = std::make_unique<Stmt>(db, query.fullSql());
+        st->bindAll(query.values);
         // Straight into the store: the view reads nothing until the reset ends.
-        m_store.load(st);
+        if (loading == Loading::Whole) {
+            m_store.load(*st);
+        } else {
+            m_store.start(*st);
+            more = m_store.appendFrom(*st, kFirstStepRows) == kFirstStepRows;
+            if (more)
+                m_pending = std::move(st);
+        }
         m_open = true;
     } catch (...) {
         m_store.clear();
@@ -127,7 +161,105 @@ int GridModel::open(Db &db, const ListQuery &query)
         throw;
     }
     endReload();
+    if (more)
+        m_stepTimer->start();
+    else if (loading == Loading::InSteps)
+        emit loadFinished(int(m_order.size()));
     return rowCount();
+}
+
+void GridModel::endLoad()
+{
+    m_stepTimer->stop();
+    m_pending.reset();
+    m_droppedWhileLoading.clear();
+}
+
+void GridModel::loadStep()
+{
+    if (!m_pending)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const int first = m_store.rowCount();
+    bool done = false;
+    try {
+        while (!done && clock.elapsed() < kStepMs)
+            done = m_store.appendFrom(*m_pending, kStepRows) < kStepRows;
+    } catch (const DbError &e) {
+        close();
+        emit loadFailed(e.message());
+        return;
+    }
+    appendLoaded(first);
+    if (!done) {
+        emit loadProgress(int(m_order.size()));
+        m_stepTimer->start();
+        return;
+    }
+    endLoad();
+    // Now over every row: the sort, and the summaries.
+    if (m_sortColumn >= 0)
+        changeLayout([this] {
+            rebuildOrder();
+            rebuildView();
+        });
+    invalidateFooter();
+    emit footerChanged();
+    emit loadFinished(int(m_order.size()));
+}
+
+void GridModel::appendLoaded(int first)
+{
+    const int last = m_store.rowCount();
+    const int key = m_droppedWhileLoading.isEmpty() ? -1 : m_store.fieldIndex(keyField());
+    const size_t shownBefore = m_view.size();
+    for (int src = first; src < last; ++src) {
+        if (key >= 0 && m_droppedWhileLoading.contains(m_store.cell(src, key).toString())) {
+            m_dropped.resize(size_t(last), 0);
+            m_dropped[size_t(src)] = 1;
+            continue;
+        }
+        m_order.push_back(src);
+        if (!m_filter || m_filter(src))
+            m_view.push_back(src);
+    }
+    const size_t shown = m_view.size();
+    if (shown == shownBefore)
+        return;
+    // The rows are in place before the view hears of them: it reads nothing
+    // between these two calls.
+    const std::vector<int> added(m_view.begin() + qsizetype(shownBefore), m_view.end());
+    m_view.resize(shownBefore);
+    beginInsertRows(QModelIndex(), int(shownBefore), int(shown) - 1);
+    m_view.insert(m_view.end(), added.begin(), added.end());
+    endInsertRows();
+}
+
+void GridModel::finishLoading()
+{
+    if (!m_pending)
+        return;
+    const int first = m_store.rowCount();
+    try {
+        m_store.appendFrom(*m_pending, std::numeric_limits<int>::max());
+    } catch (const DbError &e) {
+        close();
+        emit loadFailed(e.message());
+        throw;
+    }
+    appendLoaded(first);
+    m_stepTimer->stop();
+    m_pending.reset();
+    m_droppedWhileLoading.clear();
+    if (m_sortColumn >= 0)
+        changeLayout([this] {
+            rebuildOrder();
+            rebuildView();
+        });
+    invalidateFooter();
+    emit footerChanged();
+    emit loadFinished(int(m_order.size()));
 }
 
 int GridModel::reopen()
@@ -139,6 +271,7 @@ int GridModel::reopen()
 
 void GridModel::close()
 {
+    endLoad();
     beginResetModel();
     m_open = false;
     m_store.clear();
@@ -147,6 +280,7 @@ void GridModel::close()
 
 void GridModel::setRows(RowStore &&rows, Db *db)
 {
+    endLoad();
     beginResetModel();
     m_store = std::move(rows);
     m_db = db;
@@ -170,6 +304,10 @@ QVariantList GridModel::rowValues(const Stmt &st) const
 
 int GridModel::takeInRows(const ListQuery &query)
 {
+    // The rows may also be among those still to come: read those first,
+    // and take in only what they did not bring.
+    const bool wasLoading = isLoading();
+    finishLoading();
     if (!m_open || !m_db || m_store.columnCount() == 0)
         return -1;
     Stmt st(*m_db, query.sql);
@@ -177,8 +315,18 @@ int GridModel::takeInRows(const ListQuery &query)
     std::vector<QVariantList> rows;
     while (st.step())
         rows.push_back(rowValues(st));
+    int broughtAt = -1;
+    if (wasLoading) {
+        const int f = m_store.fieldIndex(keyField());
+        std::erase_if(rows, [&](const QVariantList &values) {
+            const int at = f >= 0 ? viewRowOfKey(values.value(f).toString()) : -1;
+            if (at >= 0 && broughtAt < 0)
+                broughtAt = at;
+            return at >= 0;
+        });
+    }
     if (rows.empty())
-        return -1;
+        return broughtAt;
     const int first = int(m_view.size());
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (const QVariantList &values : rows) {
@@ -245,10 +393,14 @@ void GridModel::dropRows(const QStringList &keys)
     const int f = m_store.fieldIndex(keyField());
     if (f < 0 || keys.isEmpty())
         return;
-    const QSet<QString> wanted(keys.cbegin(), keys.cend());
+    if (isLoading())
+        m_droppedWhileLoading.unite(QSet<QString>(keys.cbegin(), keys.cend()));
+    QSet<QByteArray> wanted;
+    for (const QString &k : keys)
+        wanted.insert(k.toUtf8());
     std::vector<int> rows; // view rows, ascending
     for (size_t v = 0; v < m_view.size(); ++v)
-        if (wanted.contains(m_store.cell(m_view[v], f).toString()))
+        if (wanted.contains(keyBytes(m_store.cell(m_view[v], f))))
             rows.push_back(int(v));
     if (rows.empty())
         return;
@@ -300,8 +452,9 @@ int GridModel::viewRowOfKey(const QString &key) const
     const int f = m_store.fieldIndex(keyField());
     if (f < 0)
         return -1;
+    const QByteArray wanted = key.toUtf8();
     for (size_t i = 0; i < m_view.size(); ++i)
-        if (m_store.cell(m_view[i], f).toString() == key)
+        if (keyBytes(m_store.cell(m_view[i], f)) == wanted)
             return int(i);
     return -1;
 }
@@ -422,8 +575,20 @@ template <typename Fn> void GridModel::changeLayout(Fn &&fn)
     emit footerChanged();
 }
 
+bool GridModel::loadRest() noexcept
+{
+    try {
+        finishLoading();
+        return true;
+    } catch (const DbError &) {
+        return false; // announced by loadFailed(); the list is closed
+    }
+}
+
 void GridModel::sort(int column, Qt::SortOrder order)
 {
+    if (!loadRest())
+        return;
     if (column >= columnCount())
         column = -1;
     changeLayout([&] {
@@ -436,6 +601,8 @@ void GridModel::sort(int column, Qt::SortOrder order)
 
 void GridModel::setRowFilter(const RowPredicate &predicate)
 {
+    if (!loadRest())
+        return;
     changeLayout([&] {
         m_filter = predicate;
         rebuildView();
@@ -444,6 +611,8 @@ void GridModel::setRowFilter(const RowPredicate &predicate)
 
 void GridModel::refilter()
 {
+    if (!loadRest())
+        return;
     changeLayout([&] { rebuildView(); });
 }
 
@@ -457,7 +626,7 @@ void GridModel::invalidateFooter()
 
 QVariant GridModel::footerValue(int column) const
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_columns.size() || isLoading())
         return QVariant();
     if (m_footerValid.size() != size_t(m_columns.size())) {
         m_footerCache.assign(size_t(m_columns.size()), QVariant());

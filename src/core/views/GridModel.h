@@ -17,11 +17,14 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Db;
+class QTimer;
 class Stmt;
 
 class GridModel : public QAbstractTableModel {
@@ -48,9 +51,19 @@ public:
     // Table whose rows the list shows: the target of in-place edits.
     void setTableName(const QString &table) { m_table = table; }
     QString tableName() const { return m_table; }
+    // How open() reads the rows: all before it returns, or in steps (the
+    // first screen at once, the rest on later turns of the event loop).
+    enum class Loading { Whole, InSteps };
     // Runs the statement (plus " ORDER BY " and orderBy, a fixed fragment,
     // when given) and shows its rows. Throws DbError; the list is then closed.
-    int open(Db &db, const ListQuery &query);
+    // Returns the rows shown so far. In steps, loadFinished() tells when all
+    // are in (at once when the first step read them all); until then the
+    // footer is empty, sorting and the row filter act on all rows once they
+    // are in, and any open, reopen, close or setRows ends the load.
+    int open(Db &db, const ListQuery &query, Loading loading = Loading::Whole);
+    bool isLoading() const { return m_pending != nullptr; }
+    // Reads the rest of a list still loading before returning. Throws DbError.
+    void finishLoading();
     // Runs the same statement again. Does nothing when closed. Throws DbError.
     int reopen();
     void close();
@@ -136,11 +149,25 @@ signals:
     void footerChanged();
     // After every open, reopen, close and setRows.
     void reloaded();
+    // A load in steps: rows read so far; then every row in (the rows of the
+    // statement, less those dropped meanwhile, before any row filter); or
+    // failed (the list is closed then, the text is the database's message).
+    void loadProgress(int rows);
+    void loadFinished(int rows);
+    void loadFailed(const QString &message);
     // An edit was not written; the text says why, for the user.
     void writeFailed(const QString &text);
 
 private:
     void bindFields();
+    void loadStep();
+    // finishLoading() for the commands that cannot throw: false when the
+    // rest could not be read.
+    bool loadRest() noexcept;
+    // Rows of the store from `first` on join the order and the view (those
+    // whose key was dropped while loading excepted).
+    void appendLoaded(int first);
+    void endLoad();
     void rebuildOrder();
     void rebuildView();
     void endReload();
@@ -158,6 +185,9 @@ private:
     std::vector<int> m_order; // all source rows in sort order
     std::vector<int> m_view;  // displayed rows (m_order through the filter)
     std::vector<char> m_dropped; // source rows removed by dropRows (empty: none)
+    std::unique_ptr<Stmt> m_pending; // the statement of a load in steps
+    QSet<QString> m_droppedWhileLoading; // keys of rows still to come that are gone
+    QTimer *m_stepTimer = nullptr;
     Db *m_db = nullptr;
     QString m_table;
     ListQuery m_query;

@@ -178,12 +178,26 @@ void cutUtf8(QByteArray &s, qsizetype n)
 }
 
 // "YYYY-MM-DD" (a time of day after it is dropped) as a spreadsheet date.
+// Read digit by digit: this runs for every date cell of a long list.
 bool parseDate(const QByteArray &text, lxw_datetime *out)
 {
-    const QDate d = QDate::fromString(QString::fromLatin1(text.left(10)), bookDateFormat);
-    if (!d.isValid())
+    if (text.size() < 10 || text.at(4) != '-' || text.at(7) != '-')
         return false;
-    *out = lxw_datetime{d.year(), d.month(), d.day(), 0, 0, 0.0};
+    auto number = [&](int from, int count, int *value) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char c = text.at(i);
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        *value = v;
+        return true;
+    };
+    int y, m, d;
+    if (!number(0, 4, &y) || !number(5, 2, &m) || !number(8, 2, &d) || !QDate::isValid(y, m, d))
+        return false;
+    *out = lxw_datetime{y, m, d, 0, 0, 0.0};
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 inline unsigned varintSize(quint64 v)
@@ -162,6 +163,13 @@ void RowStore::writeRow(const Input *cells, int count)
 
 int RowStore::load(Stmt &st)
 {
+    start(st);
+    appendFrom(st, std::numeric_limits<int>::max());
+    return rowCount();
+}
+
+void RowStore::start(const Stmt &st)
+{
     sqlite3_stmt *h = st.handle();
     const int n = sqlite3_column_count(h);
     QStringList fields;
@@ -171,9 +179,16 @@ int RowStore::load(Stmt &st)
     m_fields = fields;
     m_rows.clear();
     m_arena.rewind();
+}
+
+int RowStore::appendFrom(Stmt &st, int maxRows)
+{
+    sqlite3_stmt *h = st.handle();
+    const int n = int(m_fields.size());
+    int added = 0;
     std::vector<Input> cells(size_t(std::max(n, 1)));
     try {
-        while (st.step()) {
+        while (added < maxRows && st.step()) {
             for (int i = 0; i < n; ++i) {
                 Input &c = cells[size_t(i)];
                 switch (sqlite3_column_type(h, i)) {
@@ -211,12 +226,13 @@ int RowStore::load(Stmt &st)
                 }
             }
             writeRow(cells.data(), n);
+            ++added;
         }
     } catch (...) {
         clear();
         throw;
     }
-    return rowCount();
+    return added;
 }
 
 void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)

@@ -55,6 +55,12 @@ public:
     // reusing the memory the old rows had. Throws DbError; the store is then
     // left empty.
     int load(Stmt &st);
+    // The same in steps: start() takes the statement's fields and empties
+    // the store; appendFrom() adds at most maxRows more rows and returns how
+    // many it added (fewer once the statement has no more). Throws DbError;
+    // the store is then left empty.
+    void start(const Stmt &st);
+    int appendFrom(Stmt &st, int maxRows);
     void appendRow(const QVariantList &values);
 
     int rowCount() const { return int(m_rows.size()); }

@@ -186,19 +186,21 @@ void MainComposer::wire()
     });
 
     // A selected group fills the contract list; its count goes back to the node.
+    // The first screen shows at once; the count comes when every row is in.
     connect(m_groups, &GroupTreePanel::listRequested, this, [this](const ListQuery &query) {
-        const int rows = m_lists->runContractQuery(query);
-        m_lists->adjustIndicatorWidth(rows);
-        // A failed statement was reported; the node keeps the count it showed.
-        if (rows >= 0)
-            m_groups->setFocusedNodeCount(rows);
+        m_lists->showContracts(query, [this](int rows) {
+            m_lists->adjustIndicatorWidth(rows);
+            // A failed statement was reported; the node keeps the count it showed.
+            if (rows >= 0)
+                m_groups->setFocusedNodeCount(rows);
+        });
         if (m_search)
             m_search->setCurrentStatement(m_groups->currentListQuery());
     });
     if (m_search)
         connect(m_search, &QuickSearchBar::listRequested, this, [this](const ListQuery &query) {
             // Sized as after a group selection, so the row numbers stay readable.
-            m_lists->adjustIndicatorWidth(m_lists->runContractQuery(query));
+            m_lists->showContracts(query, [this](int rows) { m_lists->adjustIndicatorWidth(rows); });
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
@@ -231,7 +233,7 @@ void MainComposer::wireStartupChecks()
     // The due contracts become the list and the current list statement; the
     // group tree is left as it is.
     connect(m_reminders, &ReminderController::listRequested, this, [this](const ListQuery &query) {
-        m_lists->adjustIndicatorWidth(m_lists->runContractQuery(query));
+        m_lists->showContracts(query, [this](int rows) { m_lists->adjustIndicatorWidth(rows); });
         m_groups->setCurrentListQuery(query);
         if (m_search)
             m_search->setCurrentStatement(query);

@@ -112,6 +112,16 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
     setToolIcons(m_attachBar);
 
     connect(m_cont, &DataGrid::currentRowChanged, this, &ContractLists::onContractRowChanged);
+    // A load in steps ends: its count goes to whoever asked; a failure is said once.
+    connect(m_cont->gridModel(), &GridModel::loadFinished, this, [this](int rows) {
+        if (const auto done = std::exchange(m_counted, {}))
+            done(rows);
+    });
+    connect(m_cont->gridModel(), &GridModel::loadFailed, this, [this](const QString &message) {
+        reportDbError(DbError(message, 0));
+        if (const auto done = std::exchange(m_counted, {}))
+            done(-1);
+    });
 
     const struct {
         DataGrid *grid;
@@ -227,6 +237,7 @@ void ContractLists::buildColumns()
 int ContractLists::runContractQuery(const ListQuery &query)
 {
     WaitCursor wait;
+    m_counted = {}; // a load in steps still running is replaced
     m_listQuery = query.orderedBy(QString()); // kept without its ORDER BY
     try {
         // The rows the statement gave, not those an advanced search filter
@@ -237,6 +248,19 @@ int ContractLists::runContractQuery(const ListQuery &query)
         // Said here once; the caller keeps the count it had.
         reportDbError(e);
         return -1;
+    }
+}
+
+void ContractLists::showContracts(const ListQuery &query, const std::function<void(int rows)> &counted)
+{
+    m_listQuery = query.orderedBy(QString());
+    m_counted = counted;
+    try {
+        m_cont->gridModel()->open(m_db, query, GridModel::Loading::InSteps);
+    } catch (const DbError &e) {
+        reportDbError(e);
+        if (const auto done = std::exchange(m_counted, {}))
+            done(-1);
     }
 }
 

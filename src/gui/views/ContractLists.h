@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 #include <QToolBar>
 #include <QString>
 
@@ -76,6 +77,11 @@ public:
     // failed (said to the user; the list is then empty). The statement
     // becomes the current list statement either way.
     int runContractQuery(const ListQuery &query);
+    // The same for a command of the user: the first screen is shown at once
+    // and the rest read while the window goes on working. `counted` gets the
+    // number runContractQuery returns, once every row is in (at once for a
+    // short list); not at all when another statement replaces this one first.
+    void showContracts(const ListQuery &query, const std::function<void(int rows)> &counted);
     // The statement that last filled the contract list, without ORDER BY.
     const ListQuery &currentListQuery() const { return m_listQuery; }
     // Sizes the contract list's row indicator for the rows just loaded.
@@ -144,6 +150,7 @@ private:
     QMenu *m_tradeExport;
     ListQuery m_listQuery;
     bool m_holdCurrent = false;
+    std::function<void(int rows)> m_counted; // of the load in steps now running
     QHash<QString, QAction *> m_actions;
     QAction *m_contRefresh = nullptr;
     QAction *m_trdInsert = nullptr;

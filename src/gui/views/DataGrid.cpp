@@ -78,7 +78,13 @@ void DataGrid::setModel(QAbstractItemModel *model)
                            << connect(model, &QAbstractItemModel::rowsInserted, this, &DataGrid::scheduleFitWhenFilled);
     }
     if (auto *gm = gridModel()) {
-        m_modelConnections << connect(gm, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update));
+        m_modelConnections << connect(gm, &GridModel::footerChanged, m_footer, qOverload<>(&QWidget::update))
+                           << connect(gm, &GridModel::loadProgress, m_footer, &GridFooter::showLoading)
+                           << connect(gm, &GridModel::loadFinished, m_footer, [this] { m_footer->showLoading(-1); })
+                           << connect(gm, &GridModel::loadFailed, m_footer, [this] { m_footer->showLoading(-1); })
+                           << connect(gm, &GridModel::reloaded, m_footer, [this, gm] {
+                                  m_footer->showLoading(gm->isLoading() ? gm->sourceRowCount() : -1);
+                              });
         // The model writes; the grid says why a write failed.
         m_modelConnections << connect(gm, &GridModel::writeFailed, this,
                                       [](const QString &text) { Prompts::current().error(text, programTitle()); });

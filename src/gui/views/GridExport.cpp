@@ -3,6 +3,7 @@
 
 #include "views/DataGrid.h"
 #include "app/Prompts.h"
+#include "data/Db.h"
 #include "views/GridExportSource.h"
 #include "views/GridModel.h"
 #include "views/ListExport.h"
@@ -27,6 +28,12 @@ bool exportGridToFile(DataGrid *grid, ExportFormat f, QWidget *parent, const QSt
         return false;
     const QString path = exportFileName(chosen, f);
 
+    // Every row, also of a list still being read.
+    try {
+        m->finishLoading();
+    } catch (const DbError &) {
+        return false; // said by the list, which is closed now
+    }
     QList<GridExportSource::Column> columns;
     for (int c : grid->visibleColumnsInOrder())
         columns.append({c, grid->columnWidth(c)});

@@ -37,6 +37,8 @@ QRect GridFooter::cellRect(int column) const
     return QRect(origin + h->sectionViewportPosition(column), 0, h->sectionSize(column), height());
 }
 
+using namespace Qt::StringLiterals;
+
 void GridFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -49,6 +51,11 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width(), 0);
     if (!m)
         return;
+    if (m_loadingRows >= 0) {
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(rect().adjusted(origin + 6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, loadingText());
+        return;
+    }
     for (int v = 0; v < h->count(); ++v) {
         const int column = h->logicalIndex(v);
         if (h->isSectionHidden(column))
@@ -66,4 +73,19 @@ void GridFooter::paintEvent(QPaintEvent *)
         const Qt::Alignment align = (m->isNumericColumn(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         p.drawText(box.adjusted(3, 0, -3, 0), int(align), fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 6));
     }
+}
+
+void GridFooter::showLoading(int rows)
+{
+    if (rows == m_loadingRows)
+        return;
+    m_loadingRows = rows;
+    // Read out by screen readers as the list's state.
+    setAccessibleDescription(loadingText());
+    update();
+}
+
+QString GridFooter::loadingText() const
+{
+    return m_loadingRows < 0 ? QString() : u"正在读取… 已读 %L1 条"_s.arg(m_loadingRows);
 }

@@ -18,10 +18,15 @@ public:
     int cellWidthHint(int column) const;
     // The cell's rectangle in footer coordinates (empty for hidden columns).
     QRect cellRect(int column) const;
+    // While a list is read in steps the footer says how many rows are in
+    // (-1: none being read; the summaries show again).
+    void showLoading(int rows);
+    QString loadingText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     DataGrid *m_grid;
+    int m_loadingRows = -1;
 };

@@ -14,6 +14,19 @@ using namespace Qt::StringLiterals;
 namespace {
 const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI"_s, {}};
 
+// Many contracts at once: "N00001"... with totals 1, 2, ...
+QStringList addMany(TestBook &book, int n)
+{
+    book.db.exec(u"WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                 "INSERT INTO Contract (ID, ContName, ContTotal, RangeEdit) "
+                 "SELECT printf('id%05d', i), printf('N%05d', i), i, 0 FROM k"_s,
+                 {n});
+    QStringList ids;
+    for (int i = 1; i <= n; ++i)
+        ids << u"id%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+    return ids;
+}
+
 QStringList column(const GridModel &m, int c)
 {
     QStringList out;
@@ -45,6 +58,9 @@ private slots:
     void unchangedEditWritesNothing();
     void dragCarriesKeysInShownOrder();
     void rowsTakenInReadAndDroppedWithoutReload();
+    void loadsInSteps();
+    void commandsWhileLoading_data();
+    void commandsWhileLoading();
 };
 
 void TestGridModel::rowStoreKeepsEveryType()
@@ -462,6 +478,110 @@ void TestGridModel::rowsTakenInReadAndDroppedWithoutReload()
     // A reload shows what the book holds.
     m.reopen();
     QCOMPARE(m.rowCount(), 8);
+}
+
+// A long list shows its first rows at once; the rest arrive on later turns
+// of the event loop, and the summaries wait for the last one.
+void TestGridModel::loadsInSteps()
+{
+    TestBook book;
+    addMany(book, 6000);
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    QSignalSpy progress(&m, &GridModel::loadProgress);
+    QSignalSpy finished(&m, &GridModel::loadFinished);
+    const int first = m.open(book.db, kAll, GridModel::Loading::InSteps);
+    QVERIFY(first > 0 && first < 6000);
+    QVERIFY(m.isLoading());
+    const int total = m.columnOfField(u"ContTotal"_s);
+    QCOMPARE(m.footerText(total), QString());
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 6000);
+    for (const QList<QVariant> &step : progress)
+        QVERIFY(step.first().toInt() > first && step.first().toInt() < 6000);
+    QVERIFY(!m.isLoading());
+    QCOMPARE(m.rowCount(), 6000);
+    QCOMPARE(m.keyOf(5999), u"id06000"_s);
+    QCOMPARE(m.footerValue(total).toDouble(), 6000.0 * 6001 / 2);
+
+    // A short list is read whole at once, and says so.
+    finished.clear();
+    QCOMPARE(m.open(book.db, {u"SELECT * FROM Contract WHERE ContTotal <= 3"_s, {}}, GridModel::Loading::InSteps), 3);
+    QVERIFY(!m.isLoading());
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestGridModel::commandsWhileLoading_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("sort") << u"sort"_s;
+    QTest::newRow("filter") << u"filter"_s;
+    QTest::newRow("drop") << u"drop"_s;
+    QTest::newRow("open another") << u"open"_s;
+    QTest::newRow("close") << u"close"_s;
+    QTest::newRow("take in") << u"takein"_s;
+}
+
+void TestGridModel::commandsWhileLoading()
+{
+    QFETCH(QString, command);
+    TestBook book;
+    const QStringList ids = addMany(book, 6000);
+    GridModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    QSignalSpy finished(&m, &GridModel::loadFinished);
+    // Highest total first: the rows come out of a sort, so a row deleted
+    // from the book can still come. Taken in: in the table's order, so the
+    // new row comes with the rest too.
+    m.open(book.db, {kAll.sql, {}, command == u"takein" ? QString() : u"ContTotal DESC"_s},
+           GridModel::Loading::InSteps);
+    QVERIFY(m.isLoading());
+    const int total = m.columnOfField(u"ContTotal"_s);
+    const int name = m.columnOfField(u"ContName"_s);
+    if (command == u"sort") {
+        m.sort(name, Qt::AscendingOrder);
+        QVERIFY(!m.isLoading());
+        QCOMPARE(m.rowCount(), 6000);
+        QCOMPARE(m.keyOf(0), ids.first());
+        QCOMPARE(m.keyOf(5999), ids.last());
+    } else if (command == u"filter") {
+        m.setRowFilter([&](int row) { return int(m.sourceCell(row, total).toDouble()) % 3 == 0; });
+        QVERIFY(!m.isLoading());
+        QCOMPARE(m.rowCount(), 2000);
+        QCOMPARE(m.footerValue(name).toLongLong(), 2000);
+    } else if (command == u"drop") {
+        // One row shown, one still to come; both deleted from the book first.
+        const QStringList gone{ids.last(), ids.first()};
+        for (const QString &id : gone)
+            book.db.exec(u"DELETE FROM Contract WHERE ID = ?"_s, {id});
+        m.dropRows(gone);
+        QCOMPARE(m.keyOf(0), ids.at(5998));
+        QVERIFY(finished.wait());
+        QCOMPARE(m.rowCount(), 5998);
+        QCOMPARE(m.viewRowOfKey(ids.first()), -1);
+        QCOMPARE(m.keyOf(5997), ids.at(1));
+        m.sort(name);
+        QCOMPARE(m.rowCount(), 5998);
+    } else if (command == u"open" || command == u"close") {
+        if (command == u"open")
+            m.open(book.db, {u"SELECT * FROM Contract WHERE ContTotal <= 3"_s, {}});
+        else
+            m.close();
+        QVERIFY(!m.isLoading());
+        QTest::qWait(0); // a step already due would run now
+        QCOMPARE(m.rowCount(), command == u"open" ? 3 : 0);
+        QVERIFY(finished.isEmpty());
+    } else if (command == u"takein") {
+        const QString fresh = book.addContract({{u"ContName"_s, u"新"_s}, {u"ContTotal"_s, 0.5}});
+        QCOMPARE(m.takeInRows({u"SELECT * FROM Contract WHERE (ID = ?)"_s, {fresh}}), 6000);
+        // Once, though it also came with the rest of the statement.
+        QCOMPARE(m.rowCount(), 6001);
+        QCOMPARE(m.keyOf(6000), fresh);
+        QCOMPARE(finished.count(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGridModel)

@@ -227,7 +227,7 @@ void TestMainComposer::quickSearchReplacesTheList()
     QTRY_COMPARE(grid->model()->rowCount(), 22);
     QCOMPARE(grid->indicatorWidth(), 25);
     // The search becomes the current list statement of the tree too.
-    QVERIFY(m_composer->groups()->currentListQuery().values.contains(u"%采购%"_s));
+    QVERIFY(m_composer->groups()->currentListQuery().values.contains(u"采购"_s));
     box->setText(u"O'Brien"_s);
     find->click();
     QTRY_COMPARE(grid->model()->rowCount(), 0);

@@ -92,6 +92,7 @@ private slots:
     void listsNobodySizedAreFittedOnce_data();
     void listsNobodySizedAreFittedOnce();
     void toolbarsAndKeys();
+    void longListArrivesInSteps();
 };
 
 void TestContractLists::widgetsAndActions()
@@ -625,6 +626,56 @@ void TestContractLists::toolbarsAndKeys()
         QVERIFY2(grid->actions().contains(a), qPrintable(name));
         QCOMPARE(a->shortcutContext(), Qt::WidgetShortcut);
     }
+}
+
+// A long list: the first screen at once with the footer saying how far the
+// reading is; a delete and an export while rows arrive; the count when all
+// are in; a new statement ends the load, whose count then never comes.
+void TestContractLists::longListArrivesInSteps()
+{
+    Fixture f;
+    f.book.db.exec(u"WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 6000) "
+                   "INSERT INTO Contract (ID, ContName, ContRegDate, RangeEdit) "
+                   "SELECT printf('L%05d', i), printf('名%05d', i), '2023-06-01', 0 FROM k"_s);
+    const ListQuery all = RecordLists::allContracts(100).orderedBy(u"ContRegDate DESC, ID"_s);
+    QList<int> counts;
+    f.lists->showContracts(all, [&](int rows) { counts << rows; });
+    GridModel *m = f.cont();
+    QVERIFY(m->isLoading());
+    QVERIFY(m->rowCount() > 0 && m->rowCount() < 6003);
+    QCOMPARE(f.lists->currentContractId(), u"A"_s); // the first row is current at once
+    GridFooter *footer = f.lists->contractGrid()->footer();
+    QVERIFY(footer->loadingText().startsWith(u"正在读取… 已读 "_s));
+    QVERIFY(counts.isEmpty());
+
+    // Deleted while loading: one shown row and one still to come.
+    f.book.db.exec(u"DELETE FROM Contract WHERE ID IN ('A', 'L00001')"_s);
+    f.lists->dropContracts({u"A"_s, u"L00001"_s});
+    QCOMPARE(f.lists->currentContractId(), u"B"_s);
+    QTRY_COMPARE(counts, QList<int>{6001});
+    QCOMPARE(m->rowCount(), 6001);
+    QCOMPARE(m->viewRowOfKey(u"L00001"_s), -1);
+    QCOMPARE(footer->loadingText(), QString());
+
+    // A quick search while a list loads replaces it; the old count never comes.
+    counts.clear();
+    QList<int> second;
+    f.lists->showContracts(all, [&](int rows) { counts << rows; });
+    QVERIFY(m->isLoading());
+    f.lists->showContracts(RecordLists::allContracts(100), [&](int rows) { second << rows; });
+    QTRY_COMPARE(second, QList<int>{6001});
+    QVERIFY(counts.isEmpty());
+
+    // An export takes every row, also of a list still loading.
+    f.lists->showContracts(all, [](int) {});
+    QVERIFY(m->isLoading());
+    ScriptedPrompts prompts;
+    prompts.answer(f.book.filePath(u"合同.txt"_s));
+    f.lists->action(u"actContExportText"_s)->trigger();
+    QFile out(f.book.filePath(u"合同.txt"_s));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll().count('\n'), 6002); // the captions and every row
+    QVERIFY(!m->isLoading());
 }
 
 QTEST_MAIN(TestContractLists)

@@ -181,22 +181,23 @@ void GridModel::loadStep()
         return;
     QElapsedTimer clock;
     clock.start();
-    const int first = m_store.rowCount();
     bool done = false;
     try {
         while (!done && clock.elapsed() < kStepMs)
-            done = m_store.appendFrom(*m_pending, kStepRows) < kStepRows;
-    } catch (const DbError &e) {
-        close();
-        emit loadFailed(e.message());
-        return;
+            done = readMore(kStepRows);
+    } catch (const DbError &) {
+        return; // announced by loadFailed()
     }
-    appendLoaded(first);
     if (!done) {
         emit loadProgress(int(m_order.size()));
         m_stepTimer->start();
         return;
     }
+    settleLoad();
+}
+
+void GridModel::settleLoad()
+{
     endLoad();
     // Now over every row: the sort, and the summaries.
     if (m_sortColumn >= 0)
@@ -207,6 +208,21 @@ void GridModel::loadStep()
     invalidateFooter();
     emit footerChanged();
     emit loadFinished(int(m_order.size()));
+}
+
+bool GridModel::readMore(int maxRows)
+{
+    const int first = m_store.rowCount();
+    bool done = false;
+    try {
+        done = m_store.appendFrom(*m_pending, maxRows) < maxRows;
+    } catch (const DbError &e) {
+        close();
+        emit loadFailed(e.message());
+        throw;
+    }
+    appendLoaded(first);
+    return done;
 }
 
 void GridModel::appendLoaded(int first)
@@ -240,26 +256,8 @@ void GridModel::finishLoading()
 {
     if (!m_pending)
         return;
-    const int first = m_store.rowCount();
-    try {
-        m_store.appendFrom(*m_pending, std::numeric_limits<int>::max());
-    } catch (const DbError &e) {
-        close();
-        emit loadFailed(e.message());
-        throw;
-    }
-    appendLoaded(first);
-    m_stepTimer->stop();
-    m_pending.reset();
-    m_droppedWhileLoading.clear();
-    if (m_sortColumn >= 0)
-        changeLayout([this] {
-            rebuildOrder();
-            rebuildView();
-        });
-    invalidateFooter();
-    emit footerChanged();
-    emit loadFinished(int(m_order.size()));
+    readMore(std::numeric_limits<int>::max());
+    settleLoad();
 }
 
 int GridModel::reopen()
@@ -779,7 +777,7 @@ void GridModel::appendDisplayUtf8(int viewRow, int column, QByteArray &out) cons
     const EditorKind e = m_columns.at(column).editor;
     if (e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) {
         const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
-        if (c.type == RowStore::Text && (isAsciiText(c.data, c.size) || isValidUtf8(c.data, c.size))) {
+        if (c.type == RowStore::Text && isValidUtf8(c.data, c.size)) {
             out.append(c.data, c.size);
             return;
         }

@@ -161,6 +161,11 @@ signals:
 private:
     void bindFields();
     void loadStep();
+    // Reads at most maxRows more rows of the load; true when it has no more.
+    // Throws DbError (the list is closed and loadFailed() said).
+    bool readMore(int maxRows);
+    // Every row is in: the load ends, the sort and the summaries follow.
+    void settleLoad();
     // finishLoading() for the commands that cannot throw: false when the
     // rest could not be read.
     bool loadRest() noexcept;

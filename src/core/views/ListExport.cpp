@@ -268,7 +268,7 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
                 worksheet_write_number(ws, row, lxw_col_t(c), d, k == ExportSource::Kind::Money ? money : nullptr);
                 continue;
             }
-            text.clear();
+            text.resize(0); // keeps its capacity: no allocation per cell
             src.appendText(r, c, text);
             if (text.isEmpty())
                 continue;

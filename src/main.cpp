@@ -12,9 +12,12 @@
 #include "notify/Notifier.h"
 #include "notify/QtNotifier.h"
 #include "notify/QtPrompts.h"
+#include "records/ExportIcsCommand.h"
 #include "views/AccessibleComboBox.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTextStream>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -29,6 +32,16 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         return DesktopIntegration(QCoreApplication::applicationFilePath())
             .runCommandWord(QCoreApplication::arguments().at(1));
+    }
+
+    // Work without a window: reported on stdout and stderr, in Chinese.
+    if (argc >= 2 && qstrcmp(argv[1], "export-ics") == 0) {
+        QCoreApplication core(argc, argv);
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
     }
 
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {

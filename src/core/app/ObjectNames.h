@@ -295,4 +295,18 @@ inline const QString tsContContent = QStringLiteral("tsContContent");
 inline const QString tsTrade = QStringLiteral("tsTrade");
 inline const QString tsTradeContent = QStringLiteral("tsTradeContent");
 inline const QString tvDict = QStringLiteral("tvDict");
+
+// Our own windows and controls, beyond the program's first version.
+inline const QString actExportCalendar = QStringLiteral("actExportCalendar");
+inline const QString pnlPayPlan = QStringLiteral("pnlPayPlan");
+inline const QString tbPayPlan = QStringLiteral("tbPayPlan");
+inline const QString grdPayPlan = QStringLiteral("grdPayPlan");
+inline const QString actPlanInsert = QStringLiteral("actPlanInsert");
+inline const QString actPlanEdit = QStringLiteral("actPlanEdit");
+inline const QString actPlanDelete = QStringLiteral("actPlanDelete");
+inline const QString lblPlanMoney = QStringLiteral("lblPlanMoney");
+inline const QString dlgPlanInstallment = QStringLiteral("dlgPlanInstallment");
+inline const QString DedtPlanDate = QStringLiteral("DedtPlanDate");
+inline const QString CedtPlanAmount = QStringLiteral("CedtPlanAmount");
+inline const QString EdtPlanRemark = QStringLiteral("EdtPlanRemark");
 } // namespace ObjectNames

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "groups/GroupAssignment.h"
 #include "groups/GroupStore.h"
+#include "records/PayPlan.h"
 #include "records/RecordDates.h"
 
 #include <QCollator>
@@ -179,6 +180,7 @@ void ContractStore::remove(const QStringList &ids)
             st->exec();
         }
     }
+    PayPlanStore::removeForContracts(m_db, ids);
     tx.commit();
 }
 

@@ -43,8 +43,8 @@ public:
     // groupIds its links are replaced in the same transaction. False when
     // the contract no longer exists (nothing is written then).
     bool update(const ContractRecord &record, const std::optional<QList<int>> &groupIds = std::nullopt);
-    // Deletes the contracts with their payments, attachment rows and group
-    // links, all in one transaction.
+    // Deletes the contracts with their payments, attachment rows, group
+    // links and payment plans, all in one transaction.
     void remove(const QStringList &ids);
 
     // Distinct non-empty texts of each suggested column, each once however

@@ -332,14 +332,14 @@ int GridModel::takeInRows(const ListQuery &query)
         m_store.appendRow(values);
         m_order.push_back(src);
         m_view.push_back(src);
-        footerTakeIn(src);
+        footerCarry(src, +1);
     }
     endInsertRows();
     emit footerChanged();
     return first;
 }
 
-void GridModel::footerTakeIn(int sourceRow)
+void GridModel::footerCarry(int sourceRow, int sign)
 {
     if (m_footerValid.size() != size_t(m_columns.size()))
         return; // nothing computed yet
@@ -351,14 +351,14 @@ void GridModel::footerTakeIn(int sourceRow)
         if (!col.hasFooter || col.footerKind == FooterKind::None)
             continue;
         if (col.footerKind == FooterKind::Count) {
-            cached = QVariant(cached.toLongLong() + 1);
+            cached = QVariant(cached.toLongLong() + sign);
             continue;
         }
         const RowStore::Cell cell = m_store.cell(sourceRow, boundField(c));
         if (col.footerKind == FooterKind::Sum && !cell.isNumber())
             continue; // NULL and text add nothing to a sum
         if (col.footerKind == FooterKind::Sum && cell.isNumber() && cached.typeId() == QMetaType::Double) {
-            cached = QVariant(cached.toDouble() + cell.toDouble());
+            cached = QVariant(cached.toDouble() + sign * cell.toDouble());
             continue;
         }
         // Anything else (a first number, a change of kind, min, max, average):
@@ -397,14 +397,17 @@ void GridModel::dropRows(const QStringList &keys)
     for (const QString &k : keys)
         wanted.insert(k.toUtf8());
     std::vector<int> rows; // view rows, ascending
-    for (size_t v = 0; v < m_view.size(); ++v)
+    // Keys are unique: the scan ends with the last one found.
+    for (size_t v = 0; v < m_view.size() && rows.size() < size_t(wanted.size()); ++v)
         if (wanted.contains(keyBytes(m_store.cell(m_view[v], f))))
             rows.push_back(int(v));
     if (rows.empty())
         return;
     m_dropped.resize(size_t(m_store.rowCount()), 0);
-    for (int v : rows)
+    for (int v : rows) {
         m_dropped[size_t(m_view[size_t(v)])] = 1;
+        footerCarry(m_view[size_t(v)], -1);
+    }
     // Contiguous blocks from the bottom up, so earlier rows keep their numbers.
     for (size_t i = rows.size(); i > 0;) {
         size_t j = i - 1;
@@ -418,7 +421,8 @@ void GridModel::dropRows(const QStringList &keys)
         i = j;
     }
     std::erase_if(m_order, [this](int r) { return size_t(r) < m_dropped.size() && m_dropped[size_t(r)]; });
-    invalidateFooter();
+    if (m_view.empty())
+        invalidateFooter(); // nothing left to sum: no remainder of carried sums
     emit footerChanged();
 }
 

@@ -179,9 +179,10 @@ private:
     QVariantList rowValues(const Stmt &st) const;
     template <typename Fn> void changeLayout(Fn &&fn);
     QVariant computeFooter(int column) const;
-    // Brings the computed summaries up to date for one row added to the
-    // displayed rows: counts and sums are carried on, others computed anew.
-    void footerTakeIn(int sourceRow);
+    // Brings the computed summaries up to date for one row added to (sign
+    // +1) or dropped from (-1) the displayed rows: counts and sums are
+    // carried on, others computed anew.
+    void footerCarry(int sourceRow, int sign);
     QVariant storedValueFor(int column, const QVariant &value, int role) const;
 
     QList<GridColumn> m_columns;

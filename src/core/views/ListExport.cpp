@@ -12,6 +12,12 @@
 #include <QDate>
 #include <xlsxwriter.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 ExportError::ExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -214,6 +220,58 @@ QByteArray sheetName(const QString &title)
     return name.toUtf8();
 }
 
+// One cell on its way to the sheet; texts are kept in their batch.
+struct SheetCell {
+    enum Kind : quint8 { Number, Money, Date, Text };
+    lxw_row_t row;
+    lxw_col_t col;
+    Kind kind;
+    double number;   // the value; a date as yyyymmdd
+    qsizetype text;  // offset of the NUL-terminated text in the batch
+};
+
+struct SheetBatch {
+    std::vector<SheetCell> cells;
+    QByteArray texts;
+};
+constexpr int kRowsPerBatch = 256;
+
+// Batches from the reading thread to the writing one; a few ahead at most.
+class SheetQueue {
+public:
+    void push(SheetBatch &&batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < 4; });
+        m_batches.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // False once closed and empty.
+    bool pop(SheetBatch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return false;
+        batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SheetBatch> m_batches;
+    bool m_closed = false;
+};
+
 void writeXlsx(const ExportSource &src, const QString &path, const ExportProgress &progress)
 {
     // The library only opens the file when the workbook is closed; find out
@@ -259,28 +317,75 @@ void writeXlsx(const ExportSource &src, const QString &path, const ExportProgres
         cutUtf8(text, kMaxXlsxString);
         worksheet_write_string(ws, 0, lxw_col_t(c), text.constData(), header);
     }
-    for (int r = 0; r < rows; ++r) {
-        const lxw_row_t row = lxw_row_t(r + 1);
-        for (int c = 0; c < cols; ++c) {
-            const ExportSource::Kind k = kinds[size_t(c)];
-            double d;
-            if ((k == ExportSource::Kind::Number || k == ExportSource::Kind::Money) && src.number(r, c, &d)) {
-                worksheet_write_number(ws, row, lxw_col_t(c), d, k == ExportSource::Kind::Money ? money : nullptr);
-                continue;
+    // Two threads share the work: this one reads the list (the source lives
+    // here), the other hands the cells to the library, which writes them out.
+    SheetQueue queue;
+    std::thread writer([&] {
+        SheetBatch b;
+        while (queue.pop(b)) {
+            for (const SheetCell &cell : b.cells) {
+                switch (cell.kind) {
+                case SheetCell::Number:
+                case SheetCell::Money:
+                    worksheet_write_number(ws, cell.row, cell.col, cell.number,
+                                           cell.kind == SheetCell::Money ? money : nullptr);
+                    break;
+                case SheetCell::Date: {
+                    const int ymd = int(cell.number);
+                    lxw_datetime date{ymd / 10000, ymd / 100 % 100, ymd % 100, 0, 0, 0.0};
+                    worksheet_write_datetime(ws, cell.row, cell.col, &date, dateFormat);
+                    break;
+                }
+                case SheetCell::Text:
+                    worksheet_write_string(ws, cell.row, cell.col, b.texts.constData() + cell.text, nullptr);
+                    break;
+                }
             }
-            text.resize(0); // keeps its capacity: no allocation per cell
-            src.appendText(r, c, text);
-            if (text.isEmpty())
-                continue;
-            lxw_datetime date;
-            if (k == ExportSource::Kind::Date && parseDate(text, &date)) {
-                worksheet_write_datetime(ws, row, lxw_col_t(c), &date, dateFormat);
-                continue;
-            }
-            cutUtf8(text, kMaxXlsxString);
-            worksheet_write_string(ws, row, lxw_col_t(c), text.constData(), nullptr);
         }
-        report(progress, r + 1, rows);
+    });
+    {
+        // Ends the writer however this block is left.
+        struct Join {
+            SheetQueue &queue;
+            std::thread &writer;
+            ~Join()
+            {
+                queue.close();
+                writer.join();
+            }
+        } join{queue, writer};
+        SheetBatch batch;
+        for (int r = 0; r < rows; ++r) {
+            const lxw_row_t row = lxw_row_t(r + 1);
+            for (int c = 0; c < cols; ++c) {
+                const ExportSource::Kind k = kinds[size_t(c)];
+                double d;
+                if ((k == ExportSource::Kind::Number || k == ExportSource::Kind::Money) && src.number(r, c, &d)) {
+                    batch.cells.push_back({row, lxw_col_t(c),
+                                           k == ExportSource::Kind::Money ? SheetCell::Money : SheetCell::Number, d, 0});
+                    continue;
+                }
+                text.resize(0); // keeps its capacity: no allocation per cell
+                src.appendText(r, c, text);
+                if (text.isEmpty())
+                    continue;
+                lxw_datetime date;
+                if (k == ExportSource::Kind::Date && parseDate(text, &date)) {
+                    batch.cells.push_back({row, lxw_col_t(c), SheetCell::Date,
+                                           double(date.year * 10000 + date.month * 100 + date.day), 0});
+                    continue;
+                }
+                cutUtf8(text, kMaxXlsxString);
+                batch.cells.push_back({row, lxw_col_t(c), SheetCell::Text, 0, batch.texts.size()});
+                batch.texts.append(text.constData(), text.size() + 1); // with its NUL
+            }
+            if ((r + 1) % kRowsPerBatch == 0) {
+                queue.push(std::move(batch));
+                batch = SheetBatch();
+            }
+            report(progress, r + 1, rows);
+        }
+        queue.push(std::move(batch));
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR) {

@@ -76,9 +76,12 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
 
 void MainComposer::buildFileMenu()
 {
-    // "备份数据库..." in its own section just above "退出", the menu's last item.
+    // "备份数据库..." in its own section just above "退出".
     QMenu *file = m_window.fileMenu();
-    QAction *exit = file->actions().isEmpty() ? nullptr : file->actions().last();
+    QAction *exit = nullptr;
+    for (QAction *a : file->actions())
+        if (a->objectName() == ObjectNames::BXItemExit)
+            exit = a;
     file->insertAction(exit, m_backup->backupAction());
     file->insertSeparator(exit);
 }

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "records/CalendarExport.h"
 #include "app/ProgramInfo.h"
 #include "app/ObjectNames.h"
 
@@ -10,11 +11,13 @@
 #include "attachments/ExtractedCopies.h"
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,6 +115,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addSeparator();
     QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
     exit->setObjectName(ObjectNames::BXItemExit);
+    // Our own commands follow the program's first ones.
+    m_fileMenu->addSeparator();
+    m_exportCalendar = m_fileMenu->addAction(u"导出日历..."_s, this, &MainWindow::exportCalendarFile);
+    m_exportCalendar->setObjectName(ObjectNames::actExportCalendar);
 
     // The subsystems fill 编辑 and 设置 with their commands.
     m_editMenu = bar->addMenu(u"编辑(&E)"_s);
@@ -554,6 +561,26 @@ void MainWindow::newBook()
 {
     if (m_dialogs && newBookCommand(*m_dialogs))
         openLists();
+}
+
+void MainWindow::exportCalendarFile()
+{
+    Db &db = DataModule::instance().bookDb();
+    if (!db.isOpen())
+        return;
+    const QString suggested = QFileInfo(db.path()).absoluteDir().filePath(QFileInfo(db.path()).completeBaseName() + u".ics"_s);
+    const QString path = Prompts::current().saveFile(u"导出日历"_s, suggested, u"iCalendar 日历 (*.ics)"_s, u"ics"_s);
+    if (path.isEmpty())
+        return;
+    try {
+        const CalendarCount n = exportCalendar(db, path, appState().currentLevel);
+        Prompts::current().inform(u"日历已导出：%1 个合同到期日，%2 期收付款计划。"_s.arg(n.contractEnds).arg(n.installments),
+                                  programTitle());
+    } catch (const DbError &e) {
+        Prompts::current().fail(u"日历没有导出：合同数据库读取失败。"_s, e.message(), programTitle());
+    } catch (const CalendarError &e) {
+        Prompts::current().fail(u"日历没有导出。"_s, e.message(), programTitle());
+    }
 }
 
 void MainWindow::changePassword()

@@ -130,6 +130,7 @@ private:
     void openBook();
     void newBook();
     void changePassword();
+    void exportCalendarFile();
 
     BookDialogs *m_dialogs = nullptr;
     StartupCommand m_command;
@@ -155,6 +156,7 @@ private:
     QAction *m_exitSeparator = nullptr;
     QLabel *m_pathPanel = nullptr;
     QAction *m_changePassword = nullptr;
+    QAction *m_exportCalendar = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QToolButton *m_searchButton = nullptr;
     QWidget *m_groupHolder = nullptr;

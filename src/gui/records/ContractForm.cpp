@@ -14,6 +14,7 @@
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
+#include "records/PayPlanPanel.h"
 #include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "views/DataGrid.h"
@@ -288,6 +289,11 @@ void ContractForm::buildLists(QWidget *panel)
     tradeLay->addWidget(m_tradeGrid, 1);
     m_tradeTabs->addTab(tradePage, u"收付款记录"_s);
     m_payments = std::make_unique<PaymentCommands>(m_db, m_tradeGrid, this);
+    // The plan follows the payments recorded against it.
+    m_plan = new PayPlanPanel(m_db, m_tradeTabs);
+    m_plan->setBeforeAdd([this] { return saveBeforeRelated(); });
+    m_tradeTabs->addTab(m_plan, u"收付款计划"_s);
+    connect(m_payments.get(), &PaymentCommands::listChanged, m_plan, &PayPlanPanel::reload);
 
     QAction *insert = m_tradeBar->insertCommand();
     QAction *edit = m_tradeBar->editCommand();
@@ -571,6 +577,7 @@ bool ContractForm::insertContract(const ContractRecord &r)
         return false;
     }
     addSuggestions(r);
+    m_plan->reload(); // the amount may have changed
     emit contractSaved(m_id, true);
     return true;
 }
@@ -593,6 +600,7 @@ bool ContractForm::write()
     }
     m_groupsChosen = false;
     addSuggestions(*r);
+    m_plan->reload();
     emit contractSaved(m_id, false);
     return true;
 }
@@ -674,6 +682,7 @@ void ContractForm::reloadLists()
     }
     reloadAttachments();
     m_payments->load(m_id);
+    m_plan->setContract(m_id, writable());
     updatePaymentActions();
 }
 

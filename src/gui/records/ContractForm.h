@@ -28,6 +28,7 @@ class PaymentCommands;
 class QAction;
 class QComboBox;
 class QStringListModel;
+class PayPlanPanel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -79,6 +80,7 @@ public:
     DataGrid *paymentGrid() const { return m_tradeGrid; }
     DataGrid *attachmentGrid() const { return m_attachGrid; }
     PaymentCommands *payments() const { return m_payments.get(); }
+    PayPlanPanel *planPanel() const { return m_plan; }
     PaymentToolBar *paymentToolBar() const { return m_tradeBar; }
     QAction *attachmentAddAction() const { return m_attAdd; }       // actAttAdd
     QAction *attachmentRemoveAction() const { return m_attRemove; } // actAttRemove
@@ -123,6 +125,7 @@ private:
     bool m_groupsChosen = false;
     bool m_missing = false;
     // Names, parties A and B, contacts of A and of B.
+    PayPlanPanel *m_plan = nullptr;
     QStringListModel *m_nameHints = nullptr;
     QStringListModel *m_aNameHints = nullptr;
     QStringListModel *m_bNameHints = nullptr;

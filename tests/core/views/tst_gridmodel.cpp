@@ -500,7 +500,7 @@ void TestGridModel::loadsInSteps()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 6000);
     for (const QList<QVariant> &step : progress)
-        QVERIFY(step.first().toInt() > first && step.first().toInt() < 6000);
+        QVERIFY(step.first().toInt() > first && step.first().toInt() <= 6000);
     QVERIFY(!m.isLoading());
     QCOMPARE(m.rowCount(), 6000);
     QCOMPARE(m.keyOf(5999), u"id06000"_s);

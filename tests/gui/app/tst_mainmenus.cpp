@@ -18,6 +18,7 @@
 #include "support/TestBook.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -74,6 +75,7 @@ private slots:
     void chosenSkinWrittenAtExit();
     void everyCommandReachableInEverySkin_data();
     void everyCommandReachableInEverySkin();
+    void calendarExportedFromTheFileMenu();
 
 private:
     void start(const QByteArray &config = {});
@@ -133,7 +135,7 @@ void TestMainMenus::menuBarInOrder_data()
     QTest::addColumn<QStringList>("items");
     QTest::newRow("文件") << u"文件(&F)"_s
                         << QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s,
-                                       u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s};
+                                       u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s, u"-"_s, u"导出日历..."_s};
     QTest::newRow("编辑") << u"编辑(&E)"_s
                         << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s};
     QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s};
@@ -410,6 +412,26 @@ void TestMainMenus::everyCommandReachableInEverySkin()
     }
     auto *more = tools->findChild<QToolButton *>(u"qt_toolbar_ext_button"_s);
     QVERIFY(!more || !more->isVisible());
+}
+
+void TestMainMenus::calendarExportedFromTheFileMenu()
+{
+    ScriptedPrompts user;
+    start();
+    m_book->addContract({{u"ContNumber"_s, u"HT-1"_s}, {u"ContEnd"_s, u"2030-01-01"_s}, {u"RangeEdit"_s, 0}});
+    auto *command = m_window->findChild<QAction *>(ObjectNames::actExportCalendar);
+    QVERIFY(command);
+    const QString path = m_book->filePath(u"日历.ics"_s);
+    user.clear();
+    user.answer(path);
+    command->trigger();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(user.shown.last().text, u"日历已导出：1 个合同到期日，0 期收付款计划。"_s);
+    // Cancelled: nothing written, nothing said.
+    user.clear();
+    user.answer(QString());
+    command->trigger();
+    QCOMPARE(user.shown.size(), 1); // only the file dialog
 }
 
 QTEST_MAIN(TestMainMenus)

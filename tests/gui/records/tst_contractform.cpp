@@ -7,6 +7,8 @@
 #include "records/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
+#include "records/PayPlanPanel.h"
+#include "records/PaymentCommands.h"
 #include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "support/OnModal.h"
@@ -28,6 +30,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +105,7 @@ private slots:
     void suggestionsPopUpWhileTyping_data();
     void suggestionsPopUpWhileTyping();
     void formOpensWhileSuggestionsAreRead();
+    void planTabShowsWhatIsOwed();
     void boxesSaveWhatTheyShow_data();
     void boxesSaveWhatTheyShow();
     void tabLeavesDateBox_data();
@@ -592,6 +598,73 @@ void TestContractForm::formOpensWhileSuggestionsAreRead()
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Contract"_s), 2);
     QCOMPARE(edit->completer()->model()->rowCount(), 2);
     QCOMPARE(edit->completer()->model()->index(0, 0).data().toString(), u"北方公司"_s); // Hanzi before Latin
+}
+
+// The plan tab: installments added, changed and deleted through its
+// commands, each settled by the recorded payments in date order, and the
+// contract's money above them; a read-only book shows it without commands.
+void TestContractForm::planTabShowsWhatIsOwed()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"HT-9"_s}, {u"ContName"_s, u"工程"_s},
+                                         {u"ContTotal"_s, 1000.0}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate) VALUES (?, 300, '2024-01-10')"_s, {id});
+    ContractForm form(book.db);
+    form.openEdit(id);
+    PayPlanPanel *plan = form.planPanel();
+    QCOMPARE(plan->table()->rowCount(), 0);
+    QVERIFY(plan->insertCommand()->isEnabled());
+    QVERIFY(!plan->editCommand()->isEnabled());
+    auto fill = [](const QDate &date, const QString &amount, const QString &remark) {
+        onModal([=](QWidget *dlg) {
+            child<DateBox>(dlg, N::DedtPlanDate)->setValue(date);
+            child<MoneyBox>(dlg, N::CedtPlanAmount)->setText(amount);
+            child<QLineEdit>(dlg, N::EdtPlanRemark)->setText(remark);
+            dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+    };
+    fill(QDate(2024, 12, 1), u"600"_s, u"尾款"_s);
+    plan->insertCommand()->trigger();
+    fill(QDate(2024, 3, 1), u"400"_s, u"首期, 含税"_s);
+    plan->insertCommand()->trigger();
+    QCOMPARE(plan->table()->rowCount(), 2);
+    // Both are due by kToday; the 300 paid settles part of the first.
+    QCOMPARE(plan->table()->item(0, 0)->text(), u"2024-03-01"_s);
+    QCOMPARE(plan->table()->item(0, 2)->text(), u"￥300.00"_s);
+    QCOMPARE(plan->table()->item(0, 3)->text(), u"￥100.00"_s);
+    QCOMPARE(plan->table()->item(1, 3)->text(), u"￥600.00"_s);
+    QCOMPARE(plan->table()->item(1, 4)->text(), u"尾款"_s);
+    QCOMPARE(plan->moneyLabel()->text(),
+             u"合同金额：￥1,000.00　已收(付)金额：￥300.00　未收(付)金额：￥700.00　逾期金额：￥700.00"_s);
+
+    // A payment recorded elsewhere shows after the payments are read again.
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate) VALUES (?, 500, '2024-12-01')"_s, {id});
+    emit form.payments()->listChanged();
+    QCOMPARE(plan->table()->item(1, 3)->text(), u"￥200.00"_s);
+
+    // Changed, then deleted.
+    plan->table()->setCurrentCell(1, 0);
+    fill(QDate(2025, 3, 1), u"600"_s, u"尾款"_s);
+    plan->editCommand()->trigger();
+    QCOMPARE(plan->table()->item(1, 0)->text(), u"2025-03-01"_s);
+    QVERIFY(plan->moneyLabel()->text().endsWith(u"逾期金额：￥0.00"_s));
+    plan->table()->setCurrentCell(0, 0);
+    user.answer(true);
+    plan->deleteCommand()->trigger();
+    QCOMPARE(plan->table()->rowCount(), 1);
+    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM VeskPayPlan"_s).toInt(), 1);
+
+    // An amount that is no number keeps the dialog open.
+    onModal([](QWidget *dlg) {
+        child<MoneyBox>(dlg, N::CedtPlanAmount)->setText(u"12,34,5"_s);
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(dlg->isVisible());
+        dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    plan->insertCommand()->trigger();
+    QCOMPARE(user.shown.last().icon, PromptIcon::Warning);
+    QCOMPARE(plan->table()->rowCount(), 1);
 }
 
 // Text put into a box from outside, as assistive technologies and

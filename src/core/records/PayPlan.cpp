@@ -1,0 +1,154 @@
+#include "records/PayPlan.h"
+
+#include "data/BookSchema.h"
+#include "data/Db.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Amounts are money: a difference below half a cent is none.
+constexpr double kCent = 0.005;
+
+QVariant dateValue(const QDate &d) { return d.isValid() ? QVariant(d.toString(bookDateFormat)) : QVariant(); }
+} // namespace
+
+QList<SettledInstallment> settleInstallments(QList<PlanInstallment> plan, double paid, const QDate &today)
+{
+    // Undated installments come last; equal dates keep the order they were entered in.
+    std::stable_sort(plan.begin(), plan.end(), [](const PlanInstallment &a, const PlanInstallment &b) {
+        if (a.date.isValid() != b.date.isValid())
+            return a.date.isValid();
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.id < b.id;
+    });
+    QList<SettledInstallment> out;
+    out.reserve(plan.size());
+    double left = std::max(paid, 0.0);
+    for (const PlanInstallment &p : plan) {
+        SettledInstallment s;
+        s.installment = p;
+        const double due = std::max(p.amount, 0.0);
+        s.settled = std::min(due, left);
+        left -= s.settled;
+        s.remaining = due - s.settled;
+        if (s.remaining < kCent)
+            s.remaining = 0;
+        s.overdue = s.remaining > 0 && p.date.isValid() && p.date < today;
+        out << s;
+    }
+    return out;
+}
+
+ContractMoney contractMoney(double total, double paid, const QList<SettledInstallment> &settled, const QDate &end,
+                            const QDate &today)
+{
+    ContractMoney m;
+    m.total = total;
+    m.paid = paid;
+    m.unpaid = std::max(total - paid, 0.0);
+    if (m.unpaid < kCent)
+        m.unpaid = 0;
+    if (settled.isEmpty()) {
+        m.overdue = end.isValid() && end < today ? m.unpaid : 0;
+        return m;
+    }
+    for (const SettledInstallment &s : settled)
+        if (s.overdue)
+            m.overdue += s.remaining;
+    return m;
+}
+
+void PayPlanStore::ensureTable(Db &db)
+{
+    if (db.tableExists(tableName()))
+        return;
+    db.exec(u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT, PlanRemark NVARCHAR(250))"_s);
+    db.exec(u"CREATE INDEX IF NOT EXISTS idxVeskPayPlanContID ON VeskPayPlan(ContID)"_s);
+}
+
+void PayPlanStore::removeForContracts(Db &db, const QStringList &contractIds)
+{
+    if (contractIds.isEmpty() || !db.tableExists(tableName()))
+        return;
+    Stmt st(db, u"DELETE FROM VeskPayPlan WHERE (ContID = ?)"_s);
+    for (const QString &id : contractIds) {
+        st.reset();
+        st.bind(1, id);
+        st.exec();
+    }
+}
+
+QList<PlanInstallment> PayPlanStore::installments(const QString &contractId)
+{
+    QList<PlanInstallment> out;
+    if (!m_db.tableExists(tableName()))
+        return out;
+    Stmt st(m_db, u"SELECT ID, ContID, PlanDate, PlanAmount, PlanRemark FROM VeskPayPlan WHERE (ContID = ?) "
+                  "ORDER BY PlanDate IS NULL, PlanDate, ID"_s);
+    st.bind(1, contractId);
+    while (st.step()) {
+        PlanInstallment p;
+        p.id = st.value(0).toLongLong();
+        p.contractId = st.text(1);
+        p.date = QDate::fromString(st.text(2).left(10), bookDateFormat);
+        p.amount = st.value(3).toDouble();
+        p.remark = st.text(4);
+        out << p;
+    }
+    return out;
+}
+
+double PayPlanStore::paidOf(const QString &contractId)
+{
+    return m_db.scalar(u"SELECT total(TrFact) FROM Trade WHERE (ContID = ?)"_s, {contractId}).toDouble();
+}
+
+QList<SettledInstallment> PayPlanStore::settled(const QString &contractId, const QDate &today)
+{
+    return settleInstallments(installments(contractId), paidOf(contractId), today);
+}
+
+ContractMoney PayPlanStore::money(const QString &contractId, const QDate &today)
+{
+    Stmt st(m_db, u"SELECT ContTotal, ContEnd FROM Contract WHERE (ID = ?)"_s);
+    st.bind(1, contractId);
+    double total = 0;
+    QDate end;
+    if (st.step()) {
+        total = st.value(0).toDouble();
+        end = QDate::fromString(st.text(1).left(10), bookDateFormat);
+    }
+    const double paid = paidOf(contractId);
+    return contractMoney(total, paid, settleInstallments(installments(contractId), paid, today), end, today);
+}
+
+qint64 PayPlanStore::add(const PlanInstallment &p)
+{
+    Transaction tx(m_db);
+    ensureTable(m_db);
+    m_db.exec(u"INSERT INTO VeskPayPlan (ContID, PlanDate, PlanAmount, PlanRemark) VALUES (?, ?, ?, ?)"_s,
+              {p.contractId, dateValue(p.date), p.amount, p.remark});
+    const qint64 id = m_db.lastInsertRowId();
+    tx.commit();
+    return id;
+}
+
+bool PayPlanStore::update(const PlanInstallment &p)
+{
+    if (!m_db.tableExists(tableName()))
+        return false;
+    m_db.exec(u"UPDATE VeskPayPlan SET PlanDate = ?, PlanAmount = ?, PlanRemark = ? WHERE (ID = ?)"_s,
+              {dateValue(p.date), p.amount, p.remark, p.id});
+    return m_db.changes() > 0;
+}
+
+void PayPlanStore::remove(qint64 id)
+{
+    if (m_db.tableExists(tableName()))
+        m_db.exec(u"DELETE FROM VeskPayPlan WHERE (ID = ?)"_s, {id});
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The contract form's "收付款计划" tab: the contract's money at a glance
+// (合同金额, 已收(付)金额, 未收(付)金额, 逾期金额) and its planned
+// installments, each with what the recorded payments settled of it and what
+// remains; commands to add, change and delete installments.
+
+#include "records/PayPlan.h"
+
+#include <QWidget>
+#include <functional>
+
+class Db;
+class QAction;
+class QLabel;
+class QTableWidget;
+class QToolBar;
+
+class PayPlanPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PayPlanPanel(Db &db, QWidget *parent = nullptr);
+
+    // The contract shown; `writable` allows the commands. A contract not
+    // saved yet shows no plan; adding asks `beforeAdd` first (which saves it).
+    void setContract(const QString &contractId, bool writable);
+    void setBeforeAdd(const std::function<bool()> &beforeAdd) { m_beforeAdd = beforeAdd; }
+    // Reads the plan and the money again (after payments or the amount changed).
+    void reload();
+
+    QAction *insertCommand() const { return m_insert; }
+    QAction *editCommand() const { return m_edit; }
+    QAction *deleteCommand() const { return m_delete; }
+    QTableWidget *table() const { return m_table; }
+    QLabel *moneyLabel() const { return m_money; }
+    const QList<SettledInstallment> &shown() const { return m_shown; }
+
+signals:
+    void planChanged();
+
+private:
+    void addInstallment();
+    void editInstallment();
+    void deleteInstallment();
+    void updateActions();
+    int currentIndex() const;
+
+    Db &m_db;
+    QString m_contractId;
+    bool m_writable = false;
+    std::function<bool()> m_beforeAdd;
+    QList<SettledInstallment> m_shown;
+    QLabel *m_money;
+    QToolBar *m_bar;
+    QTableWidget *m_table;
+    QAction *m_insert;
+    QAction *m_edit;
+    QAction *m_delete;
+};

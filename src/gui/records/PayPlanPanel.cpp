@@ -123,21 +123,29 @@ void PayPlanPanel::updateActions()
     m_delete->setEnabled(m_writable && currentIndex() >= 0);
 }
 
+void PayPlanPanel::runDialog(const PlanInstallment &start, const std::function<void(const PlanInstallment &)> &write)
+{
+    InstallmentDialog dlg(start, this);
+    // A write that fails is said, and the dialog comes back with what was typed.
+    while (dlg.exec() == QDialog::Accepted) {
+        try {
+            write(dlg.installment());
+        } catch (const DbError &e) {
+            reportError(u"收付款计划没有保存。"_s, e);
+            continue;
+        }
+        reload();
+        emit planChanged();
+        return;
+    }
+}
+
 void PayPlanPanel::addInstallment()
 {
     if (!m_writable || (m_beforeAdd && !m_beforeAdd()))
         return;
-    InstallmentDialog dlg({0, m_contractId, AppEnv::today(), 0, QString()}, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    try {
-        PayPlanStore(m_db).add(dlg.installment());
-    } catch (const DbError &e) {
-        reportError(u"收付款计划没有保存。"_s, e);
-        return;
-    }
-    reload();
-    emit planChanged();
+    runDialog({0, m_contractId, AppEnv::today(), 0, QString()},
+              [this](const PlanInstallment &p) { PayPlanStore(m_db).add(p); });
 }
 
 void PayPlanPanel::editInstallment()
@@ -145,18 +153,10 @@ void PayPlanPanel::editInstallment()
     const int i = currentIndex();
     if (!m_writable || i < 0)
         return;
-    InstallmentDialog dlg(m_shown.at(i).installment, this);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    try {
-        if (!PayPlanStore(m_db).update(dlg.installment()))
+    runDialog(m_shown.at(i).installment, [this](const PlanInstallment &p) {
+        if (!PayPlanStore(m_db).update(p))
             Prompts::current().inform(u"这一期计划已被删除。"_s, programTitle());
-    } catch (const DbError &e) {
-        reportError(u"收付款计划没有保存。"_s, e);
-        return;
-    }
-    reload();
-    emit planChanged();
+    });
 }
 
 void PayPlanPanel::deleteInstallment()

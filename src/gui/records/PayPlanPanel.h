@@ -38,6 +38,7 @@ signals:
     void planChanged();
 
 private:
+    void runDialog(const PlanInstallment &start, const std::function<void(const PlanInstallment &)> &write);
     void addInstallment();
     void editInstallment();
     void deleteInstallment();

@@ -6,6 +6,8 @@
 
 #include "support/TestBook.h"
 #include "app/AppEnv.h"
+#include "app/AppState.h"
+#include "data/BookSchema.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 
@@ -25,6 +27,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,6 +57,10 @@
 #include "records/ContractForm.h"
 #include "records/DictionaryDialog.h"
 #include "records/PaymentForm.h"
+#include "records/OverviewWindow.h"
+#include "records/PayPlan.h"
+#include "records/PayPlanPanel.h"
+#include <QTabWidget>
 #include "views/ColumnSettingsDialog.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
@@ -137,6 +144,33 @@ void showAllContracts(QWidget *w)
     }
     for (int k = 0; k < 5; ++k)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Plans for the first contracts, around "today" (the book's last payment
+// day), so the plan tab and the overview have installments of every kind.
+QDate planScene(Scene &s)
+{
+    static QDate today;
+    if (today.isValid())
+        return today;
+    today = QDate::fromString(s.db.scalar(u"SELECT max(TrDate) FROM Trade"_s).toString().left(10), bookDateFormat);
+    AppEnv::setToday(today);
+    const QVariantList ids = [&] {
+        QVariantList out;
+        Stmt st(s.db, u"SELECT ID, ContTotal FROM Contract ORDER BY ContTotal DESC LIMIT 8"_s);
+        while (st.step())
+            out << st.value(0) << st.value(1);
+        return out;
+    }();
+    PayPlanStore plans(s.db);
+    const int offsets[] = {-60, -20, 10, 25};
+    for (int i = 0; i + 1 < ids.size(); i += 2) {
+        const double third = std::round(ids.at(i + 1).toDouble() / 3);
+        for (int k = 0; k < 4; ++k)
+            plans.add({0, ids.at(i).toString(), today.addDays(offsets[k] + i), third,
+                       k == 0 ? u"首付款"_s : k == 3 ? u"尾款"_s : u"进度款"_s});
+    }
+    return today;
 }
 
 std::vector<Shot> shots()
@@ -240,6 +274,26 @@ std::vector<Shot> shots()
                         return form;
                     },
                     QSize(1100, 640)});
+    // The plan tab of a contract with installments settled, partly settled and due.
+    list.push_back({u"tfcontractinfo-payplan.png"_s, [](Scene &s) -> QWidget * {
+                        planScene(s);
+                        const QString id = s.db.scalar(u"SELECT ContID FROM VeskPayPlan ORDER BY ID LIMIT 1"_s).toString();
+                        auto *form = new ContractForm(s.db);
+                        form->openEdit(id);
+                        auto *panel = form->findChild<PayPlanPanel *>();
+                        for (auto *tabs : form->findChildren<QTabWidget *>())
+                            for (int t = 0; t < tabs->count(); ++t)
+                                if (panel && (tabs->widget(t) == panel || tabs->widget(t)->isAncestorOf(panel)))
+                                    tabs->setCurrentIndex(t);
+                        return form;
+                    },
+                    QSize(1100, 640)});
+    list.push_back({u"overview.png"_s, [](Scene &s) -> QWidget * {
+                        planScene(s);
+                        appState().settings.remindDay = 30;
+                        return new OverviewWindow(s.db);
+                    },
+                    QSize(1000, 700)});
     // An older (GBK) book: the drop-downs offer its dictionary all the same.
     list.push_back({u"tfcontractinfo-gbk-dropdown.png"_s,
                     [](Scene &s) -> QWidget * {

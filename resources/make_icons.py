@@ -198,6 +198,10 @@ PICTURES = {
                             line([(5.5, 10.5), (10.5, 10.5)], GREY, 0.8), line([(5.5, 12.3), (10.5, 12.3)], GREY, 0.8)],
     "app/tool/selectall.png": box("#ffffff") + [line([(4.5, 8), (7, 10.8), (11.8, 4.8)], GREEN, 2)],
     "app/tool/clear.png": box("#ffffff"),
+    "app/tool/overview.png": [line([(2, 14.5), (14.5, 14.5)], GREY, 1.2),
+                              poly([(3, 9), (5.5, 9), (5.5, 14), (3, 14)], BLUE),
+                              poly([(7, 4), (9.5, 4), (9.5, 14), (7, 14)], GREEN),
+                              poly([(11, 7), (13.5, 7), (13.5, 14), (11, 14)], RED)],
 }
 
 if __name__ == "__main__":

@@ -309,4 +309,14 @@ inline const QString dlgPlanInstallment = QStringLiteral("dlgPlanInstallment");
 inline const QString DedtPlanDate = QStringLiteral("DedtPlanDate");
 inline const QString CedtPlanAmount = QStringLiteral("CedtPlanAmount");
 inline const QString EdtPlanRemark = QStringLiteral("EdtPlanRemark");
+// The overview.
+inline const QString frmOverview = QStringLiteral("frmOverview");
+inline const QString actOverview = QStringLiteral("actOverview");
+inline const QString actContOverview = QStringLiteral("actContOverview");
+inline const QString pgcOverview = QStringLiteral("pgcOverview");
+inline const QString grdOverdue = QStringLiteral("grdOverdue");
+inline const QString grdDueSoon = QStringLiteral("grdDueSoon");
+inline const QString grdEnding = QStringLiteral("grdEnding");
+inline const QString grdOwed = QStringLiteral("grdOwed");
+inline const QString chtMonths = QStringLiteral("chtMonths");
 } // namespace ObjectNames

@@ -3,6 +3,7 @@
 #include "app/AppEnv.h"
 #include "attachments/AttachmentPaths.h"
 #include "attachments/FileTransfer.h"
+#include "data/BookSchema.h"
 #include "data/Db.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ AttachmentResult AttachmentStore::insertRow(
         else
             insert.bind(7, int(a.mode));
         // The local date, as every other date of the program (date('now') is UTC).
-        insert.bind(8, AppEnv::today().toString(u"yyyy-MM-dd"_s));
+        insert.bind(8, AppEnv::today().toString(bookDateFormat));
         if (inBook) {
             const int rc = sqlite3_bind_zeroblob64(insert.handle(), 9, sqlite3_uint64(size));
             if (rc != SQLITE_OK)

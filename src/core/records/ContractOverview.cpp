@@ -10,25 +10,30 @@ using namespace Qt::StringLiterals;
 namespace {
 QDate dateOf(const QString &text) { return QDate::fromString(text.left(10), bookDateFormat); }
 
+QDate firstMonth(const QDate &today) { return QDate(today.year(), today.month(), 1).addMonths(-11); }
+
 // Installments not settled in full, with what they still lack: the paid
 // sum of a contract (not below 0) pays its installments in date order
 // (undated last, then by ID), as settleInstallments() does.
-QList<OverviewInstallment> openInstallments(Db &db, int level, const QString &from, const QString &to)
+ListQuery openInstallments(int level, const QString &from, const QString &to)
+{
+    return {u"WITH paid AS (SELECT ContID, max(total(TrFact), 0) AS p FROM Trade GROUP BY ContID), "
+            "plan AS (SELECT ID, ContID, PlanDate, max(ifnull(PlanAmount, 0), 0) AS due, "
+            "  sum(max(ifnull(PlanAmount, 0), 0)) OVER (PARTITION BY ContID ORDER BY PlanDate IS NULL, PlanDate, ID "
+            "    ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS before FROM VeskPayPlan) "
+            "SELECT C.ID, C.ContNumber, C.ContName, C.ContType, P.PlanDate, P.due, "
+            "  P.due - max(0, min(P.due, ifnull(paid.p, 0) - ifnull(P.before, 0))) AS remaining "
+            "FROM plan AS P JOIN Contract AS C ON C.ID = P.ContID LEFT JOIN paid ON paid.ContID = P.ContID "
+            "WHERE (C.RangeEdit < ?) AND (P.PlanDate >= ?) AND (P.PlanDate < ?) AND (remaining >= 0.005) "
+            "ORDER BY P.PlanDate, P.ID"_s,
+            {level, from, to}};
+}
+
+QList<OverviewInstallment> readInstallments(Db &db, const ListQuery &q)
 {
     QList<OverviewInstallment> out;
-    if (!db.tableExists(PayPlanStore::tableName()))
-        return out;
-    Stmt st(db,
-        u"WITH paid AS (SELECT ContID, max(total(TrFact), 0) AS p FROM Trade GROUP BY ContID), "
-        "plan AS (SELECT ID, ContID, PlanDate, max(ifnull(PlanAmount, 0), 0) AS due, "
-        "  sum(max(ifnull(PlanAmount, 0), 0)) OVER (PARTITION BY ContID ORDER BY PlanDate IS NULL, PlanDate, ID "
-        "    ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS before FROM VeskPayPlan) "
-        "SELECT C.ID, C.ContNumber, C.ContName, C.ContType, P.PlanDate, P.due, "
-        "  P.due - max(0, min(P.due, ifnull(paid.p, 0) - ifnull(P.before, 0))) AS remaining "
-        "FROM plan AS P JOIN Contract AS C ON C.ID = P.ContID LEFT JOIN paid ON paid.ContID = P.ContID "
-        "WHERE (C.RangeEdit < ?) AND (P.PlanDate >= ?) AND (P.PlanDate < ?) AND (remaining >= 0.005) "
-        "ORDER BY P.PlanDate, P.ID"_s);
-    st.bindAll({level, from, to});
+    Stmt st(db, q.sql);
+    st.bindAll(q.values);
     while (st.step())
         out << OverviewInstallment{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
                                    st.value(5).toDouble(), st.value(6).toDouble()};
@@ -36,49 +41,64 @@ QList<OverviewInstallment> openInstallments(Db &db, int level, const QString &fr
 }
 } // namespace
 
-ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
+OverviewStatements overviewStatements(int level, int days, const QDate &today)
 {
-    ContractOverview o;
+    OverviewStatements s;
     const QString day0 = today.toString(bookDateFormat);
     const QString horizon = today.addDays(std::max(days, 0) + 1).toString(bookDateFormat);
-    o.overdue = openInstallments(db, level, u"0000-00-00"_s, day0);
-    o.dueSoon = openInstallments(db, level, day0, horizon);
+    s.overdue = openInstallments(level, u"0000-00-00"_s, day0);
+    s.dueSoon = openInstallments(level, day0, horizon);
 
     // The reminder's contracts: ending within the horizon (or already
     // ended) and not finished.
     const ListQuery due = GroupFilter::dueCondition(level, days, today);
+    s.ending = {u"WITH paid AS (SELECT ContID, total(TrFact) AS p FROM Trade GROUP BY ContID) "
+                "SELECT CI.ID, CI.ContNumber, CI.ContName, CI.ContType, CI.ContEnd, "
+                "  max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0) "
+                "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID WHERE "_s
+                    + due.sql + u" ORDER BY CI.ContEnd, CI.ID"_s,
+                due.values};
+    s.owed = {u"WITH paid AS (SELECT ContID, total(TrFact) AS p FROM Trade GROUP BY ContID) "
+              "SELECT book_text(CI.ContType) AS t, count(*), total(max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0)) "
+              "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID "
+              "WHERE (CI.RangeEdit < ?) AND (ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0) >= 0.005) "
+              "GROUP BY t ORDER BY t"_s,
+              {level}};
+    s.months = {u"SELECT substr(T.TrDate, 1, 7) AS m, book_text(C.ContType), total(T.TrFact) "
+                "FROM Trade AS T JOIN Contract AS C ON C.ID = T.ContID "
+                "WHERE (C.RangeEdit < ?) AND (T.TrDate >= ?) AND (T.TrDate < ?) GROUP BY m, 2"_s,
+                {level, firstMonth(today).toString(bookDateFormat), today.addMonths(1).toString(u"yyyy-MM-01"_s)}};
+    return s;
+}
+
+ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
+{
+    ContractOverview o;
+    const OverviewStatements s = overviewStatements(level, days, today);
+    // A book without a plan has no table for it.
+    if (db.tableExists(PayPlanStore::tableName())) {
+        o.overdue = readInstallments(db, s.overdue);
+        o.dueSoon = readInstallments(db, s.dueSoon);
+    }
     {
-        Stmt st(db,
-            u"WITH paid AS (SELECT ContID, total(TrFact) AS p FROM Trade GROUP BY ContID) "
-            "SELECT CI.ID, CI.ContNumber, CI.ContName, CI.ContType, CI.ContEnd, "
-            "  max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0) "
-            "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID WHERE "_s
-                + due.sql + u" ORDER BY CI.ContEnd, CI.ID"_s);
-        st.bindAll(due.values);
+        Stmt st(db, s.ending.sql);
+        st.bindAll(s.ending.values);
         while (st.step())
             o.ending << OverviewContract{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
                                          st.value(5).toDouble()};
     }
     {
-        Stmt st(db,
-            u"WITH paid AS (SELECT ContID, total(TrFact) AS p FROM Trade GROUP BY ContID) "
-            "SELECT book_text(CI.ContType) AS t, count(*), total(max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0)) "
-            "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID "
-            "WHERE (CI.RangeEdit < ?) AND (ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0) >= 0.005) "
-            "GROUP BY t ORDER BY t"_s);
-        st.bind(1, level);
+        Stmt st(db, s.owed.sql);
+        st.bindAll(s.owed.values);
         while (st.step())
             o.owed << OverviewOwed{st.text(0), st.value(1).toInt(), st.value(2).toDouble()};
     }
-    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-11);
+    const QDate first = firstMonth(today);
     for (int i = 0; i < 12; ++i)
         o.months << OverviewMonth{first.addMonths(i), 0, 0};
     {
-        Stmt st(db,
-            u"SELECT substr(T.TrDate, 1, 7) AS m, book_text(C.ContType), total(T.TrFact) "
-            "FROM Trade AS T JOIN Contract AS C ON C.ID = T.ContID "
-            "WHERE (C.RangeEdit < ?) AND (T.TrDate >= ?) AND (T.TrDate < ?) GROUP BY m, 2"_s);
-        st.bindAll({level, first.toString(bookDateFormat), today.addMonths(1).toString(u"yyyy-MM-01"_s)});
+        Stmt st(db, s.months.sql);
+        st.bindAll(s.months.values);
         while (st.step()) {
             const QDate m = QDate::fromString(st.text(0) + u"-01"_s, bookDateFormat);
             const int i = first.isValid() && m.isValid() ? (m.year() - first.year()) * 12 + m.month() - first.month() : -1;

@@ -7,6 +7,8 @@
 //
 // Thread-safety: the thread of the Db.
 
+#include "data/ListQuery.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -51,6 +53,12 @@ struct ContractOverview {
     QList<OverviewOwed> owed;
     QList<OverviewMonth> months; // twelve, the oldest first, this month last
 };
+
+// The statements readOverview runs, one per section.
+struct OverviewStatements {
+    ListQuery overdue, dueSoon, ending, owed, months;
+};
+OverviewStatements overviewStatements(int level, int days, const QDate &today);
 
 // Of the contracts below the access level; `days` is Remind/day. Throws DbError.
 ContractOverview readOverview(Db &db, int level, int days, const QDate &today);

@@ -6,8 +6,10 @@
 #include "attachments/AttachmentCommands.h"
 #include "backup/BackupController.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
 #include "groups/GroupTreePanel.h"
 #include "records/ContractCommands.h"
+#include "records/OverviewWindow.h"
 #include "i18n/ComponentTexts.h"
 #include "notify/ReminderController.h"
 #include "desktop/DesktopCommands.h"
@@ -70,6 +72,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     buildRecordMenus();
     buildFileMenu();
     placeMenuCommands();
+    buildOverviewCommands();
     wire();
     wireStartupChecks();
 }
@@ -84,6 +87,43 @@ void MainComposer::buildFileMenu()
             exit = a;
     file->insertAction(exit, m_backup->backupAction());
     file->insertSeparator(exit);
+}
+
+void MainComposer::buildOverviewCommands()
+{
+    // After the program's own commands: the last item of 视图, and on the
+    // contract toolbar after 退出.
+    QAction *item = m_window.viewMenu()->addAction(u"合同概览"_s, this, &MainComposer::showOverview);
+    item->setObjectName(ObjectNames::actOverview);
+    QToolBar *bar = m_window.contractToolBar();
+    bar->addSeparator();
+    QAction *tool = bar->addAction(u"合同概览"_s, this, &MainComposer::showOverview);
+    tool->setObjectName(ObjectNames::actContOverview);
+    tool->setToolTip(u"打开合同概览：逾期和即将到期的收付款计划、即将到期的合同"_s);
+    setToolIcons(bar);
+}
+
+void MainComposer::showOverview()
+{
+    Db &db = DataModule::instance().bookDb();
+    if (!db.isOpen())
+        return;
+    if (!m_overview) {
+        m_overview = new OverviewWindow(db, &m_window);
+        connect(m_overview, &OverviewWindow::contractRequested, m_contracts, &ContractCommands::editContractById);
+        // It follows saves, deletes and payments while it is shown.
+        const auto follow = [w = m_overview] {
+            if (w->isVisible())
+                w->reload();
+        };
+        connect(m_contracts, &ContractCommands::recordsChanged, m_overview, follow);
+        connect(&m_window, &MainWindow::openListsRequested, m_overview, follow);
+    } else {
+        m_overview->reload();
+    }
+    m_overview->show();
+    m_overview->raise();
+    m_overview->activateWindow();
 }
 
 void MainComposer::placeWidgets()

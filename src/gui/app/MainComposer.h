@@ -18,6 +18,7 @@ class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
 class HelpCommands;
+class OverviewWindow;
 class StartupQueue;
 
 class MainComposer : public QObject {
@@ -36,6 +37,12 @@ public:
     DesktopCommands *desktop() const { return m_desktop; }
     HelpCommands *help() const { return m_help; }
     StartupQueue *startupQueue() const { return m_startup; }
+    // The overview window once it was opened.
+    OverviewWindow *overview() const { return m_overview; }
+
+public slots:
+    // 视图 → "合同概览" and the toolbar's command: shows the window, read again.
+    void showOverview();
 
 private:
     void placeWidgets();
@@ -45,6 +52,7 @@ private:
     void placeMenuCommands();
     void wire();
     void wireStartupChecks();
+    void buildOverviewCommands();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
@@ -58,4 +66,5 @@ private:
     DesktopCommands *m_desktop = nullptr;
     HelpCommands *m_help = nullptr;
     StartupQueue *m_startup = nullptr;
+    OverviewWindow *m_overview = nullptr; // a child of the window
 };

@@ -124,7 +124,7 @@ void MainWindow::buildMenus()
     m_editMenu = bar->addMenu(u"编辑(&E)"_s);
     m_editMenu->setObjectName(ObjectNames::mnuEdit);
 
-    QMenu *view = bar->addMenu(u"视图(&V)"_s);
+    QMenu *view = m_viewMenu = bar->addMenu(u"视图(&V)"_s);
     view->setObjectName(ObjectNames::mnuView);
     QAction *taskBar = view->addAction(u"最小化到任务栏"_s, this, &MainWindow::minimizeToTray);
     taskBar->setObjectName(ObjectNames::BXItemTaskBar);

@@ -53,6 +53,7 @@ public:
 
     QMenu *fileMenu() const { return m_fileMenu; }
     QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
+    QMenu *viewMenu() const { return m_viewMenu; }         // 视图(&V)
     QMenu *settingsMenu() const { return m_settingsMenu; } // 设置(&S)
     QLineEdit *searchBox() const { return m_searchBox; }         // btnEdtCont
     QToolButton *searchButton() const { return m_searchButton; } // TBXButton2
@@ -151,6 +152,7 @@ private:
 
     QMenu *m_fileMenu = nullptr;
     QMenu *m_editMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
     QMenu *m_settingsMenu = nullptr;
     QToolBar *m_contractBar = nullptr;
     QAction *m_exitSeparator = nullptr;

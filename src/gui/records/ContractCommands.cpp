@@ -55,6 +55,7 @@ ContractCommands::ContractCommands(Db &db, ContractLists &lists, PresetProvider 
     connect(m_lists.tradeGrid(), &QAbstractItemView::doubleClicked, m_payments.get(), &PaymentCommands::editPayment);
     connect(m_lists.paymentDeleteAction(), &QAction::triggered, m_payments.get(), &PaymentCommands::deletePayments);
     connect(m_payments.get(), &PaymentCommands::listChanged, &m_lists, &ContractLists::updatePaymentActions);
+    connect(m_payments.get(), &PaymentCommands::listChanged, this, &ContractCommands::recordsChanged);
     applyBookAccess();
 }
 
@@ -88,6 +89,7 @@ void ContractCommands::runForm(ContractForm &form)
     m_lists.refreshAttachments();
     if (saved)
         emit contractsChanged();
+    emit recordsChanged();
 }
 
 void ContractCommands::insertContract()
@@ -102,10 +104,17 @@ void ContractCommands::insertContract()
 void ContractCommands::editContract()
 {
     const GridModel *m = m_lists.contractGrid()->gridModel();
-    if (!m->isOpen() || m->rowCount() == 0 || m_lists.currentContractId().isEmpty())
+    if (!m->isOpen() || m->rowCount() == 0)
+        return;
+    editContractById(m_lists.currentContractId());
+}
+
+void ContractCommands::editContractById(const QString &contractId)
+{
+    if (contractId.isEmpty() || !m_db.isOpen())
         return;
     ContractForm form(m_db, m_window);
-    form.openEdit(m_lists.currentContractId());
+    form.openEdit(contractId);
     runForm(form);
 }
 
@@ -132,6 +141,7 @@ void ContractCommands::deleteContracts()
     }
     m_lists.dropContracts(ids);
     emit contractsChanged();
+    emit recordsChanged();
 }
 
 void ContractCommands::openDictionary()

@@ -45,12 +45,17 @@ public slots:
     void applyBookAccess();
     void insertContract();
     void editContract();
+    // The form of one contract, wherever it was chosen (the overview).
+    void editContractById(const QString &contractId);
     void deleteContracts();
     void openDictionary();
 
 signals:
     // Contracts were added, changed or deleted (the group counts may have changed).
     void contractsChanged();
+    // A form closed, contracts were deleted or payments changed: what the
+    // book owes may have changed, saved or not (plans are written at once).
+    void recordsChanged();
 
 private:
     void runForm(ContractForm &form);

@@ -4,6 +4,7 @@
 #include "app/ObjectNames.h"
 #include "app/ProgramInfo.h"
 #include "app/Prompts.h"
+#include "data/BookSchema.h"
 #include "data/Db.h"
 #include "records/InstallmentDialog.h"
 #include "views/NumberFormat.h"
@@ -93,7 +94,7 @@ void PayPlanPanel::reload()
     m_table->setRowCount(int(m_shown.size()));
     for (int r = 0; r < m_shown.size(); ++r) {
         const SettledInstallment &s = m_shown.at(r);
-        const QString cells[] = {s.installment.date.toString(u"yyyy-MM-dd"_s), money(s.installment.amount),
+        const QString cells[] = {s.installment.date.toString(bookDateFormat), money(s.installment.amount),
                                  money(s.settled), money(s.remaining), s.installment.remark};
         for (int c = 0; c < 5; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
@@ -166,7 +167,7 @@ void PayPlanPanel::deleteInstallment()
         return;
     const PlanInstallment p = m_shown.at(i).installment;
     if (!Prompts::current().askYesNo(
-            u"确定删除 %1 的这一期计划（%2）吗？"_s.arg(p.date.toString(u"yyyy-MM-dd"_s), money(p.amount)),
+            u"确定删除 %1 的这一期计划（%2）吗？"_s.arg(p.date.toString(bookDateFormat), money(p.amount)),
             programTitle(), PromptIcon::Question))
         return;
     try {

@@ -22,7 +22,7 @@ const QHash<QString, QString> &pictures()
         {mnuTrdSet, u"settings"_s},     {mnuContExport, u"export"_s},   {mnuTrdExport, u"export"_s},
         {actContExit, u"exit"_s},       {btnExit, u"exit"_s},           {actAttAdd, u"attach"_s},
         {actAttOpen, u"open"_s},        {actAttSaveAs, u"saveas"_s},    {btnSave, u"saveas"_s},
-        {btnSelectAll, u"selectall"_s}, {btnClear, u"clear"_s},
+        {btnSelectAll, u"selectall"_s}, {btnClear, u"clear"_s},   {actContOverview, u"overview"_s},
     };
     return byName;
 }

@@ -15,6 +15,7 @@
 #include "records/ContractCommands.h"
 #include "records/ContractForm.h"
 #include "gui/attachments/AttachmentGuiFixture.h"
+#include "support/ItemClicks.h"
 #include "views/ContractLists.h"
 
 #include <QAction>
@@ -87,10 +88,7 @@ void TestMainAttachments::attachmentTabCommands()
         dlg->okButton()->click();
     });
     grid->setCurrentIndex(grid->model()->index(0, grid->visibleColumnsInOrder().value(0)));
-    const QRect cell = grid->visualRect(grid->currentIndex());
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    doubleClickCell(grid, grid->currentIndex());
     const int titleColumn = grid->gridModel()->columnOfField(u"AttTitle"_s);
     QTRY_COMPARE(grid->model()->index(0, titleColumn).data().toString(), u"年度审计"_s);
 

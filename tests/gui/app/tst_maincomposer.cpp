@@ -9,10 +9,14 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
+#include "support/ItemClicks.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "records/ContractCommands.h"
 #include "records/ContractForm.h"
+#include "records/OverviewWindow.h"
+#include "records/PayPlan.h"
+#include <QTableView>
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
@@ -56,6 +60,7 @@ private slots:
     void groupCountsFollowAnAdd();
     void failedCountKeepsTheOldCount();
     void toolbarsCarryNames();
+    void overviewOpensContractsAndFollowsTheForm();
 
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
@@ -147,7 +152,7 @@ void TestMainComposer::placesAndWiresThePanels()
         if (!a->isSeparator())
             bar << a->text();
     QCOMPARE(bar, (QStringList{u"增加"_s, u"编辑"_s, u"删除"_s, u"刷新"_s, u"高级查询"_s, u"设置"_s, u"导出"_s,
-                               u"退出"_s}));
+                               u"退出"_s, u"合同概览"_s}));
     // 编辑: 刷新 (F5), then the three contract commands; 设置: 皮肤, then 字典设置.
     QStringList edit;
     for (QAction *a : m_window->editMenu()->actions())
@@ -509,6 +514,41 @@ void TestMainComposer::toolbarsCarryNames()
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), text);
     }
+}
+
+void TestMainComposer::overviewOpensContractsAndFollowsTheForm()
+{
+    ScriptedPrompts user;
+    TestBook book;
+    makeBook(book);
+    AppEnv::setToday(QDate(2026, 3, 1));
+    // 30 of 办公桌采购合同's 1000 are paid; its installment of 500 is overdue.
+    PayPlanStore(book.db).add({0, m_ids[0], QDate(2026, 2, 1), 500, {}});
+    startWindow(book);
+    auto *item = m_window->findChild<QAction *>(ObjectNames::actOverview);
+    QVERIFY(item);
+    item->trigger();
+    OverviewWindow *w = m_composer->overview();
+    QVERIFY(w && w->isVisible());
+    auto *overdue = w->findChild<QTableView *>(ObjectNames::grdOverdue);
+    QCOMPARE(overdue->model()->rowCount(), 1);
+
+    // A double click opens the contract form; what the form wrote (plans are
+    // written at once, saved or not) is in the overview when it closes.
+    QString opened;
+    m_composer->contractCommands()->setFormHook([&](ContractForm &form) {
+        opened = form.contractId();
+        PayPlanStore(book.db).add({0, m_ids[3], QDate(2026, 2, 20), 100, {}});
+        QTimer::singleShot(0, &form, &QDialog::reject);
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    doubleClickCell(overdue, overdue->model()->index(0, 0));
+    QCOMPARE(opened, m_ids[0]);
+    QCOMPARE(overdue->model()->rowCount(), 2);
+    // The toolbar's command shows the same window.
+    m_window->findChild<QAction *>(ObjectNames::actContOverview)->trigger();
+    QCOMPARE(m_composer->overview(), w);
+    AppEnv::setToday({});
 }
 
 QTEST_MAIN(TestMainComposer)

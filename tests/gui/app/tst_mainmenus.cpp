@@ -138,7 +138,7 @@ void TestMainMenus::menuBarInOrder_data()
                                        u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s, u"-"_s, u"导出日历..."_s};
     QTest::newRow("编辑") << u"编辑(&E)"_s
                         << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s};
-    QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s};
+    QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s, u"合同概览"_s};
     QTest::newRow("设置") << u"设置(&S)"_s
                         << QStringList{u"皮肤 > 取消皮肤, LE4黑, LE4蓝, Longhorn, Vista黑, Vista白"_s,
                                        u"字典设置"_s, u"-"_s, u"设置提醒天数"_s, u"开机检查更新"_s};
@@ -178,7 +178,7 @@ void TestMainMenus::toolBarsInOrder_data()
     QTest::newRow("contracts") << ObjectNames::SpTBXToolbar1
                                << QStringList{u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
                                               u"设置 > 设置查询, 设置表格, 自动调整列宽"_s, exportMenu, u"-"_s,
-                                              u"退出"_s};
+                                              u"退出"_s, u"-"_s, u"合同概览"_s};
     QTest::newRow("payments") << ObjectNames::SpTBXToolbar3
                               << QStringList{u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s, u"刷新"_s, u"高级查询"_s, u"-"_s,
                                              u"设置 > 设置查询, 设置表格, 自动调整列宽"_s, exportMenu};

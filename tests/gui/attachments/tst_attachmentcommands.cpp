@@ -4,6 +4,7 @@
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "app/ObjectNames.h"
+#include "support/ItemClicks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -422,11 +423,7 @@ void TestAttachmentCommands::actionsAndDoubleClick()
         edited = true;
         d->reject();
     });
-    const QRect cell = f.grid->visualRect(f.grid->model()->index(0, 0));
-    // A double click comes after the press of its first click.
-    QTest::mousePress(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    doubleClickCell(f.grid, f.grid->model()->index(0, 0));
     QVERIFY(edited);
 }
 

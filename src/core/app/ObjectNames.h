@@ -309,4 +309,7 @@ inline const QString dlgPlanInstallment = QStringLiteral("dlgPlanInstallment");
 inline const QString DedtPlanDate = QStringLiteral("DedtPlanDate");
 inline const QString CedtPlanAmount = QStringLiteral("CedtPlanAmount");
 inline const QString EdtPlanRemark = QStringLiteral("EdtPlanRemark");
+// Desktop notifications.
+inline const QString actDesktopNotice = QStringLiteral("actDesktopNotice");
+inline const QString tmrDesktopNotice = QStringLiteral("tmrDesktopNotice");
 } // namespace ObjectNames

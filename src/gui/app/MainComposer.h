@@ -14,6 +14,7 @@ class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class OverviewNotifier;
 class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
@@ -36,6 +37,7 @@ public:
     DesktopCommands *desktop() const { return m_desktop; }
     HelpCommands *help() const { return m_help; }
     StartupQueue *startupQueue() const { return m_startup; }
+    OverviewNotifier *notices() const { return m_notices; }
 
 private:
     void placeWidgets();
@@ -58,4 +60,5 @@ private:
     DesktopCommands *m_desktop = nullptr;
     HelpCommands *m_help = nullptr;
     StartupQueue *m_startup = nullptr;
+    OverviewNotifier *m_notices = nullptr;
 };

@@ -17,6 +17,7 @@ struct AppSettings {
     bool bakAuto = false;
     int remindDay = 30;     // Remind/day: reminder horizon in days
     bool remindView = false; // Remind/View: show due contracts at start
+    bool remindDesktop = true; // Remind/Desktop: the daily desktop notification
     int dlgCloseTime = 10;  // seconds before a timed message box closes
     bool checkUpdate = false;
 };

@@ -319,4 +319,7 @@ inline const QString grdDueSoon = QStringLiteral("grdDueSoon");
 inline const QString grdEnding = QStringLiteral("grdEnding");
 inline const QString grdOwed = QStringLiteral("grdOwed");
 inline const QString chtMonths = QStringLiteral("chtMonths");
+// Desktop notifications.
+inline const QString actDesktopNotice = QStringLiteral("actDesktopNotice");
+inline const QString tmrDesktopNotice = QStringLiteral("tmrDesktopNotice");
 } // namespace ObjectNames

@@ -47,6 +47,7 @@ WindowBounds loadSettings()
     s.bakAuto = ini.readFlag(kBak, u"BakAuto"_s, false);
     s.remindDay = positiveOr(ini.readInt(kRemind, u"day"_s, 30), 30);
     s.remindView = ini.readFlag(kRemind, u"View"_s, false);
+    s.remindDesktop = ini.readFlag(kRemind, u"Desktop"_s, true);
     s.dlgCloseTime = positiveOr(ini.readInt(kSystem, u"dlgCloseTime"_s, 10), 10);
     s.checkUpdate = ini.readFlag(kSystem, u"CheckUpdate"_s, false);
     return b;
@@ -83,6 +84,7 @@ bool saveSettings(const WindowBounds &bounds, std::optional<int> skin, QString *
     ini.writeFlag(kBak, u"BakAuto"_s, s.bakAuto);
     ini.writeInt(kRemind, u"day"_s, s.remindDay);
     ini.writeFlag(kRemind, u"View"_s, s.remindView);
+    ini.writeFlag(kRemind, u"Desktop"_s, s.remindDesktop);
     ini.writeInt(kSystem, u"dlgCloseTime"_s, s.dlgCloseTime);
     return saved(ini, error);
 }

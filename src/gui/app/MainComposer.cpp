@@ -10,6 +10,7 @@
 #include "groups/GroupTreePanel.h"
 #include "records/ContractCommands.h"
 #include "records/OverviewWindow.h"
+#include "records/OverviewNotifier.h"
 #include "i18n/ComponentTexts.h"
 #include "notify/ReminderController.h"
 #include "desktop/DesktopCommands.h"
@@ -67,6 +68,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     m_reminders = new ReminderController(DataModule::instance().bookDb(), &window, this);
     m_updates = new UpdateCommands(&window);
     m_desktop = new DesktopCommands(&window, QCoreApplication::applicationFilePath());
+    m_notices = new OverviewNotifier(DataModule::instance().bookDb(), nullptr, this);
     placeWidgets();
     buildContractToolBar();
     buildRecordMenus();
@@ -196,6 +198,9 @@ void MainComposer::placeMenuCommands()
     m_window.settingsMenu()->addSeparator();
     m_window.settingsMenu()->addAction(m_reminders->settingsAction());
     m_window.settingsMenu()->addAction(m_updates->checkAtStartAction());
+    // Our own settings follow the program's first ones.
+    m_window.settingsMenu()->addSeparator();
+    m_window.settingsMenu()->addAction(m_notices->desktopAction());
     QMenu *tools = bar->addMenu(u"工具(&T)"_s);
     tools->setObjectName(ObjectNames::mnuTools);
     m_desktop->fillMenu(tools);
@@ -273,6 +278,11 @@ void MainComposer::wireStartupChecks()
     connect(m_backup, &BackupController::statusText, &m_window, &MainWindow::showPathPanelText);
     connect(&m_window, &MainWindow::reminderDue, this,
         [this](bool showAtStart) { m_startup->run([this, showAtStart] { m_reminders->startupReminder(showAtStart); }); });
+    // The desktop notification comes after the reminder offer is answered.
+    connect(&m_window, &MainWindow::reminderDue, this, [this] { m_startup->run([this] { m_notices->start(); }); });
+    connect(&m_window, &MainWindow::startupFinished, m_notices, &OverviewNotifier::readSetting);
+    // The notification's "打开概览".
+    connect(m_notices, &OverviewNotifier::overviewRequested, this, &MainComposer::showOverview);
     // The due contracts become the list and the current list statement; the
     // group tree is left as it is.
     connect(m_reminders, &ReminderController::listRequested, this, [this](const ListQuery &query) {

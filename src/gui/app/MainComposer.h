@@ -14,6 +14,7 @@ class ContractLists;
 class GroupTreePanel;
 class QuickSearchBar;
 class MainWindow;
+class OverviewNotifier;
 class ReminderController;
 class UpdateCommands;
 class DesktopCommands;
@@ -39,6 +40,7 @@ public:
     StartupQueue *startupQueue() const { return m_startup; }
     // The overview window once it was opened.
     OverviewWindow *overview() const { return m_overview; }
+    OverviewNotifier *notices() const { return m_notices; }
 
 public slots:
     // 视图 → "合同概览" and the toolbar's command: shows the window, read again.
@@ -67,4 +69,5 @@ private:
     HelpCommands *m_help = nullptr;
     StartupQueue *m_startup = nullptr;
     OverviewWindow *m_overview = nullptr; // a child of the window
+    OverviewNotifier *m_notices = nullptr;
 };

@@ -78,6 +78,7 @@ void TestSettings::defaultsWithoutFile()
     QCOMPARE(s.bakAuto, false);
     QCOMPARE(s.remindDay, 30);
     QCOMPARE(s.remindView, false);
+    QCOMPARE(s.remindDesktop, true);
     QCOMPARE(s.dlgCloseTime, 10);
     QCOMPARE(s.checkUpdate, false);
     QCOMPARE(readSkinSetting(), 10);
@@ -89,7 +90,7 @@ void TestSettings::loadReadsEveryKey()
     writeIni("[path]\ntop=11\nLEFT=22\nHeight=333\nWidth=444\n"
              "[View]\nSkin=3\n"
              "[Bak]\nBakCount=4\nBakDays=9\nBakPath=/srv/备份\nBakAuto=1\n"
-             "[Remind]\nday=15\nView=1\n"
+             "[Remind]\nday=15\nView=1\nDesktop=0\n"
              "[system]\ndlgCloseTime=3\nCheckUpdate=1\n");
     const WindowBounds b = loadSettings();
     QCOMPARE(b.top, 11);
@@ -103,6 +104,7 @@ void TestSettings::loadReadsEveryKey()
     QCOMPARE(s.bakAuto, true);
     QCOMPARE(s.remindDay, 15);
     QCOMPARE(s.remindView, true);
+    QCOMPARE(s.remindDesktop, false);
     QCOMPARE(s.dlgCloseTime, 3);
     QCOMPARE(s.checkUpdate, true);
     QCOMPARE(readSkinSetting(), 3);
@@ -161,6 +163,7 @@ void TestSettings::firstExitWritesEveryKey()
         {u"Bak/BakAuto"_s, u"0"_s},
         {u"Remind/day"_s, u"30"_s},
         {u"Remind/View"_s, u"0"_s},
+        {u"Remind/Desktop"_s, u"1"_s},
         {u"system/dlgCloseTime"_s, u"10"_s},
         {u"sfile/localfile"_s, u"/home/u/合同.vsk"_s},
     };

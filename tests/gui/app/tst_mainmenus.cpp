@@ -141,7 +141,8 @@ void TestMainMenus::menuBarInOrder_data()
     QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s, u"合同概览"_s};
     QTest::newRow("设置") << u"设置(&S)"_s
                         << QStringList{u"皮肤 > 取消皮肤, LE4黑, LE4蓝, Longhorn, Vista黑, Vista白"_s,
-                                       u"字典设置"_s, u"-"_s, u"设置提醒天数"_s, u"开机检查更新"_s};
+                                       u"字典设置"_s, u"-"_s, u"设置提醒天数"_s, u"开机检查更新"_s, u"-"_s,
+                                       u"桌面通知"_s};
     QTest::newRow("工具") << u"工具(&T)"_s
                         << QStringList{u"建立快捷方式 > 桌面, 开始菜单, 快速启动栏"_s, u"重建文件关联"_s};
     QTest::newRow("帮助") << u"帮助(&H)"_s

@@ -1,5 +1,5 @@
 // The composed main window's start-up checks: the due-contract offer of
-// tmrRemind fills the contract list, the backup due check of tmrBak says
+// tmrRemind fills the contract list and is followed by the desktop notice, the backup due check of tmrBak says
 // its outcome in the status bar, and "备份数据库..." sits in the File menu.
 
 #include "app/AppEnv.h"
@@ -13,6 +13,7 @@
 #include "groups/GroupFilter.h"
 #include "groups/GroupTreePanel.h"
 #include "notify/ReminderController.h"
+#include "records/OverviewNotifier.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestScripts.h"
 #include "support/TestBook.h"
@@ -59,6 +60,7 @@ private slots:
     void dayCountedAtExit();
     void associationCheckAfterDialog();
     void questionsOneAfterAnother();
+    void desktopNoticeAfterReminder();
 
 private:
     void startWindow(const QByteArray &config);
@@ -247,6 +249,27 @@ void TestStartupChecks::questionsOneAfterAnother()
     qputenv("HOME", home);
     for (const char *v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
         qunsetenv(v);
+}
+
+// "桌面通知" is ticked as Config.ini says; the day's notice is looked at
+// once the reminder offer is answered; the choice is written at exit.
+void TestStartupChecks::desktopNoticeAfterReminder()
+{
+    ScriptedPrompts user;
+    startWindow("[Remind]\nView=1\nDesktop=0\n");
+    OverviewNotifier *notices = m_composer->notices();
+    QVERIFY(!notices->desktopAction()->isChecked());
+    bool startedWhileAsking = true;
+    user.whileAsking = [&] { startedWhileAsking = notices->dayTimer()->isActive(); };
+    user.answer(false);
+    emit m_window->reminderDue(true);
+    QCOMPARE(user.shown.size(), 1);
+    QVERIFY(!startedWhileAsking);
+    QVERIFY(notices->dayTimer()->isActive());
+    notices->desktopAction()->trigger();
+    QVERIFY(appState().settings.remindDesktop);
+    m_window->close();
+    QCOMPARE(ConfigIni().readText(u"Remind"_s, u"Desktop"_s), u"1"_s);
 }
 
 QTEST_MAIN(TestStartupChecks)

@@ -309,4 +309,9 @@ inline const QString dlgPlanInstallment = QStringLiteral("dlgPlanInstallment");
 inline const QString DedtPlanDate = QStringLiteral("DedtPlanDate");
 inline const QString CedtPlanAmount = QStringLiteral("CedtPlanAmount");
 inline const QString EdtPlanRemark = QStringLiteral("EdtPlanRemark");
+// Print and PDF of the contract sheet and of the contract list.
+inline const QString btnPrintSheet = QStringLiteral("btnPrintSheet");
+inline const QString btnSheetPdf = QStringLiteral("btnSheetPdf");
+inline const QString actPrintList = QStringLiteral("actPrintList");
+inline const QString actListPdf = QStringLiteral("actListPdf");
 } // namespace ObjectNames

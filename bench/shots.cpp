@@ -55,6 +55,7 @@
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
 #include "records/ContractForm.h"
+#include "records/ContractSheet.h"
 #include "records/DictionaryDialog.h"
 #include "records/PaymentForm.h"
 #include "records/OverviewWindow.h"
@@ -67,6 +68,7 @@
 #include "views/FilterBinding.h"
 #include "views/FilterBuilderDialog.h"
 #include "views/GridModel.h"
+#include "views/PagePrinter.h"
 #include "i18n/ComponentTexts.h"
 #include "update/UpdateNoticeDialog.h"
 
@@ -294,6 +296,24 @@ std::vector<Shot> shots()
                         return new OverviewWindow(s.db);
                     },
                     QSize(1000, 700)});
+    // The first page of that contract's printed sheet, as the PDF shows it.
+    list.push_back({u"contract-sheet-print.png"_s,
+                    [](Scene &s) -> QWidget * {
+                        const QString id = s.db.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
+                                                       "ORDER BY count(*) DESC LIMIT 1"_s)
+                                               .toString();
+                        auto *form = new ContractForm(s.db);
+                        form->openEdit(id);
+                        return form;
+                    },
+                    {}, {},
+                    [](QWidget *w) {
+                        const std::optional<ContractSheetData> data = static_cast<ContractForm *>(w)->sheetData();
+                        if (!data)
+                            return QPixmap();
+                        ContractSheet sheet(*data);
+                        return QPixmap::fromImage(PagePrinter::firstPageImage(sheet, 96));
+                    }});
     // An older (GBK) book: the drop-downs offer its dictionary all the same.
     list.push_back({u"tfcontractinfo-gbk-dropdown.png"_s,
                     [](Scene &s) -> QWidget * {

@@ -322,4 +322,9 @@ inline const QString chtMonths = QStringLiteral("chtMonths");
 // Desktop notifications.
 inline const QString actDesktopNotice = QStringLiteral("actDesktopNotice");
 inline const QString tmrDesktopNotice = QStringLiteral("tmrDesktopNotice");
+// Print and PDF of the contract sheet and of the contract list.
+inline const QString btnPrintSheet = QStringLiteral("btnPrintSheet");
+inline const QString btnSheetPdf = QStringLiteral("btnSheetPdf");
+inline const QString actPrintList = QStringLiteral("actPrintList");
+inline const QString actListPdf = QStringLiteral("actListPdf");
 } // namespace ObjectNames

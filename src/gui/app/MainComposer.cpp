@@ -89,6 +89,9 @@ void MainComposer::buildFileMenu()
             exit = a;
     file->insertAction(exit, m_backup->backupAction());
     file->insertSeparator(exit);
+    // Printing the contract list follows "导出日历...", the last of our own commands.
+    file->addAction(m_lists->contractPrintAction());
+    file->addAction(m_lists->contractPdfAction());
 }
 
 void MainComposer::buildOverviewCommands()

@@ -15,6 +15,7 @@
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
 #include "records/PayPlanPanel.h"
+#include "records/ContractSheet.h"
 #include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
 #include "views/DataGrid.h"
@@ -27,6 +28,7 @@
 #include "views/FilterBuilderDialog.h"
 #include "views/ListKeys.h"
 #include "views/ToolIcons.h"
+#include "views/PagePrinter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,6 +39,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QDir>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -127,6 +132,7 @@ ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(d
     lay->setSpacing(0);
     lay->addWidget(split, 1);
     lay->addWidget(buttonBar());
+    buildPrintButtons();
 
     auto hints = [this] { return new QStringListModel(this); };
     m_nameHints = hints();
@@ -694,6 +700,66 @@ void ContractForm::updatePaymentActions()
     m_tradeBar->editCommand()->setEnabled(rows);
     m_tradeBar->deleteCommand()->setEnabled(rows && writable());
     m_groupButton->setEnabled(writable());
+    // A contract gone from the book has nothing left to print.
+    m_printButton->setEnabled(!m_missing);
+    m_pdfButton->setEnabled(!m_missing);
     for (QAction *a : m_tradeBar->settingsMenu()->actions())
         a->setEnabled(writable()); // stored in the book
+}
+
+void ContractForm::buildPrintButtons()
+{
+    // After the record form's own buttons, which keep their order.
+    auto *lay = qobject_cast<QHBoxLayout *>(buttonBar()->layout());
+    m_printButton = new QPushButton(u"打印..."_s, buttonBar());
+    m_printButton->setObjectName(ObjectNames::btnPrintSheet);
+    m_printButton->setToolTip(u"预览并打印这份合同"_s);
+    m_pdfButton = new QPushButton(u"导出PDF..."_s, buttonBar());
+    m_pdfButton->setObjectName(ObjectNames::btnSheetPdf);
+    m_pdfButton->setToolTip(u"把这份合同导出为PDF文件"_s);
+    for (QPushButton *b : {m_printButton, m_pdfButton}) {
+        b->setAutoDefault(false);
+        lay->addWidget(b);
+    }
+    connect(m_printButton, &QPushButton::clicked, this, &ContractForm::printSheet);
+    connect(m_pdfButton, &QPushButton::clicked, this, &ContractForm::exportSheetPdf);
+}
+
+std::optional<ContractSheetData> ContractForm::sheetData()
+{
+    if (m_missing)
+        return std::nullopt;
+    const std::optional<ContractRecord> r = readForm();
+    if (!r)
+        return std::nullopt;
+    try {
+        return ContractSheetData::read(m_db, *r, AppEnv::today());
+    } catch (const DbError &e) {
+        reportError(u"合同单没有生成：读取收付款记录、收付款计划或附件失败。"_s, e);
+        return std::nullopt;
+    }
+}
+
+void ContractForm::printSheet()
+{
+    const std::optional<ContractSheetData> data = sheetData();
+    if (!data)
+        return;
+    ContractSheet sheet(*data);
+    PagePrinter::preview(sheet, this);
+}
+
+bool ContractForm::exportSheetPdf()
+{
+    const std::optional<ContractSheetData> data = sheetData();
+    if (!data)
+        return false;
+    const QString name = data->contract.number.trimmed().isEmpty() ? u"合同信息"_s : u"合同 "_s + data->contract.number;
+    // A number may hold characters no file name can.
+    const QString file = QString(name).replace(QRegularExpression(u"[/\\\\:*?\"<>|\\x00-\\x1f]"_s), u"_"_s);
+    const QString path = PagePrinter::askPdfFile(QDir(dialogFolder()).filePath(file + u".pdf"_s));
+    if (path.isEmpty())
+        return false;
+    ContractSheet sheet(*data);
+    return PagePrinter::savePdf(sheet, path, this);
 }

@@ -11,6 +11,7 @@
 // Thread-safety: GUI thread only.
 
 #include "records/ContractRecord.h"
+#include "records/ContractSheetData.h"
 #include "records/ContractStore.h"
 #include "records/RecordForm.h"
 
@@ -32,6 +33,7 @@ class PayPlanPanel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -65,6 +67,14 @@ public:
     bool saveBeforeRelated();
     // The group button ("..." of 隶属分组).
     void chooseGroups();
+    // "打印..." and "导出PDF...": the contract sheet of what the form holds
+    // (a contract not saved yet too), with the stored payments, plan and
+    // attachments. Nothing while the values cannot be read (an amount that
+    // is no number is said).
+    void printSheet();
+    bool exportSheetPdf();
+    // The sheet of what the form holds; nullopt when it cannot be made (said).
+    std::optional<ContractSheetData> sheetData();
 
     // Widgets (typed, for the tests and the commands).
     QLineEdit *numberEdit() const { return m_number; }
@@ -86,6 +96,8 @@ public:
     QAction *attachmentRemoveAction() const { return m_attRemove; } // actAttRemove
     QAction *attachmentOpenAction() const { return m_attOpen; }     // actAttOpen
     QAction *attachmentSaveAsAction() const { return m_attSaveAs; } // actAttSaveAs
+    QPushButton *printButton() const { return m_printButton; }       // btnPrintSheet
+    QPushButton *pdfButton() const { return m_pdfButton; }           // btnSheetPdf
 
 signals:
     // A contract was written: inserted (new row) or updated.
@@ -100,6 +112,7 @@ protected:
 private:
     void buildFields(QWidget *panel);
     void buildLists(QWidget *panel);
+    void buildPrintButtons();
     void fillChoices();
     // The suggestion lists from the book's cache; again when they arrive.
     void fillSuggestions();
@@ -161,6 +174,8 @@ private:
     QLineEdit *m_filePath = nullptr;
     QLineEdit *m_groupText = nullptr;
     QToolButton *m_groupButton = nullptr;
+    QPushButton *m_printButton = nullptr;
+    QPushButton *m_pdfButton = nullptr;
 
     QTabWidget *m_tradeTabs = nullptr;
     QTabWidget *m_attachTabs = nullptr;

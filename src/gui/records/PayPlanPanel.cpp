@@ -68,6 +68,12 @@ PayPlanPanel::PayPlanPanel(Db &db, QWidget *parent)
     updateActions();
 }
 
+QString PayPlanPanel::moneyLine(const ContractMoney &m)
+{
+    return u"合同金额：%1　已收(付)金额：%2　未收(付)金额：%3　逾期金额：%4"_s.arg(money(m.total), money(m.paid),
+                                                                                 money(m.unpaid), money(m.overdue));
+}
+
 void PayPlanPanel::setContract(const QString &contractId, bool writable)
 {
     m_contractId = contractId;
@@ -89,8 +95,7 @@ void PayPlanPanel::reload()
     } catch (const DbError &e) {
         reportError(u"读取收付款计划失败。"_s, e);
     }
-    m_money->setText(u"合同金额：%1　已收(付)金额：%2　未收(付)金额：%3　逾期金额：%4"_s.arg(
-        money(m.total), money(m.paid), money(m.unpaid), money(m.overdue)));
+    m_money->setText(moneyLine(m));
     m_table->setRowCount(int(m_shown.size()));
     for (int r = 0; r < m_shown.size(); ++r) {
         const SettledInstallment &s = m_shown.at(r);

@@ -20,6 +20,9 @@ class PayPlanPanel : public QWidget {
 public:
     explicit PayPlanPanel(Db &db, QWidget *parent = nullptr);
 
+    // The line above the installments: 合同金额, 已收(付)金额, 未收(付)金额, 逾期金额.
+    static QString moneyLine(const ContractMoney &money);
+
     // The contract shown; `writable` allows the commands. A contract not
     // saved yet shows no plan; adding asks `beforeAdd` first (which saves it).
     void setContract(const QString &contractId, bool writable);

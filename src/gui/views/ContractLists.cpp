@@ -10,6 +10,7 @@
 #include "views/DataGrid.h"
 #include "views/GridColumns.h"
 #include "views/GridExport.h"
+#include "views/GridPrint.h"
 #include "views/ColumnSettingsDialog.h"
 #include "app/Prompts.h"
 #include "data/Db.h"
@@ -70,6 +71,13 @@ ContractLists::ContractLists(Db &db, QWidget *parentWidget) : QObject(parentWidg
                                      ObjectNames::actContExportHtml,  ObjectNames::actContExportText};
     m_contSettings = makeSettingsMenu(contNames, kContract, m_cont, m_cont);
     m_contExport = makeExportMenu(contNames, m_cont, m_cont);
+    m_contPrint = makeAction(ObjectNames::actPrintList, u"打印..."_s);
+    m_contPdf = makeAction(ObjectNames::actListPdf, u"导出PDF..."_s);
+    m_contPrint->setToolTip(u"预览并打印合同列表"_s);
+    m_contPdf->setToolTip(u"把合同列表导出为PDF文件"_s);
+    connect(m_contPrint, &QAction::triggered, this, [this] { printGrid(m_cont, listTitle(m_cont), dialogParent()); });
+    connect(m_contPdf, &QAction::triggered, this,
+            [this] { exportGridToPdf(m_cont, listTitle(m_cont), dialogParent()); });
 
     // Payment toolbar.
     m_tradeBar = new PaymentToolBar(ObjectNames::SpTBXToolbar3, parentWidget);
@@ -421,11 +429,14 @@ void ContractLists::updateAttachmentActions()
     m_attSaveAs->setEnabled(hasRows);
 }
 
+QString ContractLists::listTitle(DataGrid *grid) const
+{
+    return grid == m_cont ? u"合同信息"_s : grid == m_trade ? u"收付款记录"_s : u"附件"_s;
+}
+
 void ContractLists::exportGrid(DataGrid *grid, ExportFormat format)
 {
-    // The list's caption as the main window's tabs show it.
-    const QString title = grid == m_cont ? u"合同信息"_s : grid == m_trade ? u"收付款记录"_s : u"附件"_s;
-    exportGridToFile(grid, format, dialogParent(), title);
+    exportGridToFile(grid, format, dialogParent(), listTitle(grid));
 }
 
 void ContractLists::showSettings(const QString &table, ColumnSettings::Mode mode) { showColumnSettings(m_db, table, mode, dialogParent()); }

@@ -65,6 +65,9 @@ public:
     // The contract toolbar's "设置" and "导出" submenus.
     QMenu *contractSettingsMenu() const { return m_contSettings; }
     QMenu *contractExportMenu() const { return m_contExport; }
+    // "打印..." (preview, then print) and "导出PDF..." of the contract list as shown.
+    QAction *contractPrintAction() const { return m_contPrint; } // actPrintList
+    QAction *contractPdfAction() const { return m_contPdf; }     // actListPdf
 
     // openLists: builds the columns of the three lists from the book's
     // VIEWCFG (errors are reported). The lists stay empty until filled.
@@ -132,6 +135,8 @@ private:
     void loadLowerList(DataGrid *grid, const ListQuery &query);
     void refreshGrid(DataGrid *grid, bool followKey);
     void exportGrid(DataGrid *grid, ExportFormat format);
+    // The list's caption as the main window's tabs show it.
+    QString listTitle(DataGrid *grid) const;
     void showSettings(const QString &table, ColumnSettings::Mode mode);
     QWidget *dialogParent() const;
 
@@ -153,6 +158,8 @@ private:
     std::function<void(int rows)> m_counted; // of the load in steps now running
     QHash<QString, QAction *> m_actions;
     QAction *m_contRefresh = nullptr;
+    QAction *m_contPrint = nullptr;
+    QAction *m_contPdf = nullptr;
     QAction *m_trdInsert = nullptr;
     QAction *m_trdEdit = nullptr;
     QAction *m_trdDelete = nullptr;

@@ -25,9 +25,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include "views/ColumnSettingsDialog.h"
 #include "data/DataModule.h"
+#include "data/Db.h"
+#include "data/RecordLists.h"
+#include "views/ContractLists.h"
+#include "views/DataGrid.h"
+#include "views/GridModel.h"
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +82,7 @@ private slots:
     void everyCommandReachableInEverySkin_data();
     void everyCommandReachableInEverySkin();
     void calendarExportedFromTheFileMenu();
+    void contractListToPdfFromTheFileMenu();
 
 private:
     void start(const QByteArray &config = {});
@@ -135,7 +142,8 @@ void TestMainMenus::menuBarInOrder_data()
     QTest::addColumn<QStringList>("items");
     QTest::newRow("文件") << u"文件(&F)"_s
                         << QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s,
-                                       u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s, u"-"_s, u"导出日历..."_s};
+                                       u"-"_s, u"备份数据库..."_s, u"-"_s, u"退出"_s, u"-"_s, u"导出日历..."_s,
+                                       u"打印..."_s, u"导出PDF..."_s};
     QTest::newRow("编辑") << u"编辑(&E)"_s
                         << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s};
     QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s, u"合同概览"_s};
@@ -432,6 +440,40 @@ void TestMainMenus::calendarExportedFromTheFileMenu()
     user.clear();
     user.answer(QString());
     command->trigger();
+    QCOMPARE(user.shown.size(), 1); // only the file dialog
+}
+
+// The list as shown, every row of it: a list still being read is read to
+// its end first.
+void TestMainMenus::contractListToPdfFromTheFileMenu()
+{
+    ScriptedPrompts user;
+    start();
+    // The start-up checks would ask their questions while the pages are made.
+    for (const QString &timer : {ObjectNames::tmrBak, ObjectNames::tmrRemind, ObjectNames::tmrUp})
+        m_window->findChild<QTimer *>(timer)->stop();
+    {
+        Transaction tx(m_book->db);
+        for (int i = 0; i < 2600; ++i)
+            m_book->db.exec(u"INSERT INTO Contract (ID, ContNumber, ContTotal, RangeEdit) VALUES (?, ?, 1, 0)"_s,
+                            {u"C%1"_s.arg(i), u"N%1"_s.arg(i)});
+        tx.commit();
+    }
+    ContractLists *lists = m_composer->lists();
+    lists->showContracts(RecordLists::allContracts(100), [](int) {});
+    GridModel *model = lists->contractGrid()->gridModel();
+    QVERIFY(model->isLoading());
+    const QString path = m_book->filePath(u"合同列表.pdf"_s);
+    user.clear();
+    user.answer(path);
+    auto *command = m_window->findChild<QAction *>(ObjectNames::actListPdf);
+    QVERIFY(command);
+    command->trigger();
+    QVERIFY(!model->isLoading());
+    QCOMPARE(model->rowCount(), 2600);
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
     QCOMPARE(user.shown.size(), 1); // only the file dialog
 }
 

@@ -148,6 +148,17 @@ void showAllContracts(QWidget *w)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
+// The contract with the most payments, so the form's lists show them.
+const QString kBusiestContract = u"SELECT ContID FROM Trade GROUP BY ContID ORDER BY count(*) DESC LIMIT 1"_s;
+
+// The contract form of the contract the statement names.
+ContractForm *formOf(Db &db, const QString &idQuery)
+{
+    auto *form = new ContractForm(db);
+    form->openEdit(db.scalar(idQuery).toString());
+    return form;
+}
+
 // Plans for the first contracts, around "today" (the book's last payment
 // day), so the plan tab and the overview have installments of every kind.
 QDate planScene(Scene &s)
@@ -267,21 +278,13 @@ std::vector<Shot> shots()
                         return new GroupAssignDialog(s.db, id);
                     }});
     list.push_back({u"tfcontractinfo.png"_s, [](Scene &s) -> QWidget * {
-                        // The contract with the most payments, so the list shows them.
-                        const QString id = s.db.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
-                                                       "ORDER BY count(*) DESC LIMIT 1"_s)
-                                               .toString();
-                        auto *form = new ContractForm(s.db);
-                        form->openEdit(id);
-                        return form;
+                        return formOf(s.db, kBusiestContract);
                     },
                     QSize(1100, 640)});
     // The plan tab of a contract with installments settled, partly settled and due.
     list.push_back({u"tfcontractinfo-payplan.png"_s, [](Scene &s) -> QWidget * {
                         planScene(s);
-                        const QString id = s.db.scalar(u"SELECT ContID FROM VeskPayPlan ORDER BY ID LIMIT 1"_s).toString();
-                        auto *form = new ContractForm(s.db);
-                        form->openEdit(id);
+                        ContractForm *form = formOf(s.db, u"SELECT ContID FROM VeskPayPlan ORDER BY ID LIMIT 1"_s);
                         auto *panel = form->findChild<PayPlanPanel *>();
                         for (auto *tabs : form->findChildren<QTabWidget *>())
                             for (int t = 0; t < tabs->count(); ++t)
@@ -299,12 +302,7 @@ std::vector<Shot> shots()
     // The first page of that contract's printed sheet, as the PDF shows it.
     list.push_back({u"contract-sheet-print.png"_s,
                     [](Scene &s) -> QWidget * {
-                        const QString id = s.db.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
-                                                       "ORDER BY count(*) DESC LIMIT 1"_s)
-                                               .toString();
-                        auto *form = new ContractForm(s.db);
-                        form->openEdit(id);
-                        return form;
+                        return formOf(s.db, kBusiestContract);
                     },
                     {}, {},
                     [](QWidget *w) {
@@ -320,12 +318,7 @@ std::vector<Shot> shots()
                         static Db older;
                         if (!older.isOpen())
                             older.open(olderBook(s));
-                        const QString id = older.scalar(u"SELECT ContID FROM Trade GROUP BY ContID "
-                                                        "ORDER BY count(*) DESC LIMIT 1"_s)
-                                               .toString();
-                        auto *form = new ContractForm(older);
-                        form->openEdit(id);
-                        return form;
+                        return formOf(older, kBusiestContract);
                     },
                     QSize(1100, 640),
                     [](QWidget *w) {

@@ -1,7 +1,7 @@
 // overview_open: the overview window over the 100,000-contract book with
 // plans of three installments for a third of the contracts, from the
 // command until the window is shown with its sections and chart filled.
-// "Today" is the book's last payment day, so every section has rows.
+// "Today" is the last day a contract began, so every section has rows.
 // Floor: the sqlite3 shell running the overview's five statements.
 
 #include "BenchUtil.h"
@@ -36,12 +36,12 @@ int main(int argc, char **argv)
                 "FROM Contract AS C, (SELECT 1 AS n UNION ALL SELECT 4 UNION ALL SELECT 7) AS M "
                 "WHERE C.rowid % 3 = 0"_s);
         db.exec(u"COMMIT"_s);
-        today = QDate::fromString(db.scalar(u"SELECT max(TrDate) FROM Trade"_s).toString().left(10), bookDateFormat);
+        today = QDate::fromString(db.scalar(u"SELECT max(ContBegin) FROM Contract"_s).toString().left(10), bookDateFormat);
     } catch (const DbError &e) {
         bench::fail(e.message());
     }
     if (!today.isValid())
-        bench::fail(u"overview_open: the book has no payments"_s);
+        bench::fail(u"overview_open: the book has no contract begun"_s);
     AppEnv::setToday(today);
     appState().settings.remindDay = 30;
 

@@ -14,6 +14,7 @@
 #include "notify/QtPrompts.h"
 #include "records/ExportIcsCommand.h"
 #include "views/AccessibleComboBox.h"
+#include "views/ExportPdfCommand.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,6 +43,18 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
+    }
+
+    // The list's PDF is painted with fonts, which need the GUI library but
+    // no display: the offscreen platform serves on any machine.
+    if (argc >= 2 && qstrcmp(argv[1], "export-pdf") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication gui(argc, argv);
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runExportPdf(QApplication::arguments().mid(2), in, out, err);
     }
 
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {

@@ -12,6 +12,8 @@
 #include <QDate>
 #include <xlsxwriter.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -433,4 +435,28 @@ QString exportFileName(const QString &chosen, ExportFormat format)
     name += u'.' + exportExtension(format);
     const QString dir = chosen.left(chosen.size() - info.fileName().size());
     return dir + name;
+}
+
+// libxlsxwriter zips the workbook's parts through minizip at zlib's default
+// level, which took most of a large export's time. This process asks for the
+// fastest level instead: the file is somewhat larger and opens the same in
+// every reader. Defined in the program, it comes before minizip's own and
+// passes every call on to it.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
+    void *file, const char *filename, const void *zipfi, const void *extraLocal, unsigned sizeExtraLocal,
+    const void *extraGlobal, unsigned sizeExtraGlobal, const char *comment, int method, int level, int raw,
+    int windowBits, int memLevel, int strategy, const char *password, unsigned long crcForCrypting,
+    unsigned long versionMadeBy, unsigned long flagBase, int zip64)
+{
+    using Open = int (*)(void *, const char *, const void *, const void *, unsigned, const void *, unsigned,
+                         const char *, int, int, int, int, int, int, const char *, unsigned long, unsigned long,
+                         unsigned long, int);
+    static const auto next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!next)
+        return -104; // ZIP_INTERNALERROR: no minizip to pass the call to
+    constexpr int deflated = 8, defaultLevel = -1, fastest = 1; // Z_DEFLATED, Z_DEFAULT_COMPRESSION, Z_BEST_SPEED
+    if (method == deflated && level == defaultLevel)
+        level = fastest;
+    return next(file, filename, zipfi, extraLocal, sizeExtraLocal, extraGlobal, sizeExtraGlobal, comment, method,
+                level, raw, windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy, flagBase, zip64);
 }

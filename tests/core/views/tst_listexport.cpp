@@ -116,6 +116,12 @@ void TestListExport::xlsx()
     QVERIFY(!sheet.contains(u"<row r=\"5\""_s));
     const QString styles = QString::fromUtf8(unzip(path, u"xl/styles.xml"_s));
     QVERIFY2(styles.contains(u"formatCode=\"&quot;￥&quot;#,##0.00;&quot;￥&quot;-#,##0.00\""_s), qPrintable(styles));
+    // Zipped at the fastest level: bits 1 and 2 of the first entry's flags.
+    QFile zip(path);
+    QVERIFY(zip.open(QIODevice::ReadOnly));
+    const QByteArray head = zip.read(8);
+    QCOMPARE(head.left(4), QByteArray("PK\x03\x04"));
+    QCOMPARE(uchar(head.at(6)) & 6, 6);
 }
 
 void TestListExport::xlsxDatesSheetNameAndHeader()

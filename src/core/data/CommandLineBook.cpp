@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QIODevice>
+#include <QStringList>
+#include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
@@ -38,4 +40,32 @@ bool openBookForCommand(Db &db, const QString &path, bool passwordFromStdin, QIO
         return false;
     }
     return true;
+}
+
+int openBookOfCommand(const QStringList &args, const QString &usage, Db &db, QString *outPath, QIODevice &in,
+                      QTextStream &err)
+{
+    QStringList files;
+    bool passwordFromStdin = false;
+    for (const QString &a : args) {
+        if (a == u"--password-stdin"_s) {
+            passwordFromStdin = true;
+        } else if (a.startsWith(u"--"_s)) {
+            err << u"不认识的选项“%1”。\n"_s.arg(a);
+            return 2;
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 2) {
+        err << u"用法："_s << usage << u'\n';
+        return 2;
+    }
+    QString error;
+    if (!openBookForCommand(db, files.at(0), passwordFromStdin, in, &error)) {
+        err << error << u'\n';
+        return 1;
+    }
+    *outPath = files.at(1);
+    return 0;
 }

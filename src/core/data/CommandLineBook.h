@@ -4,10 +4,18 @@
 // input when --password-stdin is given, and refused otherwise. Every failure
 // is a Chinese sentence for stderr.
 
-#include <QString>
+#include <QStringList>
 
 class Db;
 class QIODevice;
+class QTextStream;
 
 // False with `error` set when the book cannot be used.
 bool openBookForCommand(Db &db, const QString &path, bool passwordFromStdin, QIODevice &in, QString *error);
+
+// A command of the form "veskcont WORD BOOK OUT [--password-stdin]": reads
+// the arguments and opens BOOK. 0 when the book is open and `outPath` is
+// OUT; otherwise the exit code (2 misused, with `usage`; 1 the book cannot
+// be used), the reason written to `err`.
+int openBookOfCommand(const QStringList &args, const QString &usage, Db &db, QString *outPath, QIODevice &in,
+                      QTextStream &err);

@@ -17,28 +17,11 @@ using namespace Qt::StringLiterals;
 
 int runExportPdf(const QStringList &args, QIODevice &in, QTextStream &out, QTextStream &err)
 {
-    QStringList files;
-    bool passwordFromStdin = false;
-    for (const QString &a : args) {
-        if (a == u"--password-stdin"_s) {
-            passwordFromStdin = true;
-        } else if (a.startsWith(u"--"_s)) {
-            err << u"不认识的选项“%1”。\n"_s.arg(a);
-            return 2;
-        } else {
-            files << a;
-        }
-    }
-    if (files.size() != 2) {
-        err << u"用法：veskcont export-pdf 合同数据库 文件.pdf [--password-stdin]\n"_s;
-        return 2;
-    }
     Db db;
-    QString error;
-    if (!openBookForCommand(db, files.at(0), passwordFromStdin, in, &error)) {
-        err << error << u'\n';
-        return 1;
-    }
+    QString target;
+    if (const int failed = openBookOfCommand(args, u"veskcont export-pdf 合同数据库 文件.pdf [--password-stdin]"_s,
+                                              db, &target, in, err))
+        return failed;
     ContractLists lists(db);
     int rows = 0;
     try {
@@ -52,8 +35,8 @@ int runExportPdf(const QStringList &args, QIODevice &in, QTextStream &out, QText
         return 1;
     }
     GridPrintPages pages(*lists.contractGrid(), u"合同信息"_s);
-    const QString path = QDir::toNativeSeparators(files.at(1));
-    if (!PagePrinter::writePdf(pages, files.at(1))) {
+    const QString path = QDir::toNativeSeparators(target);
+    if (!PagePrinter::writePdf(pages, target)) {
         err << u"PDF没有导出：文件“%1”不能写入。\n"_s.arg(path);
         return 1;
     }

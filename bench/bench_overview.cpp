@@ -2,7 +2,7 @@
 // plans of three installments for a third of the contracts, from the
 // command until the window is shown with its sections and chart filled.
 // "Today" is the last day a contract began, so every section has rows.
-// Floor: the sqlite3 shell running the overview's five statements.
+// Floor: the sqlite3 shell running the overview's four statements.
 
 #include "BenchUtil.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
 
     const OverviewStatements s = overviewStatements(appState().currentLevel, 30, today);
     QString sql;
-    for (const ListQuery *q : {&s.overdue, &s.dueSoon, &s.ending, &s.owed, &s.months})
+    for (const ListQuery *q : {&s.installments, &s.ending, &s.owed, &s.months})
         sql += bench::inlineValues(q->sql, q->values) + u";\n"_s;
     bench::printTime(u"overview_open"_s, best, bench::shellSeconds(book, sql));
     return 0;

@@ -29,25 +29,24 @@ ListQuery openInstallments(int level, const QString &from, const QString &to)
             {level, from, to}};
 }
 
-QList<OverviewInstallment> readInstallments(Db &db, const ListQuery &q)
+// Undated installments are never due; dated ones before today are overdue.
+void readInstallments(Db &db, const ListQuery &q, const QDate &today, ContractOverview &o)
 {
-    QList<OverviewInstallment> out;
     Stmt st(db, q.sql);
     st.bindAll(q.values);
-    while (st.step())
-        out << OverviewInstallment{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
-                                   st.value(5).toDouble(), st.value(6).toDouble()};
-    return out;
+    while (st.step()) {
+        OverviewInstallment i{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
+                              st.value(5).toDouble(), st.value(6).toDouble()};
+        (i.date < today ? o.overdue : o.dueSoon) << std::move(i);
+    }
 }
 } // namespace
 
 OverviewStatements overviewStatements(int level, int days, const QDate &today)
 {
     OverviewStatements s;
-    const QString day0 = today.toString(bookDateFormat);
     const QString horizon = today.addDays(std::max(days, 0) + 1).toString(bookDateFormat);
-    s.overdue = openInstallments(level, u"0000-00-00"_s, day0);
-    s.dueSoon = openInstallments(level, day0, horizon);
+    s.installments = openInstallments(level, u"0000-00-00"_s, horizon);
 
     // The reminder's contracts: ending within the horizon (or already
     // ended) and not finished.
@@ -76,10 +75,8 @@ ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
     ContractOverview o;
     const OverviewStatements s = overviewStatements(level, days, today);
     // A book without a plan has no table for it.
-    if (db.tableExists(PayPlanStore::tableName())) {
-        o.overdue = readInstallments(db, s.overdue);
-        o.dueSoon = readInstallments(db, s.dueSoon);
-    }
+    if (db.tableExists(PayPlanStore::tableName()))
+        readInstallments(db, s.installments, today, o);
     {
         Stmt st(db, s.ending.sql);
         st.bindAll(s.ending.values);

@@ -54,9 +54,11 @@ struct ContractOverview {
     QList<OverviewMonth> months; // twelve, the oldest first, this month last
 };
 
-// The statements readOverview runs, one per section.
+// The statements readOverview runs: the open installments up to the
+// horizon (overdue and due soon, split by today), the ending contracts, the
+// owed totals and the months.
 struct OverviewStatements {
-    ListQuery overdue, dueSoon, ending, owed, months;
+    ListQuery installments, ending, owed, months;
 };
 OverviewStatements overviewStatements(int level, int days, const QDate &today);
 

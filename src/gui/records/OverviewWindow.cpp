@@ -25,6 +25,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -33,33 +34,34 @@ QString money(double v) { return formatNumber(v, moneyPattern()); }
 QString dayText(const QDate &d) { return d.toString(bookDateFormat); }
 } // namespace
 
-// One section's rows as text, each with its contract; a model rather than
-// items, since a book can hold tens of thousands of open installments.
+// One section of the overview: rows of the list it was given, each with its
+// contract, written as text only when shown (a book can hold tens of
+// thousands of open installments).
 class OverviewRowsModel : public QAbstractTableModel {
 public:
     OverviewRowsModel(const QStringList &headers, QList<int> rightAligned, QObject *parent)
         : QAbstractTableModel(parent), m_headers(headers), m_right(std::move(rightAligned)) {}
 
-    struct Row {
-        QString contractId;
-        QStringList cells;
-    };
-    void setRows(QList<Row> rows)
+    using Cell = std::function<QString(int row, int column)>;
+    using Contract = std::function<QString(int row)>;
+    void setRows(int count, Cell cell, Contract contract)
     {
         beginResetModel();
-        m_rows = std::move(rows);
+        m_count = count;
+        m_cell = std::move(cell);
+        m_contract = std::move(contract);
         endResetModel();
     }
-    QString contractAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).contractId : QString(); }
+    QString contractAt(int row) const { return row >= 0 && row < m_count ? m_contract(row) : QString(); }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_headers.size()); }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid())
             return {};
         if (role == Qt::DisplayRole)
-            return m_rows.at(index.row()).cells.value(index.column());
+            return m_cell(index.row(), index.column());
         if (role == Qt::TextAlignmentRole && m_right.contains(index.column()))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
@@ -74,7 +76,9 @@ public:
 private:
     QStringList m_headers;
     QList<int> m_right;
-    QList<Row> m_rows;
+    int m_count = 0;
+    Cell m_cell;
+    Contract m_contract;
 };
 
 OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Window), m_db(db)
@@ -187,6 +191,9 @@ bool OverviewWindow::eventFilter(QObject *watched, QEvent *event)
 void OverviewWindow::reload()
 {
     const QDate today = AppEnv::today();
+    // The models read m_overview's lists: empty them before the lists change.
+    for (OverviewRowsModel *m : {m_overdue, m_dueSoon, m_ending})
+        m->setRows(0, {}, {});
     try {
         m_overview = m_db.isOpen() ? readOverview(m_db, appState().currentLevel, appState().settings.remindDay, today)
                                    : ContractOverview();
@@ -194,20 +201,38 @@ void OverviewWindow::reload()
         m_overview = ContractOverview();
         Prompts::current().fail(u"合同概览读取失败。"_s, e.message(), programTitle());
     }
-    const auto planRows = [](const QList<OverviewInstallment> &list) {
-        QList<OverviewRowsModel::Row> rows;
-        rows.reserve(list.size());
-        for (const OverviewInstallment &i : list)
-            rows.append({i.contractId, {i.number, i.name, i.type, dayText(i.date), money(i.amount), money(i.remaining)}});
-        return rows;
+    const auto showPlans = [](OverviewRowsModel *model, const QList<OverviewInstallment> &list) {
+        model->setRows(
+            int(list.size()),
+            [&list](int r, int c) {
+                const OverviewInstallment &i = list.at(r);
+                switch (c) {
+                case 0: return i.number;
+                case 1: return i.name;
+                case 2: return i.type;
+                case 3: return dayText(i.date);
+                case 4: return money(i.amount);
+                default: return money(i.remaining);
+                }
+            },
+            [&list](int r) { return list.at(r).contractId; });
     };
-    m_overdue->setRows(planRows(m_overview.overdue));
-    m_dueSoon->setRows(planRows(m_overview.dueSoon));
-    QList<OverviewRowsModel::Row> ending;
-    ending.reserve(m_overview.ending.size());
-    for (const OverviewContract &c : std::as_const(m_overview.ending))
-        ending.append({c.contractId, {c.number, c.name, c.type, dayText(c.end), money(c.unpaid)}});
-    m_ending->setRows(std::move(ending));
+    showPlans(m_overdue, m_overview.overdue);
+    showPlans(m_dueSoon, m_overview.dueSoon);
+    const QList<OverviewContract> &ending = m_overview.ending;
+    m_ending->setRows(
+        int(ending.size()),
+        [&ending](int r, int c) {
+            const OverviewContract &e = ending.at(r);
+            switch (c) {
+            case 0: return e.number;
+            case 1: return e.name;
+            case 2: return e.type;
+            case 3: return dayText(e.end);
+            default: return money(e.unpaid);
+            }
+        },
+        [&ending](int r) { return ending.at(r).contractId; });
 
     const int days = appState().settings.remindDay;
     m_tabs->setTabText(0, u"逾期计划（%1）"_s.arg(m_overview.overdue.size()));

@@ -5,6 +5,8 @@
 #include "groups/GroupFilter.h"
 #include "records/PayPlan.h"
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -74,9 +76,33 @@ ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
 {
     ContractOverview o;
     const OverviewStatements s = overviewStatements(level, days, today);
-    // A book without a plan has no table for it.
-    if (db.tableExists(PayPlanStore::tableName()))
-        readInstallments(db, s.installments, today, o);
+    // A book without a plan has no table for it. The installments, the
+    // longest statement, are read on a connection of their own beside the
+    // rest; where that connection cannot read, on this one afterwards.
+    const bool hasPlans = db.tableExists(PayPlanStore::tableName());
+    ContractOverview plans;
+    bool plansRead = false;
+    std::thread planReader;
+    const QString path = db.path();
+    if (hasPlans && !path.isEmpty())
+        planReader = std::thread([&] {
+            try {
+                Db own;
+                own.open(path, Db::Mode::ReadOnly);
+                readInstallments(own, s.installments, today, plans);
+                plansRead = true;
+            } catch (const DbError &) {
+                plans = ContractOverview();
+            }
+        });
+    struct Join {
+        std::thread &t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{planReader};
     {
         Stmt st(db, s.ending.sql);
         st.bindAll(s.ending.values);
@@ -107,5 +133,11 @@ ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
                 o.months[i].received += st.value(2).toDouble();
         }
     }
+    if (planReader.joinable())
+        planReader.join();
+    if (hasPlans && !plansRead)
+        readInstallments(db, s.installments, today, plans);
+    o.overdue = std::move(plans.overdue);
+    o.dueSoon = std::move(plans.dueSoon);
     return o;
 }

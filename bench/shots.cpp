@@ -170,17 +170,20 @@ QDate planScene(Scene &s)
     AppEnv::setToday(today);
     const QVariantList ids = [&] {
         QVariantList out;
-        Stmt st(s.db, u"SELECT ID, ContTotal FROM Contract ORDER BY ContTotal DESC LIMIT 8"_s);
+        // Contracts paid in part, so their plans are partly settled and partly overdue.
+        Stmt st(s.db, u"SELECT C.ID, C.ContTotal FROM Contract AS C LEFT JOIN (SELECT ContID, total(TrFact) AS p "
+                      "FROM Trade GROUP BY ContID) AS T ON T.ContID = C.ID WHERE C.ContTotal > 0 AND T.p > 0 "
+                      "ORDER BY T.p / C.ContTotal LIMIT 8"_s);
         while (st.step())
             out << st.value(0) << st.value(1);
         return out;
     }();
     PayPlanStore plans(s.db);
-    const int offsets[] = {-60, -20, 10, 25};
+    const int offsets[] = {-90, -45, -15, 20};
     for (int i = 0; i + 1 < ids.size(); i += 2) {
-        const double third = std::round(ids.at(i + 1).toDouble() / 3);
+        const double quarter = std::round(ids.at(i + 1).toDouble() / 4);
         for (int k = 0; k < 4; ++k)
-            plans.add({0, ids.at(i).toString(), today.addDays(offsets[k] + i), third,
+            plans.add({0, ids.at(i).toString(), today.addDays(offsets[k] + i), quarter,
                        k == 0 ? u"首付款"_s : k == 3 ? u"尾款"_s : u"进度款"_s});
     }
     return today;

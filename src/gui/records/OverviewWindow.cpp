@@ -116,7 +116,7 @@ OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Wi
     auto *series = new QBarSeries(this);
     series->append(m_received);
     series->append(m_paid);
-    auto *chart = new QChart;
+    auto *chart = m_chart = new QChart;
     chart->setTitle(u"近十二个月收付款"_s);
     chart->addSeries(series);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -138,7 +138,7 @@ OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Wi
     owedBox->addWidget(owedTitle);
     owedBox->addWidget(m_owed, 1);
     auto *top = new QHBoxLayout;
-    top->addLayout(owedBox, 2);
+    top->addLayout(owedBox, 3);
     top->addWidget(view, 5);
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(top, 4);
@@ -250,6 +250,7 @@ void OverviewWindow::reload()
             m_owed->setItem(r, c, item);
         }
     }
+    m_owed->resizeColumnsToContents();
     fillChart();
 }
 
@@ -259,7 +260,7 @@ void OverviewWindow::fillChart()
     QList<qreal> received, paid;
     double top = 0;
     for (const OverviewMonth &m : std::as_const(m_overview.months)) {
-        months << m.month.toString(u"yyyy-MM"_s);
+        months << u"%1月"_s.arg(m.month.month()); // twelve side by side; the years are in the title
         received << m.received;
         paid << m.paid;
         top = std::max({top, m.received, m.paid});
@@ -269,6 +270,9 @@ void OverviewWindow::fillChart()
     m_received->append(received);
     m_paid->append(paid);
     m_monthAxis->setCategories(months);
+    if (!m_overview.months.isEmpty())
+        m_chart->setTitle(u"近十二个月收付款（%1 至 %2）"_s.arg(m_overview.months.first().month.toString(u"yyyy-MM"_s),
+                                                       m_overview.months.last().month.toString(u"yyyy-MM"_s)));
     m_valueAxis->setRange(0, top > 0 ? top * 1.1 : 1);
     m_valueAxis->applyNiceNumbers();
 }

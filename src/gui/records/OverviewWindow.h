@@ -17,6 +17,7 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QBarSet;
+class QChart;
 class QBarCategoryAxis;
 class QValueAxis;
 class OverviewRowsModel;
@@ -55,6 +56,7 @@ private:
     QTableWidget *m_owed = nullptr;
     QBarSet *m_received = nullptr;
     QBarSet *m_paid = nullptr;
+    QChart *m_chart = nullptr; // owned by its view
     QBarCategoryAxis *m_monthAxis = nullptr;
     QValueAxis *m_valueAxis = nullptr;
 };

@@ -72,7 +72,8 @@ OverviewStatements overviewStatements(int level, int days, const QDate &today)
     return s;
 }
 
-ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
+// The sections of the overview; the owed totals and the months only `withTotals`.
+static ContractOverview readSections(Db &db, int level, int days, const QDate &today, bool withTotals)
 {
     ContractOverview o;
     const OverviewStatements s = overviewStatements(level, days, today);
@@ -110,16 +111,16 @@ ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
             o.ending << OverviewContract{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
                                          st.value(5).toDouble()};
     }
-    {
+    if (withTotals) {
         Stmt st(db, s.owed.sql);
         st.bindAll(s.owed.values);
         while (st.step())
             o.owed << OverviewOwed{st.text(0), st.value(1).toInt(), st.value(2).toDouble()};
     }
     const QDate first = firstMonth(today);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12 && withTotals; ++i)
         o.months << OverviewMonth{first.addMonths(i), 0, 0};
-    {
+    if (withTotals) {
         Stmt st(db, s.months.sql);
         st.bindAll(s.months.values);
         while (st.step()) {
@@ -140,4 +141,14 @@ ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
     o.overdue = std::move(plans.overdue);
     o.dueSoon = std::move(plans.dueSoon);
     return o;
+}
+
+ContractOverview readOverview(Db &db, int level, int days, const QDate &today)
+{
+    return readSections(db, level, days, today, true);
+}
+
+ContractOverview readDue(Db &db, int level, int days, const QDate &today)
+{
+    return readSections(db, level, days, today, false);
 }

@@ -64,3 +64,6 @@ OverviewStatements overviewStatements(int level, int days, const QDate &today);
 
 // Of the contracts below the access level; `days` is Remind/day. Throws DbError.
 ContractOverview readOverview(Db &db, int level, int days, const QDate &today);
+// Only what falls due: the installments and the ending contracts, without
+// the owed totals and the months (the day's notification needs no more).
+ContractOverview readDue(Db &db, int level, int days, const QDate &today);

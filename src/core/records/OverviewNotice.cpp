@@ -29,5 +29,5 @@ std::optional<OverviewNotice::Text> OverviewNotice::forDay(
     // Marked first: a book that cannot be read is reported once a day, not
     // at every check.
     m_lastChecked = today;
-    return textFor(readOverview(db, level, days, today), days);
+    return textFor(readDue(db, level, days, today), days);
 }

@@ -401,8 +401,11 @@ bool openStartupFile(const QString &path, BookDialogs &dialogs)
 bool openBookCommand(BookDialogs &dialogs)
 {
     const QString path = prompts().openFile(u"打开合同数据库"_s, AppEnv::appDir(), bookFileFilter());
-    if (path.isEmpty())
-        return false;
+    return !path.isEmpty() && openBookFile(path, dialogs);
+}
+
+bool openBookFile(const QString &path, BookDialogs &dialogs)
+{
     switch (testThenSwitch(path, dialogs)) {
     case Switch::Opened: return true;
     case Switch::Refused: prompts().inform(kMenuRefused); return false;

@@ -106,6 +106,8 @@ bool openStartupFile(const QString &path, BookDialogs &dialogs);
 // File menu "打开合同数据库...": true when another book is now open (the
 // caller then runs openLists).
 bool openBookCommand(BookDialogs &dialogs);
+// The same for a path chosen otherwise (a book dropped on the main window).
+bool openBookFile(const QString &path, BookDialogs &dialogs);
 // File menu "新建合同数据库...": true when a new or existing book is now
 // open (the caller then runs openLists).
 bool newBookCommand(BookDialogs &dialogs);

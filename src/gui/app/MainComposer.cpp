@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "groups/GroupTreePanel.h"
+#include "groups/GroupTreeView.h"
 #include "records/ContractCommands.h"
 #include "records/OverviewWindow.h"
 #include "records/OverviewNotifier.h"
@@ -134,6 +135,8 @@ void MainComposer::showOverview()
 void MainComposer::placeWidgets()
 {
     m_window.setGroupPanel(m_groups);
+    // The tree takes dragged groups and contracts; a dropped book opens as anywhere else.
+    m_window.acceptBookDrops(m_groups->tree()->viewport());
     m_window.setContractPage(m_lists->contractGrid());
     m_window.setTradePage(pageOf(m_lists->tradeToolBar(), m_lists->tradeGrid()));
     m_window.setAttachmentPage(pageOf(m_lists->attachToolBar(), m_lists->attachGrid()));
@@ -266,6 +269,7 @@ void MainComposer::wire()
     m_attachments->connectActions(m_lists->attachmentAddAction(), m_lists->attachmentRemoveAction(),
                                   m_lists->attachmentOpenAction(), m_lists->attachmentSaveAsAction());
     m_attachments->editOnDoubleClick();
+    m_attachments->acceptDroppedFiles(m_lists->attachmentAddAction());
     connect(m_attachments, &AttachmentCommands::listChanged, m_lists, &ContractLists::refreshAttachments);
     connect(m_attachments, &AttachmentCommands::copyExtracted, this,
             [this](const QString &path) { m_window.extractedAttachments() << path; });

@@ -12,11 +12,13 @@
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "views/DroppedFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -82,6 +84,7 @@ MainWindow::MainWindow(const QStringList &args, BookDialogs *dialogs, QWidget *p
     buildTimers();
     move(0, 0);
     resize(800, 600);
+    setAcceptDrops(true);
 
     connect(&DataModule::instance(), &DataModule::captionChanged, this, &QWidget::setWindowTitle);
 
@@ -514,6 +517,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         Prompts::current().openUrl(QUrl(Endpoints::webSite()));
         return true;
     }
+    if (watched != m_linkPanel && takeBookDrop(event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -554,6 +559,59 @@ void MainWindow::setAttachmentPage(QWidget *page)
 void MainWindow::openBook()
 {
     if (m_dialogs && openBookCommand(*m_dialogs))
+        openLists();
+}
+
+void MainWindow::acceptBookDrops(QWidget *area) { area->installEventFilter(this); }
+
+QString MainWindow::droppedBook(const QMimeData *mime) const
+{
+    if (!m_running || !m_dialogs)
+        return {};
+    const QStringList files = droppedLocalFiles(mime);
+    if (files.size() != 1)
+        return {};
+    const QFileInfo fi(files.first());
+    return fi.suffix().compare(u"vsk"_s, Qt::CaseInsensitive) == 0 && !fi.isDir() ? files.first() : QString();
+}
+
+bool MainWindow::takeBookDrop(QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QString path = droppedBook(drop->mimeData());
+    if (path.isEmpty() || !takeAsCopy(drop))
+        return false;
+    if (type == QEvent::Drop) {
+        // The questions wait until the file manager has its answer.
+        QMetaObject::invokeMethod(this, [this, path] { openDroppedBook(path); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!takeBookDrop(event))
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takeBookDrop(event))
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (!takeBookDrop(event))
+        event->ignore();
+}
+
+void MainWindow::openDroppedBook(const QString &path)
+{
+    if (m_dialogs && openBookFile(path, *m_dialogs))
         openLists();
 }
 

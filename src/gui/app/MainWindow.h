@@ -3,7 +3,8 @@
 // contract list above the payment and attachment tabs, the status bar, the
 // tray icon and the start-up timers. The subsystems fill the placeholders
 // and connect to the signals; this class owns only the frame, the start-up
-// sequence and closing. GUI thread only.
+// sequence and closing. A .vsk file dropped on the window opens as with
+// "打开合同数据库...". GUI thread only.
 
 #include "app/Settings.h"
 #include "app/StartupCommand.h"
@@ -19,6 +20,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -78,6 +80,10 @@ public:
     // Attachment copies extracted to the temporary folder in this run.
     QStringList &extractedAttachments() { return m_extractedAttachments; }
 
+    // A book dropped on area (a child with drops of its own, the group
+    // tree) opens as on the window; area keeps every other drop.
+    void acceptBookDrops(QWidget *area);
+
 public slots:
     void minimizeToTray();  // "最小化到任务栏"
     // The status bar's second panel, in place of the book's path (until the
@@ -107,6 +113,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -129,6 +138,11 @@ private:
     WindowBounds currentBounds() const;
     void replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content);
     void openBook();
+    // The one local .vsk file of a drop; empty for any other drop.
+    QString droppedBook(const QMimeData *mime) const;
+    // Takes a drag or drop of a book; false (left alone) for any other.
+    bool takeBookDrop(QEvent *event);
+    void openDroppedBook(const QString &path);
     void newBook();
     void changePassword();
     void exportCalendarFile();

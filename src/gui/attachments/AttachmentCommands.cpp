@@ -5,10 +5,12 @@
 #include "app/Prompts.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
+#include "attachments/AttachmentPaths.h"
 #include "attachments/AttachmentStore.h"
 #include "attachments/ExtractedCopies.h"
 #include "data/Db.h"
 #include "views/DataGrid.h"
+#include "views/DroppedFiles.h"
 #include "views/GridModel.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -53,39 +56,124 @@ void AttachmentCommands::editOnDoubleClick()
 
 int AttachmentCommands::timedSeconds() const { return appState().settings.dlgCloseTime; }
 
-void AttachmentCommands::add()
+QString AttachmentCommands::contractForAdding()
 {
     if (m_db.isReadOnly())
-        return;
-    Prompts &prompts = Prompts::current();
+        return {};
     const QString contId = m_contractId ? m_contractId() : QString();
-    if (contId.isEmpty()) {
-        prompts.message(u"当前记录没有编号，不能添加联系记录"_s, u"提示"_s, PromptIcon::Information, timedSeconds());
+    if (contId.isEmpty())
+        Prompts::current().message(
+            u"当前记录没有编号，不能添加联系记录"_s, u"提示"_s, PromptIcon::Information, timedSeconds());
+    return contId;
+}
+
+void AttachmentCommands::add()
+{
+    const QString contId = contractForAdding();
+    if (contId.isEmpty())
         return;
-    }
-    const QString path = prompts.openFile(u"打开"_s, QString(), QString());
+    const QString path = Prompts::current().openFile(u"打开"_s, QString(), QString());
     if (path.isEmpty())
         return;
+    addTo(contId, {path});
+}
+
+void AttachmentCommands::addFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString contId = contractForAdding();
+    if (!contId.isEmpty())
+        addTo(contId, paths);
+}
+
+void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
+{
     if (appState().askAttachMode) {
         // Cancel keeps the mode and still adds.
         if (const auto mode = AttachmentModeDialog::ask(g_storageMode, m_parent))
             g_storageMode = *mode;
     }
-    AttachmentDialog dlg(path, m_parent);
-    if (dlg.exec() != QDialog::Accepted) {
-        emit listChanged();
-        return;
+    QList<NewAttachment> items;
+    if (paths.size() == 1) {
+        AttachmentDialog dlg(paths.first(), m_parent);
+        if (dlg.exec() != QDialog::Accepted) {
+            emit listChanged();
+            return;
+        }
+        items.append({contId, paths.first(), dlg.title(), dlg.remark(), g_storageMode});
+    } else {
+        // Nobody wants twenty dialogs for twenty dropped files.
+        for (const QString &path : paths)
+            items.append({contId, path, AttachmentPaths::title(QFileInfo(path).fileName()), QString(), g_storageMode});
     }
-    AttachmentResult r;
+    QStringList errors;
+    QStringList warnings;
     {
         WaitCursor wait;
-        r = AttachmentStore(m_db).add({contId, path, dlg.title(), dlg.remark(), g_storageMode});
+        AttachmentStore store(m_db);
+        // Each file on its own: one that fails takes none of the others with it.
+        for (const NewAttachment &item : std::as_const(items)) {
+            const AttachmentResult r = store.add(item);
+            if (!r.ok())
+                errors << r.error;
+            else if (!r.warning.isEmpty())
+                warnings << r.warning;
+        }
     }
-    if (!r.ok())
-        prompts.error(r.error, u"提示"_s);
-    else if (!r.warning.isEmpty())
-        prompts.warn(r.warning, u"提示"_s);
+    Prompts &prompts = Prompts::current();
+    if (!errors.isEmpty())
+        prompts.error(errors.join(u'\n'), u"提示"_s);
+    if (!warnings.isEmpty())
+        prompts.warn(warnings.join(u'\n'), u"提示"_s);
     emit listChanged();
+}
+
+void AttachmentCommands::acceptDroppedFiles(QAction *add, std::function<bool()> beforeAdding)
+{
+    if (!m_list)
+        return;
+    m_dropAdd = add;
+    m_beforeDrop = std::move(beforeAdding);
+    m_dropArea = m_list->viewport();
+    m_list->viewport()->setAcceptDrops(true);
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool AttachmentCommands::takesDrop(const QMimeData *mime) const
+{
+    return m_dropAdd && m_dropAdd->isEnabled() && !droppedLocalFiles(mime).isEmpty();
+}
+
+bool AttachmentCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    // Not through m_list: the viewport still gets events while the list is destroyed.
+    if (!m_dropArea || watched != m_dropArea)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!takesDrop(drag->mimeData()) || !takeAsCopy(drag))
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!takesDrop(drop->mimeData()) || !takeAsCopy(drop)) {
+            drop->ignore();
+            return true;
+        }
+        // The questions wait until the file manager has its answer.
+        QMetaObject::invokeMethod(this, [this, paths = droppedLocalFiles(drop->mimeData())] {
+            if (!m_beforeDrop || m_beforeDrop())
+                addFiles(paths);
+        }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
 }
 
 qint64 AttachmentCommands::singleCurrentId()

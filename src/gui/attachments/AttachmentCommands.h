@@ -3,7 +3,8 @@
 // "打开", "另存为", "删除" and the edit of title and remark. The main
 // window and the contract form each make one for their own list and
 // contract; after a command that changed the list it emits listChanged
-// and the window reloads the list and its command states.
+// and the window reloads the list and its command states. Files dropped
+// on the list from a file manager are added as "添加" adds a chosen one.
 //
 // Every message goes through Prompts. GUI thread only.
 
@@ -17,6 +18,7 @@
 class DataGrid;
 class QAction;
 class Db;
+class QMimeData;
 class QWidget;
 
 class AttachmentCommands : public QObject {
@@ -35,6 +37,16 @@ public:
     void connectActions(QAction *add, QAction *remove, QAction *open, QAction *saveAs);
     // Double click on the list edits the current attachment (main window only).
     void editOnDoubleClick();
+    // Takes files dropped on the list while add ("添加") is enabled; no drop
+    // cursor otherwise. beforeAdding, when given, runs first and may stop
+    // the adding (the contract form saves a new contract first).
+    void acceptDroppedFiles(QAction *add, std::function<bool()> beforeAdding = {});
+
+    // Adds the files as "添加" adds a chosen one: the storage mode is asked
+    // once for all of them; a single file goes through the attachment
+    // dialog, several take their default titles. A file that fails is said
+    // and the others are added.
+    void addFiles(const QStringList &paths);
 
     // Paths of the copies this window extracted to open them.
     const QStringList &extractedCopies() const { return m_extracted; }
@@ -52,7 +64,15 @@ signals:
     // A copy of an attachment stored in the book was written to open it.
     void copyExtracted(const QString &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The contract to add to; empty (after a message when there is none)
+    // when adding must stop.
+    QString contractForAdding();
+    void addTo(const QString &contId, const QStringList &paths);
+    bool takesDrop(const QMimeData *mime) const;
     // The current row's ID; 0 after a message when the command must stop.
     qint64 singleCurrentId();
     int timedSeconds() const;
@@ -62,4 +82,7 @@ private:
     QPointer<DataGrid> m_list;
     QWidget *m_parent;
     QStringList m_extracted;
+    QPointer<QAction> m_dropAdd;
+    QPointer<QObject> m_dropArea; // the list's viewport
+    std::function<bool()> m_beforeDrop;
 };

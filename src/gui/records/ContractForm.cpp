@@ -354,6 +354,7 @@ void ContractForm::buildLists(QWidget *panel)
         if (saveBeforeRelated())
             m_attachments->add();
     });
+    m_attachments->acceptDroppedFiles(attAdd, [this] { return saveBeforeRelated(); });
     connect(m_attachments, &AttachmentCommands::listChanged, this, &ContractForm::reloadAttachments);
     attachLay->addWidget(m_attachBar);
     attachLay->addWidget(m_attachGrid, 1);

@@ -16,8 +16,8 @@
 #include "data/FilePassword.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
-#include "records/ContractForm.h"
 #include "gui/attachments/AttachmentGuiFixture.h"
+#include "records/ContractForm.h"
 #include "support/FileDrops.h"
 #include "views/ContractLists.h"
 
@@ -97,8 +97,9 @@ void TestMainDrops::twoFilesOnTheAttachmentList()
     QTRY_COMPARE(f.lists()->attachGrid()->model()->rowCount(), 2);
     QCOMPARE(modeShown.count, 1);
     QCOMPARE(dialogShown.count, 0);
-    QCOMPARE(f.book.db.scalar(u"SELECT group_concat(ContID || '|' || AttTitle || '|' || AttMode, ',') "
-                              "FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
+    QCOMPARE(f.book.db
+                 .scalar(u"SELECT group_concat(ContID || '|' || AttTitle || '|' || AttMode, ',') "
+                         "FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
                  .toString(),
         u"%1|审计报告|1,%1|发票|1"_s.arg(f.id));
     QCOMPARE(readFile(f.book.dir() + u"/attachment/发票.jpg"_s), QByteArray("invoice"));
@@ -321,8 +322,8 @@ void TestMainDrops::contractFormSavesNewContractFirst()
     whenModal(ObjectNames::TFAttachment, [](QDialog *d) { static_cast<AttachmentDialog *>(d)->okButton()->click(); });
     QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).dropped);
     QTRY_COMPARE(form.attachmentGrid()->model()->rowCount(), 1);
-    QCOMPARE(book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {form.contractId()}).toString(),
-        u"新合同"_s);
+    QCOMPARE(
+        book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {form.contractId()}).toString(), u"新合同"_s);
     QCOMPARE(book.db.scalar(u"SELECT ContID FROM Attachment"_s).toString(), form.contractId());
     QCOMPARE(user.shown.size(), 2);
 }

@@ -10,11 +10,11 @@
 #include "support/FileDrops.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGroupBox>
 
 using namespace Qt::StringLiterals;
 
@@ -48,8 +48,9 @@ struct DropFixture : AttachmentGuiFixture {
     QString rowsText()
     {
         return book.db
-            .scalar(u"SELECT group_concat(AttTitle || '|' || ifnull(AttRemark, '') || '|' || AttMode || '|' || AttName, "
-                    "',') FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
+            .scalar(
+                u"SELECT group_concat(AttTitle || '|' || ifnull(AttRemark, '') || '|' || AttMode || '|' || AttName, "
+                "',') FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
             .toString();
     }
 };

@@ -14,6 +14,8 @@ struct DropOutcome {
     bool entered = false; // a drop cursor while entering
     bool moved = false;   // and while moving over the widget
     bool dropped = false; // the drop was taken, as a copy
+    bool taken() const { return entered && moved && dropped; }
+    bool refused() const { return !entered && !moved && !dropped; }
 };
 
 // The drop is sent even when the drag was refused, so a refusal is seen to

@@ -93,7 +93,7 @@ void TestMainDrops::twoFilesOnTheAttachmentList()
     ShowCount dialogShown(ObjectNames::TFAttachment);
     whenModal(ObjectNames::TFSelAttMode, [](QDialog *d) { d->reject(); }); // keeps 复制
     const DropOutcome drop = dropFiles(f.attachList(), {a, b});
-    QVERIFY(drop.entered && drop.moved && drop.dropped);
+    QVERIFY(drop.taken());
     QTRY_COMPARE(f.lists()->attachGrid()->model()->rowCount(), 2);
     QCOMPARE(modeShown.count, 1);
     QCOMPARE(dialogShown.count, 0);
@@ -130,9 +130,7 @@ void TestMainDrops::attachmentListRefuses()
     const QString a = f.book.filePath(u"in/a.pdf"_s);
     writeFile(a, "a");
     const DropOutcome drop = dropFiles(f.attachList(), {a});
-    QVERIFY(!drop.entered);
-    QVERIFY(!drop.moved);
-    QVERIFY(!drop.dropped);
+    QVERIFY(drop.refused());
     QCoreApplication::processEvents();
     QCOMPARE(f.attachments(), 0);
     QVERIFY(f.user.shown.isEmpty());
@@ -154,7 +152,7 @@ void TestMainDrops::bookDroppedOpens()
     QVERIFY(f.start());
     QSignalSpy lists(f.window.get(), &MainWindow::openListsRequested);
     const DropOutcome drop = dropFiles(f.window.get(), {other.path});
-    QVERIFY(drop.entered && drop.moved && drop.dropped);
+    QVERIFY(drop.taken());
     QTRY_COMPARE(lists.count(), 1);
     QCOMPARE(appState().currentFile, other.path);
     QCOMPARE(f.window->windowTitle(), fileName + u" - 青杉合同管理"_s);
@@ -175,7 +173,7 @@ void TestMainDrops::protectedBookAsksItsPassword()
 
     // 取消: the menu's refusal, the book stays.
     f.dialogs.logins << std::nullopt;
-    QVERIFY(dropFiles(f.window.get(), {other.path}).dropped);
+    QVERIFY(dropFiles(f.window.get(), {other.path}).taken());
     QTRY_COMPARE(f.user.texts(), QStringList{u"密码错误不能被打开"_s});
     QCOMPARE(f.dialogs.calls.last(), u"TFLogin 常用的那个|%1"_s.arg(other.path));
     QCOMPARE(appState().currentFile, f.book.path);
@@ -184,7 +182,7 @@ void TestMainDrops::protectedBookAsksItsPassword()
     // A wrong try, then the right one.
     f.user.clear();
     f.dialogs.logins << u"Secret"_s << u"secret"_s;
-    QVERIFY(dropFiles(f.window.get(), {other.path}).dropped);
+    QVERIFY(dropFiles(f.window.get(), {other.path}).taken());
     QTRY_COMPARE(lists.count(), 1);
     QCOMPARE(appState().currentFile, other.path);
     QCOMPARE(f.dialogs.logins.size(), 0);
@@ -223,9 +221,7 @@ void TestMainDrops::otherDropsIgnored()
     f.user.clear();
     for (QWidget *target : {static_cast<QWidget *>(f.window.get()), f.composer->groups()->tree()->viewport()}) {
         const DropOutcome drop = dropUrls(target, urls);
-        QVERIFY(!drop.entered);
-        QVERIFY(!drop.moved);
-        QVERIFY(!drop.dropped);
+        QVERIFY(drop.refused());
     }
     QCoreApplication::processEvents();
     QCOMPARE(lists.count(), 0);
@@ -267,7 +263,7 @@ void TestMainDrops::groupTreeKeepsItsOwnDrops()
     QCOMPARE(f.book.db.scalar(u"SELECT CLASSID FROM ClassRecord WHERE CID=?"_s, {f.id}).toInt(), 1);
 
     QSignalSpy lists(f.window.get(), &MainWindow::openListsRequested);
-    QVERIFY(dropFiles(tree->viewport(), {other.path}).dropped);
+    QVERIFY(dropFiles(tree->viewport(), {other.path}).taken());
     QTRY_COMPARE(lists.count(), 1);
     QCOMPARE(appState().currentFile, other.path);
 }
@@ -287,7 +283,7 @@ void TestMainDrops::contractFormList()
     ContractForm form(book.db);
     form.openEdit(id);
     QVERIFY(form.attachmentAddAction()->isEnabled());
-    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a, b}).dropped);
+    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a, b}).taken());
     QTRY_COMPARE(form.attachmentGrid()->model()->rowCount(), 2);
     QCOMPARE(book.db.scalar(u"SELECT group_concat(ContID || AttTitle, ',') FROM Attachment"_s).toString(),
         u"%1a,%1b"_s.arg(id));
@@ -312,7 +308,7 @@ void TestMainDrops::contractFormSavesNewContractFirst()
 
     // 否: nothing is saved, nothing added.
     user.answer(false);
-    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).dropped);
+    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).taken());
     QTRY_COMPARE(user.shown.size(), 1);
     QCOMPARE(user.texts(), QStringList{u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s});
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 0);
@@ -320,7 +316,7 @@ void TestMainDrops::contractFormSavesNewContractFirst()
     // 是: the contract is saved, then the file goes through the dialog.
     user.answer(true);
     whenModal(ObjectNames::TFAttachment, [](QDialog *d) { static_cast<AttachmentDialog *>(d)->okButton()->click(); });
-    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).dropped);
+    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).taken());
     QTRY_COMPARE(form.attachmentGrid()->model()->rowCount(), 1);
     QCOMPARE(
         book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {form.contractId()}).toString(), u"新合同"_s);
@@ -338,7 +334,7 @@ void TestMainDrops::contractFormOfGoneContract()
     ContractForm form(book.db);
     form.openEdit(u"gone"_s);
     user.clear();
-    QVERIFY(!dropFiles(form.attachmentGrid()->viewport(), {a}).entered);
+    QVERIFY(dropFiles(form.attachmentGrid()->viewport(), {a}).refused());
     QCoreApplication::processEvents();
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Attachment"_s).toInt(), 0);
     QVERIFY(user.shown.isEmpty());

@@ -76,9 +76,7 @@ void TestAttachmentDrops::severalFilesOneQuestion()
     const QString c = f.chosen(u"readme"_s, "c");
     answerMode(0);
     const DropOutcome drop = dropFiles(f.target(), {a, b, c});
-    QVERIFY(drop.entered);
-    QVERIFY(drop.moved);
-    QVERIFY(drop.dropped);
+    QVERIFY(drop.taken());
     QTRY_COMPARE(f.changes, 1);
     QCOMPARE(f.modeShown.count, 1);
     QCOMPARE(f.dialogShown.count, 0);
@@ -90,7 +88,7 @@ void TestAttachmentDrops::severalFilesOneQuestion()
 
     // "下次不再提示" was not ticked: the next drop asks again, once.
     answerMode(1);
-    QVERIFY(dropFiles(f.target(), {a, b}).dropped);
+    QVERIFY(dropFiles(f.target(), {a, b}).taken());
     QTRY_COMPARE(f.changes, 2);
     QCOMPARE(f.modeShown.count, 2);
     QCOMPARE(f.rows(), 5);
@@ -107,7 +105,7 @@ void TestAttachmentDrops::failedFileSaidOthersAdded()
     QVERIFY(QDir().mkpath(folder));
     const QString gone = f.book.filePath(u"chosen/gone.doc"_s);
     const QString b = f.chosen(u"b.doc"_s, "b");
-    QVERIFY(dropFiles(f.target(), {a, folder, gone, b}).dropped);
+    QVERIFY(dropFiles(f.target(), {a, folder, gone, b}).taken());
     QTRY_COMPARE(f.changes, 1);
     QCOMPARE(f.rowsText(), u"a||1|a.doc,b||1|b.doc"_s);
     QCOMPARE(f.prompts.shown.size(), 1);
@@ -146,7 +144,7 @@ void TestAttachmentDrops::oneFileThroughTheDialog()
         dlg->remarkEdit()->setPlainText(u"盖章版"_s);
         (ok ? dlg->okButton() : dlg->cancelButton())->click();
     });
-    QVERIFY(dropFiles(f.target(), {path}).dropped);
+    QVERIFY(dropFiles(f.target(), {path}).taken());
     QTRY_COMPARE(f.changes, 1);
     QCOMPARE(proposed, u"合同"_s);
     QCOMPARE(f.modeShown.count, 1);
@@ -175,9 +173,7 @@ void TestAttachmentDrops::refusedWithoutDropCursor()
     for (const QString &u : urls)
         sent << (u == u"FILE"_s ? QUrl::fromLocalFile(file) : QUrl(u));
     const DropOutcome drop = dropUrls(f.target(), sent);
-    QVERIFY(!drop.entered);
-    QVERIFY(!drop.moved);
-    QVERIFY(!drop.dropped);
+    QVERIFY(drop.refused());
     QCoreApplication::processEvents();
     QCOMPARE(f.before, 0);
     QCOMPARE(f.changes, 0);
@@ -195,14 +191,14 @@ void TestAttachmentDrops::refusedAsAddRefuses()
 
     // The form did not save its new contract: nothing more is asked.
     f.beforeAnswer = false;
-    QVERIFY(dropFiles(f.target(), {file}).dropped);
+    QVERIFY(dropFiles(f.target(), {file}).taken());
     QTRY_COMPARE(f.before, 1);
     QCOMPARE(f.modeShown.count, 0);
     f.beforeAnswer = true;
 
     // No contract: "添加"'s message.
     f.contId.clear();
-    QVERIFY(dropFiles(f.target(), {file}).dropped);
+    QVERIFY(dropFiles(f.target(), {file}).taken());
     QTRY_COMPARE(f.prompts.shown.size(), 1);
     QCOMPARE(f.prompts.texts(), QStringList{u"当前记录没有编号，不能添加联系记录"_s});
     QCOMPARE(f.prompts.last()->timedSeconds, 7);

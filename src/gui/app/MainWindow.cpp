@@ -528,7 +528,8 @@ void MainWindow::replacePlaceholder(QWidget *container, const QString &placehold
     for (int i = 0; i < layout->count(); ++i) {
         QWidget *old = layout->itemAt(i)->widget();
         if (old && old->objectName() == placeholderName) {
-            layout->replaceWidget(old, content);
+            // The layout hands back the placeholder's item, which is ours to free.
+            delete layout->replaceWidget(old, content);
             delete old;
             return;
         }

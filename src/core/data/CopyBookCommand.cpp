@@ -141,8 +141,9 @@ qint64 countRows(Book &book, const QString &table)
     return scalarOf(book, u"SELECT count(*) FROM "_s + quoted(table)).toLongLong();
 }
 
-// Every row of the columns, a batch at a time from a server.
-void forEachRow(Book &book, const QString &select, int width, const std::function<void(const QVariantList &)> &fn)
+// Every row of the columns, `batch` rows at a time from a server.
+void forEachRow(
+    Book &book, const QString &select, int width, int batch, const std::function<void(const QVariantList &)> &fn)
 {
     if (book.file) {
         Stmt st(*book.file, select);
@@ -157,10 +158,10 @@ void forEachRow(Book &book, const QString &select, int width, const std::functio
     }
     book.server->exec(u"DECLARE vesk_copy NO SCROLL CURSOR FOR "_s + select);
     for (;;) {
-        const PgRows batch = book.server->query(u"FETCH 200 FROM vesk_copy"_s);
-        for (const QVariantList &row : batch.rows)
+        const PgRows rows = book.server->query(u"FETCH %1 FROM vesk_copy"_s.arg(batch));
+        for (const QVariantList &row : rows.rows)
             fn(row);
-        if (batch.rows.isEmpty())
+        if (rows.rows.isEmpty())
             break;
     }
     book.server->exec(u"CLOSE vesk_copy"_s);
@@ -187,16 +188,19 @@ void copyTable(Book &source, Book &target, const QString &table)
     const QString select = u"SELECT %1 FROM %2"_s.arg(names.join(u','), quoted(table));
     const QString insert = u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(quoted(table), names.join(u','), marks.join(u','));
     const int width = int(names.size());
+    // Rows with files are read a few at a time: memory holds only those.
+    const bool files = std::any_of(from.cbegin(), from.cend(), [](const Column &c) { return c.type == u"BLOB"_s; });
+    const int batch = files ? 8 : 500;
     if (target.file) {
         Stmt st(*target.file, insert);
-        forEachRow(source, select, width, [&st](const QVariantList &row) {
+        forEachRow(source, select, width, batch, [&st](const QVariantList &row) {
             st.reset();
             st.bindAll(row);
             st.exec();
         });
     } else {
-        forEachRow(
-            source, select, width, [&target, &insert](const QVariantList &row) { target.server->exec(insert, row); });
+        forEachRow(source, select, width, batch,
+            [&target, &insert](const QVariantList &row) { target.server->exec(insert, row); });
     }
 }
 

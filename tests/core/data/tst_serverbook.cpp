@@ -78,6 +78,10 @@ void fillBook(TestBook &book)
     db.exec(u"INSERT INTO Trade (ID, ContID, TrFact) VALUES (40, ?, 1e300)"_s, {b});
     db.exec(u"INSERT INTO Attachment (ContID, AttTitle, AttAttach, AttFileSize) VALUES (?,?,?,?)"_s,
         {a, u"扫描件"_s, QByteArray("\0\0\0abc\0", 7), u"7"_s});
+    // More files than a server hands over at once.
+    for (int i = 0; i < 20; ++i)
+        db.exec(u"INSERT INTO Attachment (ContID, AttTitle, AttAttach) VALUES (?, ?, ?)"_s,
+                {b, u"附件%1"_s.arg(i), QByteArray(i * 100, char(i))});
     db.exec(u"INSERT INTO ClassView (ID, PID, ClassSort, Caption) VALUES (5, 0, 1, ?)"_s, {u"北京"_s});
     db.exec(u"INSERT INTO ClassRecord (CLASSID, CID) VALUES (5, ?)"_s, {a});
     db.exec(

@@ -186,21 +186,40 @@ void copyTable(Book &source, Book &target, const QString &table)
         marks << u"?"_s;
     }
     const QString select = u"SELECT %1 FROM %2"_s.arg(names.join(u','), quoted(table));
-    const QString insert = u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(quoted(table), names.join(u','), marks.join(u','));
     const int width = int(names.size());
-    // Rows with files are read a few at a time: memory holds only those.
+    // Rows with files are read and written a few at a time: memory holds
+    // only those. Others go in batches well below the server's limit of
+    // 65535 values to a statement.
     const bool files = std::any_of(from.cbegin(), from.cend(), [](const Column &c) { return c.type == u"BLOB"_s; });
-    const int batch = files ? 8 : 500;
+    const int batch = files ? 8 : std::max(1, 20000 / std::max(width, 1));
     if (target.file) {
-        Stmt st(*target.file, insert);
+        Stmt st(
+            *target.file, u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(quoted(table), names.join(u','), marks.join(u',')));
         forEachRow(source, select, width, batch, [&st](const QVariantList &row) {
             st.reset();
             st.bindAll(row);
             st.exec();
         });
     } else {
-        forEachRow(source, select, width, batch,
-            [&target, &insert](const QVariantList &row) { target.server->exec(insert, row); });
+        // Several rows to one INSERT: a round trip per row would be most of the time.
+        const QString group = u'(' + marks.join(u',') + u')';
+        QVariantList pending;
+        int pendingRows = 0;
+        auto flush = [&] {
+            if (pendingRows == 0)
+                return;
+            target.server->exec(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(
+                                    quoted(table), names.join(u','), QStringList(pendingRows, group).join(u',')),
+                pending);
+            pending.clear();
+            pendingRows = 0;
+        };
+        forEachRow(source, select, width, batch, [&](const QVariantList &row) {
+            pending += row;
+            if (++pendingRows == batch)
+                flush();
+        });
+        flush();
     }
 }
 

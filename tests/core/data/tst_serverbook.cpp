@@ -81,7 +81,7 @@ void fillBook(TestBook &book)
     // More files than a server hands over at once.
     for (int i = 0; i < 20; ++i)
         db.exec(u"INSERT INTO Attachment (ContID, AttTitle, AttAttach) VALUES (?, ?, ?)"_s,
-                {b, u"附件%1"_s.arg(i), QByteArray(i * 100, char(i))});
+            {b, u"附件%1"_s.arg(i), QByteArray(i * 100, char(i))});
     db.exec(u"INSERT INTO ClassView (ID, PID, ClassSort, Caption) VALUES (5, 0, 1, ?)"_s, {u"北京"_s});
     db.exec(u"INSERT INTO ClassRecord (CLASSID, CID) VALUES (5, ?)"_s, {a});
     db.exec(
@@ -273,6 +273,13 @@ void TestServerBook::schemaMatchesFileBook()
         QCOMPARE(rows.columns, fileColumns(book.db, t));
         QCOMPARE(rows.rows, fileRows(book.db, t));
     }
+    // Only the types a file book's values come back as.
+    QStringList types;
+    for (const QVariantList &r : conn.query(u"SELECT DISTINCT data_type FROM information_schema.columns WHERE "
+                                            "table_schema = current_schema() ORDER BY 1"_s)
+                                     .rows)
+        types << r.first().toString();
+    QCOMPARE(types, (QStringList{u"bytea"_s, u"double precision"_s, u"integer"_s, u"text"_s}));
     // The link indexes, and IDs that continue after the seed rows.
     QCOMPARE(
         conn.scalar(u"SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname LIKE 'idx%'"_s)

@@ -343,12 +343,17 @@ void TestServerBook::copyFileToServerAndBack()
     TestBook book;
     fillBook(book);
     TestServer server;
-    // A protected book: its password on standard input.
-    const Run up = copyBook({book.path, server.uri(), u"--password-stdin"_s}, "芝麻开门\n");
+    // A protected book: its password on standard input. The server's
+    // password (ignored by the test cluster) is never repeated.
+    const QString withPassword = QString(server.uri()).replace(u"@/"_s, u":s3cret@/"_s);
+    const Run up = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
     QVERIFY2(up.code == 0, qPrintable(up.err));
     QVERIFY(up.err.isEmpty());
     QVERIFY2(up.out.startsWith(u"已复制合同数据库到“"_s), qPrintable(up.out));
-    QVERIFY2(!up.out.contains(u"password"_s), qPrintable(up.out));
+    QVERIFY2(!up.out.contains(u"s3cret"_s), qPrintable(up.out));
+    const Run again = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.startsWith(u"服务器账本“"_s) && !again.err.contains(u"s3cret"_s), qPrintable(again.err));
 
     PgConnection conn = server.connect();
     for (const QString &t : copiedTables())

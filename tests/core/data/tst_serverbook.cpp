@@ -113,6 +113,7 @@ private slots:
     void functionsAnswerAsSqlite_data();
     void functionsAnswerAsSqlite();
     void copyFileToServerAndBack();
+    void olderBookArrivesAsUtf8();
     void refusesBookInTarget();
     void failedCopyLeavesNoTarget();
 };
@@ -374,6 +375,21 @@ void TestServerBook::copyFileToServerAndBack()
     }
     QCOMPARE(copy.scalar(u"SELECT typeof(AttAttach) FROM Attachment"_s).toString(), u"blob"_s);
     QCOMPARE(QDir(book.dir()).entryList(QDir::Files | QDir::Hidden).filter(u".tmp"_s), QStringList());
+}
+
+void TestServerBook::olderBookArrivesAsUtf8()
+{
+    VESK_REQUIRE_SERVER();
+    TestBook book;
+    const QString id = book.addContract({{u"ContName"_s, u"旧合同"_s}, {u"ContAName"_s, u"甲方公司"_s}});
+    book.convertTextsToGbk();
+    TestServer server;
+    const Run r = copyBook({book.path, server.uri()});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    PgConnection conn = server.connect();
+    QCOMPARE(conn.query(u"SELECT \"ContName\", \"ContAName\" FROM \"Contract\" WHERE \"ID\" = ?"_s, {id}).rows,
+        (Rows{{u"旧合同"_s, u"甲方公司"_s}}));
+    QCOMPARE(conn.scalar(u"SELECT count(*) FROM \"DICT\" WHERE \"Content\" = ?"_s, {u"人民币"_s}).toInt(), 1);
 }
 
 void TestServerBook::refusesBookInTarget()

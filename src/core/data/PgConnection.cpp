@@ -91,9 +91,11 @@ PgConnection::PgConnection(const QString &conninfo)
     }
     PQconninfoFree(options);
 
-    // Later keywords override what the conninfo says: texts travel as UTF-8.
-    const char *keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char *values[] = {info.constData(), "UTF8", "veskcont", nullptr};
+    // The conninfo (expanded from "dbname") overrides the keywords before it
+    // (ten seconds for a server that does not answer) and is overridden by
+    // those after it (texts travel as UTF-8).
+    const char *keys[] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char *values[] = {"10", info.constData(), "UTF8", "veskcont", nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 1);
     if (!conn)
         throw DbError(u"无法连接服务器账本“%1”：内存不足。"_s.arg(displayName(conninfo)), 0);

@@ -8,6 +8,7 @@
 #include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
+#include "data/CopyBookCommand.h"
 #include "data/QtBookDialogs.h"
 #include "notify/Notifier.h"
 #include "notify/QtNotifier.h"
@@ -43,6 +44,16 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
+    }
+
+    // A book copied between a file and a server: no window, no Config.ini.
+    if (argc >= 2 && qstrcmp(argv[1], "copy-book") == 0) {
+        QCoreApplication core(argc, argv);
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runCopyBook(QCoreApplication::arguments().mid(2), in, out, err);
     }
 
     // The list's PDF is painted with fonts, which need the GUI library but

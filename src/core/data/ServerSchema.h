@@ -1,0 +1,21 @@
+#pragma once
+// The contract book on a PostgreSQL server: the same nine tables and seed
+// rows as a new file book, written in the server's dialect, and the SQL
+// functions our statements use from SQLite.
+
+#include <QString>
+
+class PgConnection;
+
+// Creates the tables, the link indexes, the functions and the seed rows in
+// the connection's current schema, in one transaction (a savepoint inside
+// an open one). Must run where no book is yet. Throws DbError.
+void createServerSchema(PgConnection &conn);
+
+// Creates (or replaces) only the SQL functions. Throws DbError.
+void createServerFunctions(PgConnection &conn);
+
+// A CREATE TABLE statement of a file book in the server's dialect: [name]
+// becomes "name" and the declared types their server types; quoted names
+// and strings are left as written.
+QString serverDialect(const QString &createSql);

@@ -1,0 +1,40 @@
+#pragma once
+// A database of its own in the test cluster of scripts/pg-cluster, whose
+// connection is VESK_PG_TEST; dropped again at the end. Tests in parallel
+// each get their own.
+
+#include "data/PgConnection.h"
+
+#include <QString>
+
+class TestServer {
+public:
+    // Creates the database; throws DbError.
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer &) = delete;
+    TestServer &operator=(const TestServer &) = delete;
+
+    // Whether the tests have a server (VESK_PG_TEST set).
+    static bool available();
+
+    QString name() const { return m_name; }
+    // The database as a key=value conninfo and as a postgresql:// URI.
+    QString conninfo() const;
+    QString uri() const;
+    PgConnection connect() const { return PgConnection(conninfo()); }
+
+private:
+    QString m_name;
+};
+
+// Server tests run wherever a server is; in CI (CI=true) a missing server
+// fails them, so none is skipped there.
+#define VESK_REQUIRE_SERVER()                                                                                          \
+    do {                                                                                                               \
+        if (!TestServer::available()) {                                                                                \
+            if (qgetenv("CI") == "true")                                                                               \
+                QFAIL("VESK_PG_TEST is not set: run the tests inside scripts/pg-cluster");                             \
+            QSKIP("no server: run inside bash scripts/pg-cluster to test server books");                               \
+        }                                                                                                              \
+    } while (false)

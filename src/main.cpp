@@ -13,6 +13,7 @@
 #include "notify/QtNotifier.h"
 #include "notify/QtPrompts.h"
 #include "records/ExportIcsCommand.h"
+#include "records/ImportCommand.h"
 #include "views/AccessibleComboBox.h"
 #include "views/ExportPdfCommand.h"
 
@@ -43,6 +44,14 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
+    }
+    if (argc >= 2 && qstrcmp(argv[1], "import") == 0) {
+        QCoreApplication core(argc, argv);
+        QFile in;
+        in.open(stdin, QIODevice::ReadOnly);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runImport(QCoreApplication::arguments().mid(2), in, out, err);
     }
 
     // The list's PDF is painted with fonts, which need the GUI library but

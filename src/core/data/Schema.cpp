@@ -97,6 +97,23 @@ const ViewSeed kView[] = {
 };
 } // namespace
 
+QString defaultViewCaption(const QString &table, const QString &field)
+{
+    for (const ViewSeed &row : kView)
+        if (table == QStringView(row.table) && field == QStringView(row.field))
+            return QString::fromUtf16(row.caption);
+    return QString();
+}
+
+QStringList defaultViewFields(const QString &table)
+{
+    QStringList fields;
+    for (const ViewSeed &row : kView)
+        if (table == QStringView(row.table))
+            fields << QString::fromUtf16(row.field);
+    return fields;
+}
+
 void createLinkIndexes(Db &db)
 {
     db.exec(u"CREATE INDEX IF NOT EXISTS idxTradeContID ON Trade(ContID)"_s);

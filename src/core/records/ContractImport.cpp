@@ -125,7 +125,7 @@ struct ContractImport::Pass {
                 idsByNumber[st.text(1).trimmed()] << st.text(0);
         }
         for (const GroupAssignment::Entry &e : GroupAssignment::allGroups(db))
-            addKnownGroup(e.id, e.pid, e.caption);
+            addKnownGroup(e.id, e.pid, e.caption, true);
         const QStringList states = DictionaryStore(db).contents(DictionaryStore::formArea(), u"执行情况"_s);
         fresh = ContractRules::newContract(AppEnv::today(), appState().currentUser);
         fresh.state = states.value(0);
@@ -148,9 +148,12 @@ struct ContractImport::Pass {
         return -1;
     }
 
-    void addKnownGroup(int id, int pid, const QString &caption)
+    // Captions count as the program writes them only for the groups the book
+    // had before: a text reads the same in every row of the file.
+    void addKnownGroup(int id, int pid, const QString &caption, bool before = false)
     {
-        idsByCaption[caption] << id;
+        if (before)
+            idsByCaption[caption] << id;
         const QPair<int, QString> key(pid, caption);
         if (!childByName.contains(key))
             childByName.insert(key, id);

@@ -1,23 +1,19 @@
 #include "records/CsvTable.h"
 
+#include "app/TextCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
 QString CsvTable::decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return text;
-    }
-    QStringDecoder gb(QStringConverter::encodingForName("GB18030").value_or(QStringConverter::System));
-    return gb.decode(bytes);
+    QString text = decodeLegacyText(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 QChar CsvTable::detectSeparator(QStringView text)

@@ -68,8 +68,19 @@ QString XlsxTable::failure(const QString &detail) const
     return u"不能读取工作簿“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), detail);
 }
 
-QString XlsxTable::xmlFailure() const
+QString XlsxTable::xmlFailure()
 {
+    // Damaged data may first read as bad XML: the checksum at the end tells.
+    while (m_entryOpen && !m_zipBroken) {
+        const int n = unzReadCurrentFile(m_zip, m_chunk.data(), kChunk);
+        if (n < 0)
+            m_zipBroken = true;
+        else if (n == 0)
+            break;
+    }
+    if (m_entryOpen && unzCloseCurrentFile(m_zip) != UNZ_OK)
+        m_zipBroken = true;
+    m_entryOpen = false;
     if (m_zipBroken)
         return failure(u"%1 的压缩数据已损坏。"_s.arg(m_entry));
     return failure(u"%1 第 %2 行不是正确的 XML（%3）。"_s.arg(m_entry).arg(m_xml.lineNumber()).arg(m_xml.errorString()));
@@ -128,6 +139,7 @@ QXmlStreamReader::TokenType XlsxTable::pull()
         if (n < 0) {
             m_zipBroken = true;
             m_entryEnd = true;
+            closeEntry();
             return QXmlStreamReader::Invalid;
         }
         if (n == 0) {

@@ -43,7 +43,7 @@ private:
     void closeEntry();
     QXmlStreamReader::TokenType pull();
     QString failure(const QString &detail) const;
-    QString xmlFailure() const;
+    QString xmlFailure();
     bool readWorkbook(QString *error);
     bool readSharedStrings(const QString &entry, QString *error);
     bool readStyles(const QString &entry, QString *error);

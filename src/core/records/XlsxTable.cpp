@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <unzip.h>
 
@@ -352,22 +353,32 @@ bool XlsxTable::next(Row *row, QString *error)
         case QXmlStreamReader::StartElement: {
             const QStringView name = m_xml.name();
             if (name == u"c" && inRow) {
+                // One pass over the attributes: this runs for every cell.
+                int ref = -1;
+                style = -1;
+                type = Type::Number;
                 const QXmlStreamAttributes attrs = m_xml.attributes();
-                const int ref = columnOfReference(attribute(attrs, u"r"));
+                for (const QXmlStreamAttribute &a : attrs) {
+                    const QStringView n = a.name();
+                    if (n.size() != 1)
+                        continue;
+                    const QStringView v = a.value();
+                    if (n == u"r") {
+                        ref = columnOfReference(v);
+                    } else if (n == u"s") {
+                        style = v.toInt();
+                    } else if (n == u"t") {
+                        if (v == u"s")
+                            type = Type::Shared;
+                        else if (v == u"inlineStr")
+                            type = Type::Inline;
+                        else if (v == u"b")
+                            type = Type::Boolean;
+                        else if (v != u"n")
+                            type = Type::Text; // str, e, d
+                    }
+                }
                 column = ref >= 0 ? ref : column + 1;
-                const QStringView s = attribute(attrs, u"s");
-                style = s.isEmpty() ? -1 : s.toInt();
-                const QStringView typeText = attribute(attrs, u"t");
-                if (typeText.isEmpty() || typeText == u"n")
-                    type = Type::Number;
-                else if (typeText == u"s")
-                    type = Type::Shared;
-                else if (typeText == u"inlineStr")
-                    type = Type::Inline;
-                else if (typeText == u"b")
-                    type = Type::Boolean;
-                else
-                    type = Type::Text; // str, e, d
                 value.clear();
             } else if (name == u"v" || (name == u"t" && phonetic == 0)) {
                 inValue = true;
@@ -379,6 +390,7 @@ bool XlsxTable::next(Row *row, QString *error)
                 m_lastRow = current.number;
                 inRow = true;
                 column = -1;
+                current.cells.reserve(m_width);
             }
             break;
         }
@@ -427,6 +439,7 @@ bool XlsxTable::next(Row *row, QString *error)
             } else if (name == u"row") {
                 inRow = false;
                 if (hasText) {
+                    m_width = std::max(m_width, int(current.cells.size()));
                     *row = std::move(current);
                     return true;
                 }

@@ -64,4 +64,5 @@ private:
     qint64 m_done = 0;
     qint64 m_total = 0;
     int m_lastRow = 0;
+    int m_width = 0; // the widest row so far
 };

@@ -25,6 +25,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// A command word's work on the standard streams, with the arguments after the word.
+int runWithoutWindow(int (*command)(const QStringList &, QIODevice &, QTextStream &, QTextStream &))
+{
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return command(QCoreApplication::arguments().mid(2), in, out, err);
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
     // A command word is the desktop work of an elevated copy, which has no
@@ -39,19 +51,11 @@ int main(int argc, char *argv[])
     // Work without a window: reported on stdout and stderr, in Chinese.
     if (argc >= 2 && qstrcmp(argv[1], "export-ics") == 0) {
         QCoreApplication core(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runExportIcs);
     }
     if (argc >= 2 && qstrcmp(argv[1], "import") == 0) {
         QCoreApplication core(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runImport(QCoreApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runImport);
     }
 
     // The list's PDF is painted with fonts, which need the GUI library but
@@ -59,11 +63,7 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "export-pdf") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication gui(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runExportPdf(QApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runExportPdf);
     }
 
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {

@@ -12,6 +12,7 @@
 #include "records/ContractStore.h"
 #include "records/CsvTable.h"
 #include "records/DictionaryStore.h"
+#include "records/ImportRowReader.h"
 #include "records/SuggestionCache.h"
 #include "records/XlsxTable.h"
 
@@ -530,10 +531,13 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
     SuggestionCache *cache = SuggestionCache::existing(m_db);
     pass.keepWritten = cache != nullptr;
     ImportTable::Row row;
-    bool more = m_table->next(&row, &error); // the header
+    // The rows after the header, read meanwhile on a thread of their own.
+    std::optional<ImportRowReader> reader;
+    if (m_table->next(&row, &error))
+        reader.emplace(*m_table);
     int count = 0;
-    while (more && m_table->next(&row, &error)) {
-        if (progress && ++count % kProgressRows == 0 && !progress(m_table->done(), m_table->total())) {
+    while (reader && reader->next(&row, &error)) {
+        if (progress && ++count % kProgressRows == 0 && !progress(reader->done(), reader->total())) {
             summary.cancelled = true;
             break;
         }
@@ -555,6 +559,7 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
         }
         pass.apply(o);
     }
+    reader.reset();
     summary.groupsCreated = pass.groupsCreated;
     if (!error.isEmpty()) {
         summary.error = error;

@@ -221,10 +221,7 @@ struct ContractImport::Pass {
         const QString number = numberCell ? numberCell->text.trimmed() : QString();
         const QStringList known = number.isEmpty() ? QStringList() : idsByNumber.value(number);
         bool isNew = known.isEmpty() || existing == ExistingNumber::Add;
-        if (isNew) {
-            out.record = fresh;
-            out.record.id = newRecordId();
-        } else if (existing == ExistingNumber::Update && known.size() == 1) {
+        if (!isNew && existing == ExistingNumber::Update && known.size() == 1) {
             const auto planned = plannedRecords.constFind(known.first());
             std::optional<ContractRecord> stored =
                 planned != plannedRecords.cend() ? std::optional(*planned) : store.load(known.first());
@@ -232,6 +229,10 @@ struct ContractImport::Pass {
                 out.record = *stored;
             else
                 isNew = true; // gone meanwhile: taken in as new
+        }
+        if (isNew) {
+            out.record = fresh;
+            out.record.id = newRecordId();
         }
         QList<int> refusedFields;
         for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it) {
@@ -313,7 +314,9 @@ struct ContractImport::Pass {
         if (out.action == Action::Add)
             idsByNumber[r.number.trimmed()] << r.id;
         if (!write) {
-            plannedRecords.insert(r.id, r);
+            // Checking only: a later row of the file may update what this one adds.
+            if (existing == ExistingNumber::Update)
+                plannedRecords.insert(r.id, r);
             return;
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;

@@ -490,6 +490,11 @@ void TestContractImport::existingNumbers()
     ImportOptions options;
     options.existing = ExistingNumber(existing);
     options.skipRefused = true;
+    // A dry run counts what the import then does.
+    options.dryRun = true;
+    const ImportSummary checked = importFile(book.db, path, options);
+    QCOMPARE((QList<int>{checked.added, checked.updated, checked.skippedExisting, checked.refusedRows}), counts);
+    options.dryRun = false;
     const ImportSummary s = importFile(book.db, path, options);
     QCOMPARE((QList<int>{s.added, s.updated, s.skippedExisting, s.refusedRows}), counts);
     QStringList stored;

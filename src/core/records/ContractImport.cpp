@@ -321,12 +321,12 @@ struct ContractImport::Pass {
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
         st.reset();
-        QVariantList values = ContractStore::formValues(r);
-        if (out.action == Action::Add)
-            values.prepend(r.id);
-        else
-            values.append(r.id);
-        st.bindAll(values);
+        const QVariantList values = ContractStore::formValues(r);
+        // INSERT takes the ID first, UPDATE last.
+        const int first = out.action == Action::Add ? 2 : 1;
+        for (int i = 0; i < values.size(); ++i)
+            st.bind(first + i, values.at(i));
+        st.bind(out.action == Action::Add ? 1 : int(values.size()) + 1, r.id);
         st.exec();
         if (out.groups)
             links.insert(r.id, *out.groups);
@@ -522,10 +522,6 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
         return summary;
     }
     QString error;
-    if (!m_table->start(m_sheet, &error)) {
-        summary.error = error;
-        return summary;
-    }
     // A dry run checks only: no write transaction, so a read-only book is checked too.
     std::optional<Transaction> tx;
     if (!options.dryRun)
@@ -533,18 +529,15 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
     Pass pass(m_db, m_fields, *m_table, options.mapping, options.existing, !options.dryRun);
     SuggestionCache *cache = SuggestionCache::existing(m_db);
     pass.keepWritten = cache != nullptr;
-    ImportTable::Row row;
     // The rows after the header, read meanwhile on a thread of their own.
-    std::optional<ImportRowReader> reader;
-    if (m_table->next(&row, &error))
-        reader.emplace(*m_table);
+    std::optional<ImportRowReader> reader(std::in_place, *m_table, m_sheet);
     int count = 0;
-    while (reader && reader->next(&row, &error)) {
+    while (const ImportTable::Row *row = reader->next(&error)) {
         if (progress && ++count % kProgressRows == 0 && !progress(reader->done(), reader->total())) {
             summary.cancelled = true;
             break;
         }
-        const Pass::Outcome o = pass.check(row);
+        const Pass::Outcome o = pass.check(*row);
         switch (o.action) {
         case Pass::Action::Refuse:
             ++summary.refusedRows;

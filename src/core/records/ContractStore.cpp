@@ -63,6 +63,7 @@ QStringList ContractStore::formColumns()
 QVariantList ContractStore::formValues(const ContractRecord &r)
 {
     QVariantList values;
+    values.reserve(qsizetype(std::size(kTexts) + std::size(kAmounts) + std::size(kDates)));
     for (const TextColumn &c : kTexts) {
         const QString &text = r.*c.member;
         values << QVariant(text.isNull() ? u""_s : text);

@@ -5,8 +5,8 @@ constexpr size_t kBatchRows = 256;
 constexpr size_t kBatchesAhead = 8;
 } // namespace
 
-ImportRowReader::ImportRowReader(ImportTable &table)
-    : m_table(table), m_total(table.total()), m_thread([this] { read(); })
+ImportRowReader::ImportRowReader(ImportTable &table, int sheet)
+    : m_table(table), m_sheet(sheet), m_thread([this] { read(); })
 {
 }
 
@@ -22,11 +22,23 @@ ImportRowReader::~ImportRowReader()
 
 void ImportRowReader::read()
 {
+    ImportTable::Row row;
+    QString error;
+    bool more = m_table.start(m_sheet, &error) && m_table.next(&row, &error); // the header
+    m_total = m_table.total();
+    if (!more) {
+        // Nothing to hand out but the error.
+        Batch batch;
+        batch.last = true;
+        batch.error = error;
+        std::lock_guard lock(m_mutex);
+        m_ready.push_back(std::move(batch));
+        m_changed.notify_all();
+        return;
+    }
     for (;;) {
         Batch batch;
         batch.rows.reserve(kBatchRows);
-        ImportTable::Row row;
-        bool more = true;
         while (batch.rows.size() < kBatchRows && (more = m_table.next(&row, &batch.error)))
             batch.rows.push_back(std::move(row));
         batch.done = m_table.done();
@@ -36,23 +48,27 @@ void ImportRowReader::read()
         if (m_stop)
             return;
         m_ready.push_back(std::move(batch));
+        std::vector<Batch> spent;
+        spent.swap(m_spent);
         lock.unlock();
         m_changed.notify_all();
+        spent.clear();
         if (!more)
             return;
     }
 }
 
-bool ImportRowReader::next(ImportTable::Row *row, QString *error)
+const ImportTable::Row *ImportRowReader::next(QString *error)
 {
     while (m_pos >= m_current.rows.size()) {
         if (m_finished) {
             *error = m_current.error;
-            return false;
+            return nullptr;
         }
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return !m_ready.empty(); });
+            m_spent.push_back(std::move(m_current));
             m_current = std::move(m_ready.front());
             m_ready.pop_front();
         }
@@ -61,6 +77,5 @@ bool ImportRowReader::next(ImportTable::Row *row, QString *error)
         m_done = m_current.done;
         m_finished = m_current.last;
     }
-    *row = std::move(m_current.rows[m_pos++]);
-    return true;
+    return &m_current.rows[m_pos++];
 }

@@ -9,6 +9,7 @@
 
 #include "records/ImportTable.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,18 +18,20 @@
 
 class ImportRowReader {
 public:
-    // `table` stands at the first row to hand out.
-    explicit ImportRowReader(ImportTable &table);
+    // The rows of the sheet after its header. The sheet is started on the
+    // reading thread, so the parser's buffers live on that thread's heap.
+    ImportRowReader(ImportTable &table, int sheet);
     // Stops the reading where it is.
     ~ImportRowReader();
     ImportRowReader(const ImportRowReader &) = delete;
     ImportRowReader &operator=(const ImportRowReader &) = delete;
 
-    // The next row; false at the end, with `error` set when the rest could not be read.
-    bool next(ImportTable::Row *row, QString *error);
+    // The next row, valid until the next call; null at the end, with
+    // `error` set when the rest could not be read.
+    const ImportTable::Row *next(QString *error);
     // How far the rows handed out reach, in units of total().
     qint64 done() const { return m_done; }
-    qint64 total() const { return m_total; }
+    qint64 total() const { return m_total.load(); }
 
 private:
     struct Batch {
@@ -40,10 +43,14 @@ private:
     void read();
 
     ImportTable &m_table;
-    const qint64 m_total;
+    const int m_sheet;
+    std::atomic<qint64> m_total{0};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_ready; // guarded by m_mutex
+    // Batches handed out, freed by the thread that made their texts: the
+    // heap of one thread does not wait on the other's.
+    std::vector<Batch> m_spent; // guarded by m_mutex
     bool m_stop = false;       // guarded by m_mutex
     Batch m_current;
     size_t m_pos = 0;

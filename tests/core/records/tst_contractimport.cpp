@@ -147,6 +147,7 @@ private slots:
     void damagedWorkbook();
     void groupText_data();
     void groupText();
+    void previewAndSheets();
 };
 
 // header text -> the field it maps to ("" for none)
@@ -756,6 +757,65 @@ void TestContractImport::groupText()
             path.prepend(book.db.scalar(u"SELECT Caption FROM ClassView WHERE ID = ?"_s, {id}).toString());
         QCOMPARE(path.join(u'/'), QString(text).remove(u' '));
     }
+}
+
+// The dialog's view: the first rows as they will be stored, each checked;
+// a second sheet chosen by its index.
+void TestContractImport::previewAndSheets()
+{
+    TestBook book;
+    book.addContract({{u"ContNumber"_s, u"OLD"_s}, {u"ContName"_s, u"旧"_s}});
+    Workbook wb;
+    wb.cellXfs += "<xf numFmtId=\"14\"/>";
+    wb.rows = "<row r=\"1\">" + inlineCell("A1", "只有一列") + "</row>";
+    wb.secondSheetRows =
+        "<row r=\"1\">" + inlineCell("A1", "合同编号") + inlineCell("B1", "合同名称") + inlineCell("C1", "合同甲方") +
+        inlineCell("D1", "合同乙方") + inlineCell("E1", "合同金额") + inlineCell("F1", "收付类型") +
+        inlineCell("G1", "签订日期") + "</row><row r=\"2\">" + inlineCell("A2", "HT-1") + inlineCell("B2", "一") +
+        inlineCell("C2", "甲") + inlineCell("D2", "乙") + "<c r=\"E2\"><v>1234.5</v></c>" + inlineCell("F2", "收款") +
+        "<c r=\"G2\" s=\"1\"><v>45352</v></c></row><row r=\"3\">" + inlineCell("A3", "HT-2") +
+        inlineCell("G3", "2024-13-01") + "</row><row r=\"4\">" + inlineCell("A4", "OLD") + "</row><row r=\"5\">" +
+        inlineCell("A5", "HT-5") + "</row>";
+    const QString path = book.filePath(u"two.xlsx"_s);
+    wb.write(path);
+    ContractImport import(book.db);
+    QString error;
+    QVERIFY2(import.open(path, &error), qPrintable(error));
+    QCOMPARE(import.sheetNames(), (QStringList{u"合同"_s, u"第二页"_s}));
+    QCOMPARE(import.header(), QStringList{u"只有一列"_s});
+    QCOMPARE(import.matchHeader(), QList<int>{-1});
+    QVERIFY2(import.selectSheet(1, &error), qPrintable(error));
+    QCOMPARE(import.header().size(), 7);
+    const QList<int> mapping = import.matchHeader();
+    const QList<ImportPreviewRow> rows = import.preview(mapping, 3);
+    QCOMPARE(rows.size(), 3);
+    const auto value = [&](const ImportPreviewRow &r, const QString &column) {
+        for (int f = 0; f < import.fields().size(); ++f)
+            if (import.fields().at(f).column == column)
+                return r.values.at(f);
+        return u"?"_s;
+    };
+    QCOMPARE(rows.at(0).row, 2);
+    QCOMPARE(rows.at(0).values.size(), import.fields().size());
+    QCOMPARE(value(rows.at(0), u"ContNumber"_s), u"HT-1"_s);
+    QCOMPARE(value(rows.at(0), u"ContTotal"_s), u"1234.50"_s);
+    QCOMPARE(value(rows.at(0), u"ContSignDate"_s), u"2024-03-01"_s);
+    QCOMPARE(value(rows.at(0), u"ContOperator"_s), u"admin"_s); // the new contract's default
+    QCOMPARE(value(rows.at(0), u"ContRemark"_s), QString());
+    QCOMPARE(rows.at(0).refusal, QString());
+    QCOMPARE(rows.at(1).row, 3);
+    QVERIFY2(rows.at(1).refusal.startsWith(u"第 3 行“签订日期”：不能识别的日期“2024-13-01”；第 3 行“合同名称”：必须填写"_s),
+             qPrintable(rows.at(1).refusal));
+    QCOMPARE(rows.at(2).row, 4);
+    QCOMPARE(rows.at(2).refusal, QString()); // already in the book: skipped, not refused
+    QCOMPARE(contracts(book.db), 1);
+
+    ImportOptions options;
+    options.mapping = mapping;
+    options.skipRefused = true;
+    const ImportSummary s = import.run(options);
+    QCOMPARE((QList<int>{s.added, s.skippedExisting, s.refusedRows}), (QList<int>{1, 1, 2}));
+    QCOMPARE(column(book.db, u"HT-1"_s, u"ContName"_s).toString(), u"一"_s);
 }
 
 QTEST_GUILESS_MAIN(TestContractImport)

@@ -14,6 +14,7 @@
 #include "notify/QtNotifier.h"
 #include "notify/QtPrompts.h"
 #include "records/ExportIcsCommand.h"
+#include "records/ImportCommand.h"
 #include "views/AccessibleComboBox.h"
 #include "views/ExportPdfCommand.h"
 
@@ -24,6 +25,18 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A command word's work on the standard streams, with the arguments after the word.
+int runWithoutWindow(int (*command)(const QStringList &, QIODevice &, QTextStream &, QTextStream &))
+{
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return command(QCoreApplication::arguments().mid(2), in, out, err);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -39,11 +52,11 @@ int main(int argc, char *argv[])
     // Work without a window: reported on stdout and stderr, in Chinese.
     if (argc >= 2 && qstrcmp(argv[1], "export-ics") == 0) {
         QCoreApplication core(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runExportIcs(QCoreApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runExportIcs);
+    }
+    if (argc >= 2 && qstrcmp(argv[1], "import") == 0) {
+        QCoreApplication core(argc, argv);
+        return runWithoutWindow(runImport);
     }
 
     // A book copied between a file and a server: no window, no Config.ini.
@@ -61,11 +74,7 @@ int main(int argc, char *argv[])
     if (argc >= 2 && qstrcmp(argv[1], "export-pdf") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication gui(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runExportPdf(QApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runExportPdf);
     }
 
     if (argc == 2 && qstrcmp(argv[1], "--version") == 0) {

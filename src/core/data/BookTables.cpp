@@ -132,3 +132,20 @@ QStringList bookTableNames()
         names << name.match(sql).captured(1);
     return names;
 }
+
+QString defaultViewCaption(const QString &table, const QString &field)
+{
+    for (const ViewSeed &row : kView)
+        if (table == QStringView(row.table) && field == QStringView(row.field))
+            return QString::fromUtf16(row.caption);
+    return QString();
+}
+
+QStringList defaultViewFields(const QString &table)
+{
+    QStringList fields;
+    for (const ViewSeed &row : kView)
+        if (table == QStringView(row.table))
+            fields << QString::fromUtf16(row.field);
+    return fields;
+}

@@ -19,3 +19,9 @@ QList<SeedInsert> bookSeedInserts();
 
 // The names of the nine tables, in the order they are created.
 QStringList bookTableNames();
+
+// The caption a new book gives a field of one of its lists (VIEWCFG's
+// DisplayName and DefaultDisplayName); empty for a field it does not list.
+QString defaultViewCaption(const QString &table, const QString &field);
+// The fields a new book lists for the table, in their order.
+QStringList defaultViewFields(const QString &table);

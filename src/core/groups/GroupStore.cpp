@@ -33,9 +33,15 @@ int GroupStore::addGroup(Db &db, int pid, const QString &caption)
 {
     Transaction tx(db);
     requireGroups(db, {pid});
+    const int id = insertGroup(db, pid, caption);
+    tx.commit();
+    return id;
+}
+
+int GroupStore::insertGroup(Db &db, int pid, const QString &caption)
+{
     const int id = allocateId(db);
     db.exec(u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s, {id, id, pid, caption});
-    tx.commit();
     return id;
 }
 

@@ -15,6 +15,9 @@ public:
     static int allocateId(Db &db);
     // Inserts a group with ClassSort = ID and level 0 below `pid`; returns its ID.
     static int addGroup(Db &db, int pid, const QString &caption);
+    // The same without a transaction or a check of the parent, for callers
+    // that add groups with other rows in a transaction of their own.
+    static int insertGroup(Db &db, int pid, const QString &caption);
     // Throws RowGoneError when one of the groups has no row (0, "合同分类", always exists).
     // Writes that depend on a group call this inside their transaction.
     static void requireGroups(Db &db, const QList<int> &ids);

@@ -46,7 +46,9 @@ const DateColumn kDates[] = {{u"ContSignDate", &ContractRecord::signDate},
                              {u"ContEnd", &ContractRecord::end},
                              {u"ContRegDate", &ContractRecord::regDate}};
 
-QStringList formColumns()
+} // namespace
+
+QStringList ContractStore::formColumns()
 {
     QStringList cols;
     for (const TextColumn &c : kTexts)
@@ -58,10 +60,10 @@ QStringList formColumns()
     return cols;
 }
 
-// Values in the order of formColumns().
-QVariantList formValues(const ContractRecord &r)
+QVariantList ContractStore::formValues(const ContractRecord &r)
 {
     QVariantList values;
+    values.reserve(qsizetype(std::size(kTexts) + std::size(kAmounts) + std::size(kDates)));
     for (const TextColumn &c : kTexts) {
         const QString &text = r.*c.member;
         values << QVariant(text.isNull() ? u""_s : text);
@@ -74,6 +76,32 @@ QVariantList formValues(const ContractRecord &r)
         values << RecordDates::toStored(r.*c.member);
     return values;
 }
+
+QString ContractRecord::*ContractStore::textMember(const QString &column)
+{
+    for (const TextColumn &c : kTexts)
+        if (column == QStringView(c.name))
+            return c.member;
+    return nullptr;
+}
+
+std::optional<double> ContractRecord::*ContractStore::amountMember(const QString &column)
+{
+    for (const AmountColumn &c : kAmounts)
+        if (column == QStringView(c.name))
+            return c.member;
+    return nullptr;
+}
+
+QDate ContractRecord::*ContractStore::dateMember(const QString &column)
+{
+    for (const DateColumn &c : kDates)
+        if (column == QStringView(c.name))
+            return c.member;
+    return nullptr;
+}
+
+namespace {
 
 QStringList column(Db &db, const QString &sql)
 {

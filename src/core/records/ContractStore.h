@@ -55,6 +55,15 @@ public:
     // byte order gives.
     static QCollator suggestionOrder();
 
+    // The columns insert() and update() write besides ID and RangeEdit, and
+    // a record's values in their order (NULL for an empty amount or date).
+    static QStringList formColumns();
+    static QVariantList formValues(const ContractRecord &record);
+    // Where a form column lives in the record; null when the column is not of that kind.
+    static QString ContractRecord::*textMember(const QString &column);
+    static std::optional<double> ContractRecord::*amountMember(const QString &column);
+    static QDate ContractRecord::*dateMember(const QString &column);
+
     // Message of the refusal when a chosen group is gone.
     static QString missingGroupMessage();
 

@@ -15,6 +15,7 @@
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
 #include "records/PayPlanPanel.h"
+#include "records/ContractRules.h"
 #include "records/ContractSheet.h"
 #include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
@@ -53,7 +54,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kCaption = u"提示"_s;
-const QString kRequired = u"请输入完整的内容。输入框后带 * 的必须填写。"_s;
 const QString kSaveFirst = u"当前合同未保存，保存后才能进行相关操作。是否要保存？"_s;
 const QString kGone = u"这份合同已不存在（可能已被删除），不能再保存。"_s;
 
@@ -471,14 +471,14 @@ void ContractForm::clearForNew()
     }
     m_content->clear();
     m_remark->clear();
+    const ContractRecord fresh = ContractRules::newContract(AppEnv::today(), appState().currentUser);
     m_total->setAmount(0.0);
-    m_gMoney->setAmount(0.0);
-    const QDate today = AppEnv::today();
-    m_regDate->setValue(today);
-    m_signDate->setValue(today);
-    m_begin->setValue(today);
-    m_end->setValue(today.addDays(30));
-    m_operator->setText(appState().currentUser);
+    m_gMoney->setAmount(fresh.gMoney);
+    m_regDate->setValue(fresh.regDate);
+    m_signDate->setValue(fresh.signDate);
+    m_begin->setValue(fresh.begin);
+    m_end->setValue(fresh.end);
+    m_operator->setText(fresh.operatorName);
     m_groupIds.clear();
     m_groupsChosen = false;
     if (!m_preset.caption.isEmpty()) {
@@ -565,11 +565,16 @@ bool ContractForm::checkInput()
 {
     if (m_missing)
         return false;
-    const bool complete = !m_number->text().trimmed().isEmpty() && !m_name->text().trimmed().isEmpty() &&
-                          !m_aName->text().trimmed().isEmpty() && !m_bName->text().trimmed().isEmpty() &&
-                          !m_total->isBlank() && !m_type->currentText().trimmed().isEmpty();
-    if (!complete) {
-        Prompts::current().message(kRequired, kCaption, PromptIcon::Information, appState().settings.dlgCloseTime);
+    ContractRecord typed;
+    typed.number = m_number->text();
+    typed.name = m_name->text();
+    typed.aName = m_aName->text();
+    typed.bName = m_bName->text();
+    typed.type = m_type->currentText();
+    if (!m_total->isBlank())
+        typed.total = 0.0; // only whether something is typed counts here
+    if (!ContractRules::missingColumns(typed).isEmpty()) {
+        Prompts::current().message(ContractRules::requiredMessage(), kCaption, PromptIcon::Information, appState().settings.dlgCloseTime);
         return false;
     }
     return true;

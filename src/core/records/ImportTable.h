@@ -1,0 +1,38 @@
+#pragma once
+// A table read for the contract import, row by row: the sheets of a
+// workbook or the one table of a CSV file. Rows without any text are left
+// out; each row keeps the number a spreadsheet shows for it (the first is 1).
+//
+// Thread-safety: one thread at a time.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ImportTable {
+public:
+    struct Cell {
+        QString text;          // as written; for a number, its plain form
+        double number = 0;     // when isNumber
+        bool isNumber = false;
+        bool isDate = false;   // a number in a date format: days since the table's epoch
+    };
+    struct Row {
+        int number = 0;
+        QList<Cell> cells; // by column, from A; a missing cell is empty
+    };
+
+    virtual ~ImportTable() = default;
+    virtual QStringList sheetNames() const = 0;
+    // Goes to the first row of the sheet; false with `error` when it cannot be read.
+    virtual bool start(int sheet, QString *error) = 0;
+    // The next row with text; false at the end, and with `error` set when
+    // the rest cannot be read.
+    virtual bool next(Row *row, QString *error) = 0;
+    // How far the reading is, in units of total().
+    virtual qint64 done() const = 0;
+    virtual qint64 total() const = 0;
+    // The day of a date cell's number; null when out of range.
+    virtual QDate dateOf(double serial) const = 0;
+};

@@ -1,0 +1,463 @@
+#include "records/XlsxTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <unzip.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kChunk = 1 << 16;
+
+// The local name of an attribute, whatever namespace prefix the writer chose.
+QStringView attribute(const QXmlStreamAttributes &attrs, QStringView name)
+{
+    for (const QXmlStreamAttribute &a : attrs)
+        if (a.name() == name)
+            return a.value();
+    return {};
+}
+
+// "BC12" -> 54 (zero-based column); -1 without letters.
+int columnOfReference(QStringView ref)
+{
+    int col = 0;
+    int letters = 0;
+    for (QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            col = col * 26 + (u - u'A' + 1);
+        else if (u >= u'a' && u <= u'z')
+            col = col * 26 + (u - u'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : col - 1;
+}
+
+// A relationship target beside xl/workbook.xml as an archive path.
+QString entryOfTarget(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(u"xl/"_s + target);
+}
+
+QString numberText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+} // namespace
+
+XlsxTable::~XlsxTable()
+{
+    closeEntry();
+    if (m_zip)
+        unzClose(m_zip);
+}
+
+QString XlsxTable::failure(const QString &detail) const
+{
+    return u"不能读取工作簿“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), detail);
+}
+
+QString XlsxTable::xmlFailure()
+{
+    // Damaged data may first read as bad XML: the checksum at the end tells.
+    while (m_entryOpen && !m_zipBroken) {
+        const int n = unzReadCurrentFile(m_zip, m_chunk.data(), kChunk);
+        if (n < 0)
+            m_zipBroken = true;
+        else if (n == 0)
+            break;
+    }
+    if (m_entryOpen && unzCloseCurrentFile(m_zip) != UNZ_OK)
+        m_zipBroken = true;
+    m_entryOpen = false;
+    if (m_zipBroken)
+        return failure(u"%1 的压缩数据已损坏。"_s.arg(m_entry));
+    return failure(u"%1 第 %2 行不是正确的 XML（%3）。"_s.arg(m_entry).arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+}
+
+bool XlsxTable::open(const QString &path, QString *error)
+{
+    m_path = path;
+    const QByteArray name = QFile::encodeName(path);
+    m_zip = unzOpen64(name.constData());
+    if (!m_zip) {
+        *error = failure(QFileInfo::exists(path) ? u"文件不是 .xlsx 工作簿，或者已经损坏。"_s : u"文件不存在。"_s);
+        return false;
+    }
+    m_chunk.resize(kChunk);
+    return readWorkbook(error);
+}
+
+bool XlsxTable::openEntry(const QString &entry, QString *error)
+{
+    closeEntry();
+    m_entry = entry;
+    m_xml.clear();
+    m_entryEnd = false;
+    m_zipBroken = false;
+    m_done = 0;
+    m_total = 0;
+    const QByteArray name = entry.toUtf8();
+    unz_file_info64 info{};
+    if (unzLocateFile(m_zip, name.constData(), 1) != UNZ_OK ||
+        unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(m_zip) != UNZ_OK) {
+        *error = failure(u"文件中没有 %1。"_s.arg(entry));
+        return false;
+    }
+    m_entryOpen = true;
+    m_total = qint64(info.uncompressed_size);
+    return true;
+}
+
+void XlsxTable::closeEntry()
+{
+    if (m_entryOpen && m_zip)
+        unzCloseCurrentFile(m_zip);
+    m_entryOpen = false;
+}
+
+QXmlStreamReader::TokenType XlsxTable::pull()
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType t = m_xml.readNext();
+        if (t != QXmlStreamReader::Invalid || m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError ||
+            m_entryEnd)
+            return t;
+        const int n = unzReadCurrentFile(m_zip, m_chunk.data(), kChunk);
+        if (n < 0) {
+            m_zipBroken = true;
+            m_entryEnd = true;
+            closeEntry();
+            return QXmlStreamReader::Invalid;
+        }
+        if (n == 0) {
+            m_entryEnd = true;
+            // A checksum that does not match is found only at the end.
+            if (unzCloseCurrentFile(m_zip) != UNZ_OK)
+                m_zipBroken = true;
+            m_entryOpen = false;
+            if (m_zipBroken)
+                return QXmlStreamReader::Invalid;
+            continue;
+        }
+        m_done += n;
+        m_xml.addData(QByteArray::fromRawData(m_chunk.constData(), n));
+    }
+}
+
+bool XlsxTable::readWorkbook(QString *error)
+{
+    struct Listed {
+        QString name;
+        QString rel;
+    };
+    QList<Listed> listed;
+    if (!openEntry(u"xl/workbook.xml"_s, error))
+        return false;
+    for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
+        if (t == QXmlStreamReader::Invalid) {
+            *error = xmlFailure();
+            return false;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attrs = m_xml.attributes();
+        if (m_xml.name() == u"sheet") {
+            listed.append({attribute(attrs, u"name").toString(), attribute(attrs, u"id").toString()});
+        } else if (m_xml.name() == u"workbookPr") {
+            const QStringView flag = attribute(attrs, u"date1904");
+            m_1904 = flag == u"1" || flag == u"true";
+        }
+    }
+    QHash<QString, QString> targets;
+    QString sharedEntry = u"xl/sharedStrings.xml"_s;
+    QString stylesEntry = u"xl/styles.xml"_s;
+    QString ignored;
+    if (openEntry(u"xl/_rels/workbook.xml.rels"_s, &ignored)) {
+        for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
+            if (t == QXmlStreamReader::Invalid) {
+                *error = xmlFailure();
+                return false;
+            }
+            if (t != QXmlStreamReader::StartElement || m_xml.name() != u"Relationship")
+                continue;
+            const QXmlStreamAttributes attrs = m_xml.attributes();
+            const QString target = entryOfTarget(attribute(attrs, u"Target").toString());
+            const QStringView type = attribute(attrs, u"Type");
+            targets.insert(attribute(attrs, u"Id").toString(), target);
+            if (type.endsWith(u"/sharedStrings"))
+                sharedEntry = target;
+            else if (type.endsWith(u"/styles"))
+                stylesEntry = target;
+        }
+    }
+    for (int i = 0; i < listed.size(); ++i) {
+        // Without relationships the sheets are where every writer puts them.
+        const QString entry = targets.value(listed.at(i).rel, u"xl/worksheets/sheet%1.xml"_s.arg(i + 1));
+        m_sheets.append({listed.at(i).name, entry});
+    }
+    if (m_sheets.isEmpty()) {
+        *error = failure(u"工作簿中没有工作表。"_s);
+        return false;
+    }
+    return readSharedStrings(sharedEntry, error) && readStyles(stylesEntry, error);
+}
+
+bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
+{
+    QString ignored;
+    if (!openEntry(entry, &ignored))
+        return true; // a workbook of inline strings has none
+    QString text;
+    bool inText = false;
+    int phonetic = 0;
+    for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
+        switch (t) {
+        case QXmlStreamReader::Invalid:
+            *error = xmlFailure();
+            return false;
+        case QXmlStreamReader::StartElement:
+            if (m_xml.name() == u"si")
+                text.clear();
+            else if (m_xml.name() == u"t")
+                inText = phonetic == 0;
+            else if (m_xml.name() == u"rPh")
+                ++phonetic;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (m_xml.name() == u"si")
+                m_shared.append(text);
+            else if (m_xml.name() == u"t")
+                inText = false;
+            else if (m_xml.name() == u"rPh")
+                --phonetic;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inText)
+                text.append(m_xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool XlsxTable::readStyles(const QString &entry, QString *error)
+{
+    QString ignored;
+    if (!openEntry(entry, &ignored))
+        return true; // no styles: no dates
+    QHash<int, QString> codes;
+    bool inCellXfs = false;
+    QList<int> xfFormats;
+    for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
+        if (t == QXmlStreamReader::Invalid) {
+            *error = xmlFailure();
+            return false;
+        }
+        if (t == QXmlStreamReader::EndElement && m_xml.name() == u"cellXfs")
+            inCellXfs = false;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attrs = m_xml.attributes();
+        if (m_xml.name() == u"numFmt")
+            codes.insert(attribute(attrs, u"numFmtId").toInt(), attribute(attrs, u"formatCode").toString());
+        else if (m_xml.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (inCellXfs && m_xml.name() == u"xf")
+            xfFormats.append(attribute(attrs, u"numFmtId").toInt());
+    }
+    for (int id : std::as_const(xfFormats))
+        m_dateStyles.append(isDateFormat(id, codes.value(id)));
+    return true;
+}
+
+bool XlsxTable::isDateFormat(int numFmtId, const QString &code)
+{
+    if (code.isEmpty())
+        return (numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 45 && numFmtId <= 47);
+    // Only what the format shows counts: not quoted text, escaped
+    // characters, [colours and conditions] or fill and padding characters.
+    QString shown;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"') {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else {
+            shown.append(c.toLower());
+        }
+    }
+    if (shown.contains(u'y') || shown.contains(u'd'))
+        return true;
+    return shown.contains(u'm') && !shown.contains(u'h') && !shown.contains(u's');
+}
+
+QStringList XlsxTable::sheetNames() const
+{
+    QStringList names;
+    for (const Sheet &s : m_sheets)
+        names << s.name;
+    return names;
+}
+
+bool XlsxTable::start(int sheet, QString *error)
+{
+    if (sheet < 0 || sheet >= m_sheets.size()) {
+        *error = failure(u"没有第 %1 个工作表。"_s.arg(sheet + 1));
+        return false;
+    }
+    m_lastRow = 0;
+    return openEntry(m_sheets.at(sheet).entry, error);
+}
+
+bool XlsxTable::next(Row *row, QString *error)
+{
+    enum class Type { Number, Shared, Inline, Text, Boolean };
+    Row current;
+    bool inRow = false;
+    bool hasText = false;
+    int column = -1;
+    int style = -1;
+    Type type = Type::Number;
+    QString value;
+    bool inValue = false;
+    int phonetic = 0;
+    for (;;) {
+        const QXmlStreamReader::TokenType t = pull();
+        switch (t) {
+        case QXmlStreamReader::Invalid:
+            *error = xmlFailure();
+            return false;
+        case QXmlStreamReader::EndDocument:
+            return false;
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = m_xml.name();
+            if (name == u"c" && inRow) {
+                // One pass over the attributes: this runs for every cell.
+                int ref = -1;
+                style = -1;
+                type = Type::Number;
+                const QXmlStreamAttributes attrs = m_xml.attributes();
+                for (const QXmlStreamAttribute &a : attrs) {
+                    const QStringView n = a.name();
+                    if (n.size() != 1)
+                        continue;
+                    const QStringView v = a.value();
+                    if (n == u"r") {
+                        ref = columnOfReference(v);
+                    } else if (n == u"s") {
+                        style = v.toInt();
+                    } else if (n == u"t") {
+                        if (v == u"s")
+                            type = Type::Shared;
+                        else if (v == u"inlineStr")
+                            type = Type::Inline;
+                        else if (v == u"b")
+                            type = Type::Boolean;
+                        else if (v != u"n")
+                            type = Type::Text; // str, e, d
+                    }
+                }
+                column = ref >= 0 ? ref : column + 1;
+                value.clear();
+            } else if (name == u"v" || (name == u"t" && phonetic == 0)) {
+                inValue = true;
+            } else if (name == u"rPh") {
+                ++phonetic;
+            } else if (name == u"row") {
+                const QStringView r = attribute(m_xml.attributes(), u"r");
+                current.number = r.isEmpty() ? m_lastRow + 1 : r.toInt();
+                m_lastRow = current.number;
+                inRow = true;
+                column = -1;
+                current.cells.reserve(m_width);
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inValue)
+                value.append(m_xml.text());
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QStringView name = m_xml.name();
+            if (name == u"v" || name == u"t") {
+                inValue = false;
+            } else if (name == u"rPh") {
+                --phonetic;
+            } else if (name == u"c" && inRow && column >= 0 && column < 16384) {
+                Cell cell;
+                switch (type) {
+                case Type::Shared:
+                    cell.text = m_shared.value(value.toInt());
+                    break;
+                case Type::Boolean:
+                    cell.text = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
+                    break;
+                case Type::Number: {
+                    bool ok = false;
+                    const double n = value.toDouble(&ok);
+                    if (ok && std::isfinite(n)) {
+                        cell.isNumber = true;
+                        cell.number = n;
+                        cell.isDate = style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style);
+                        cell.text = numberText(n);
+                    } else {
+                        cell.text = value;
+                    }
+                    break;
+                }
+                default:
+                    cell.text = value;
+                    break;
+                }
+                if (!cell.text.isEmpty()) {
+                    hasText = true;
+                    if (current.cells.size() <= column)
+                        current.cells.resize(column + 1);
+                    current.cells[column] = std::move(cell);
+                }
+            } else if (name == u"row") {
+                inRow = false;
+                if (hasText) {
+                    m_width = std::max(m_width, int(current.cells.size()));
+                    *row = std::move(current);
+                    return true;
+                }
+                current = Row();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+QDate XlsxTable::dateOf(double serial) const
+{
+    // 2958465 is 9999-12-31, the last day a workbook shows.
+    if (!std::isfinite(serial) || serial < (m_1904 ? 0 : 1) || serial > 2958465)
+        return QDate();
+    const QDate epoch = m_1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    return epoch.addDays(qint64(std::floor(serial)));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A workbook (.xlsx) for the import, read with minizip: the sheet names,
+// the 1904 flag, the shared strings and which cell styles show dates are
+// read on open; a sheet is then inflated in chunks and parsed as it
+// comes, so a large sheet is never held whole.
+//
+// Thread-safety: one thread at a time.
+
+#include "records/ImportTable.h"
+
+#include <QByteArray>
+#include <QXmlStreamReader>
+
+class XlsxTable : public ImportTable {
+public:
+    XlsxTable() = default;
+    ~XlsxTable() override;
+    XlsxTable(const XlsxTable &) = delete;
+    XlsxTable &operator=(const XlsxTable &) = delete;
+
+    // False with `error` ("不能读取工作簿…" and the detail) when the file is
+    // no readable workbook.
+    bool open(const QString &path, QString *error);
+
+    QStringList sheetNames() const override;
+    bool start(int sheet, QString *error) override;
+    bool next(Row *row, QString *error) override;
+    qint64 done() const override { return m_done; }
+    qint64 total() const override { return m_total; }
+    QDate dateOf(double serial) const override;
+
+    // True for a number format that shows a date: the built-in ids 14-22
+    // and 45-47, or a format code with a year, month or day that is not a
+    // time alone. `code` empty for a built-in id.
+    static bool isDateFormat(int numFmtId, const QString &code);
+
+private:
+    struct Sheet {
+        QString name;
+        QString entry;
+    };
+    bool openEntry(const QString &entry, QString *error);
+    void closeEntry();
+    QXmlStreamReader::TokenType pull();
+    QString failure(const QString &detail) const;
+    QString xmlFailure();
+    bool readWorkbook(QString *error);
+    bool readSharedStrings(const QString &entry, QString *error);
+    bool readStyles(const QString &entry, QString *error);
+
+    void *m_zip = nullptr;
+    QString m_path;
+    QList<Sheet> m_sheets;
+    QStringList m_shared;
+    QList<bool> m_dateStyles; // by cell style index
+    bool m_1904 = false;
+
+    QXmlStreamReader m_xml;
+    QString m_entry;
+    bool m_entryOpen = false;
+    bool m_entryEnd = false;
+    bool m_zipBroken = false;
+    QByteArray m_chunk;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+    int m_lastRow = 0;
+    int m_width = 0; // the widest row so far
+};

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QSize>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -316,7 +317,11 @@ std::vector<Shot> shots()
                             std::fprintf(stderr, "vesk_shots: import: %s\n", qPrintable(error));
                         return dlg;
                     },
-                    QSize(1000, 640)});
+                    QSize(1000, 640), [](QWidget *w) {
+                        // The column it did not match, left to choose.
+                        if (auto *t = w->findChild<QTableWidget *>(u"grdImportMapping"_s))
+                            t->scrollToBottom();
+                    }});
     list.push_back({u"overview.png"_s, [](Scene &s) -> QWidget * {
                         planScene(s);
                         appState().settings.remindDay = 30;

@@ -59,6 +59,7 @@ ImportDialog::ImportDialog(Db &db, QWidget *parent) : QDialog(parent), m_import(
     m_mapping->setHorizontalHeaderLabels({u"表格中的列"_s, u"导入为"_s});
     m_mapping->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_mapping->verticalHeader()->hide();
+    m_mapping->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 12);
     m_mapping->setSelectionMode(QAbstractItemView::NoSelection);
     m_mapping->setTabKeyNavigation(false);
 
@@ -231,10 +232,10 @@ void ImportDialog::fillPreview()
     } catch (const DbError &e) {
         Prompts::current().fail(u"不能预览要导入的合同。"_s, e.message(), kCaption);
     }
-    QStringList headers{u"行"_s};
+    // The verdict next to the row number, where a refusal is read first.
+    QStringList headers{u"行"_s, u"检查结果"_s};
     for (int f : shown)
         headers << fields.at(f).caption;
-    headers << u"检查结果"_s;
     m_preview->clear();
     m_preview->setColumnCount(int(headers.size()));
     m_preview->setHorizontalHeaderLabels(headers);
@@ -243,15 +244,18 @@ void ImportDialog::fillPreview()
     for (int r = 0; r < rows.size(); ++r) {
         const ImportPreviewRow &row = rows.at(r);
         m_preview->setItem(r, 0, readOnlyItem(QString::number(row.row)));
+        QTableWidgetItem *verdict = readOnlyItem(row.refusal.isEmpty() ? u"可以导入"_s : row.refusal);
+        verdict->setToolTip(verdict->text());
+        m_preview->setItem(r, 1, verdict);
         for (int i = 0; i < shown.size(); ++i)
-            m_preview->setItem(r, i + 1, readOnlyItem(row.values.value(shown.at(i))));
-        m_preview->setItem(r, int(headers.size()) - 1,
-                           readOnlyItem(row.refusal.isEmpty() ? u"可以导入"_s : row.refusal));
+            m_preview->setItem(r, i + 2, readOnlyItem(row.values.value(shown.at(i))));
         if (!row.refusal.isEmpty())
             for (int c = 0; c < headers.size(); ++c)
                 m_preview->item(r, c)->setBackground(refusedColor);
     }
     m_preview->resizeColumnsToContents();
+    // A long refusal is read in its tool tip; the fields stay in sight.
+    m_preview->setColumnWidth(1, std::min(m_preview->columnWidth(1), 320));
     m_ok->setEnabled(!shown.isEmpty());
 }
 

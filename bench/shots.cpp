@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPixmap>
 #include <QSize>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -59,6 +60,7 @@
 #include "records/DictionaryDialog.h"
 #include "records/PaymentForm.h"
 #include "records/OverviewWindow.h"
+#include "records/ImportDialog.h"
 #include "records/PayPlan.h"
 #include "records/PayPlanPanel.h"
 #include <QTabWidget>
@@ -296,6 +298,30 @@ std::vector<Shot> shots()
                         return form;
                     },
                     QSize(1100, 640)});
+    // An office's own sheet as the import dialog first shows it: the columns
+    // it matched, one left to choose, and a row it would refuse.
+    list.push_back({u"import.png"_s, [](Scene &s) -> QWidget * {
+                        const QString path = s.dir + u"/合同台账.csv"_s;
+                        QFile f(path);
+                        if (f.open(QIODevice::WriteOnly))
+                            f.write(u"合同编号,合同名称,合同甲方,合同乙方,收付类型,合同金额,签订日期,截止日期,隶属分组,经办人\n"
+                                    "HT-2024-001,办公设备采购,青杉科技有限公司,远山贸易公司,付款,\"12,800.00\",2024/3/1,2024-12-31,华东区/上海,王五\n"
+                                    "HT-2024-002,软件维护服务,青杉科技有限公司,北辰软件公司,收款,36000,2024年4月2日,2025年4月1日,华东区/杭州,赵六\n"
+                                    "HT-2024-003,仓库租赁,青杉科技有限公司,南湖物流公司,付款,5000,2024-13-01,2025-06-30,华北区,钱七\n"
+                                    "HT-2024-004,广告投放,青杉科技有限公司,星河传媒,付款,,2024-05-20,2024-11-20,华东区/上海,孙八\n"
+                                    "HT-2024-005,年度审计,青杉科技有限公司,明信会计师事务所,付款,18000,2024-06-01,2025-05-31,,周九\n"_s.toUtf8());
+                        f.close();
+                        auto *dlg = new ImportDialog(s.db);
+                        QString error;
+                        if (!dlg->openFile(path, &error))
+                            std::fprintf(stderr, "vesk_shots: import: %s\n", qPrintable(error));
+                        return dlg;
+                    },
+                    QSize(1000, 640), [](QWidget *w) {
+                        // The column it did not match, left to choose.
+                        if (auto *t = w->findChild<QTableWidget *>(u"grdImportMapping"_s))
+                            t->scrollToBottom();
+                    }});
     list.push_back({u"overview.png"_s, [](Scene &s) -> QWidget * {
                         planScene(s);
                         appState().settings.remindDay = 30;

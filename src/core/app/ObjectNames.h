@@ -327,4 +327,16 @@ inline const QString btnPrintSheet = QStringLiteral("btnPrintSheet");
 inline const QString btnSheetPdf = QStringLiteral("btnSheetPdf");
 inline const QString actPrintList = QStringLiteral("actPrintList");
 inline const QString actListPdf = QStringLiteral("actListPdf");
+// Contract import.
+inline const QString actContImport = QStringLiteral("actContImport");
+inline const QString dlgImport = QStringLiteral("dlgImport");
+inline const QString lblImportFile = QStringLiteral("lblImportFile");
+inline const QString cboImportSheet = QStringLiteral("cboImportSheet");
+inline const QString grdImportMapping = QStringLiteral("grdImportMapping");
+inline const QString grdImportPreview = QStringLiteral("grdImportPreview");
+inline const QString lblImportMissing = QStringLiteral("lblImportMissing");
+inline const QString cboImportExisting = QStringLiteral("cboImportExisting");
+inline const QString chkImportSkipRefused = QStringLiteral("chkImportSkipRefused");
+inline const QString btnImportRun = QStringLiteral("btnImportRun");
+inline const QString dlgImportProgress = QStringLiteral("dlgImportProgress");
 } // namespace ObjectNames

@@ -93,6 +93,7 @@ void MainComposer::buildFileMenu()
     // Printing the contract list follows "导出日历...", the last of our own commands.
     file->addAction(m_lists->contractPrintAction());
     file->addAction(m_lists->contractPdfAction());
+    file->addAction(m_contracts->importAction());
 }
 
 void MainComposer::buildOverviewCommands()
@@ -258,6 +259,8 @@ void MainComposer::wire()
             m_groups->setCurrentListQuery(query);
         });
     connect(m_groups, &GroupTreePanel::contractsMoved, this, [this] { m_lists->refresh(); });
+    // An import may have made groups.
+    connect(m_contracts, &ContractCommands::contractsImported, m_groups, &GroupTreePanel::refresh);
     // The tree's counts follow added, changed and deleted contracts.
     connect(m_contracts, &ContractCommands::contractsChanged, m_groups, &GroupTreePanel::recountShownNodes);
 

@@ -3,7 +3,9 @@
 #include "app/Prompts.h"
 #include "data/Db.h"
 #include "records/ContractStore.h"
+#include "data/DataHelpers.h"
 #include "records/DictionaryDialog.h"
+#include "records/ImportDialog.h"
 #include "records/PaymentCommands.h"
 #include "app/ObjectNames.h"
 #include "views/ContractLists.h"
@@ -42,6 +44,9 @@ ContractCommands::ContractCommands(Db &db, ContractLists &lists, PresetProvider 
     connect(m_delete, &QAction::triggered, this, &ContractCommands::deleteContracts);
     connect(m_menuRefresh, &QAction::triggered, &m_lists, &ContractLists::refresh);
     connect(m_dictionary, &QAction::triggered, this, &ContractCommands::openDictionary);
+    m_import = make(ObjectNames::actContImport, u"导入合同..."_s);
+    m_import->setToolTip(u"从 Excel 工作簿(.xlsx)或 CSV 文件导入合同"_s);
+    connect(m_import, &QAction::triggered, this, &ContractCommands::importContracts);
     connect(m_lists.contractGrid(), &QAbstractItemView::doubleClicked, this, &ContractCommands::editContract);
     ListKeys::bind(m_lists.contractGrid(), m_insert, ListKeys::add());
     ListKeys::bind(m_lists.contractGrid(), m_edit, ListKeys::edit());
@@ -65,6 +70,7 @@ void ContractCommands::applyBookAccess()
     const bool writable = !m_db.isReadOnly();
     m_insert->setEnabled(writable);
     m_delete->setEnabled(writable);
+    m_import->setEnabled(writable);
 }
 
 ContractCommands::~ContractCommands() = default;
@@ -148,4 +154,26 @@ void ContractCommands::openDictionary()
 {
     DictionaryDialog dlg(m_db, m_window);
     dlg.exec();
+}
+
+void ContractCommands::importContracts()
+{
+    if (!m_db.isOpen() || m_db.isReadOnly())
+        return;
+    const QString path = Prompts::current().openFile(u"导入合同"_s, dialogFolder(),
+                                                     u"表格文件|*.xlsx;*.csv|Excel 工作簿|*.xlsx|CSV 文件|*.csv"_s);
+    if (path.isEmpty())
+        return;
+    ImportDialog dlg(m_db, m_window);
+    QString error;
+    if (!dlg.openFile(path, &error)) {
+        Prompts::current().error(error, u"导入合同"_s);
+        return;
+    }
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    m_lists.refresh();
+    emit contractsImported();
+    emit contractsChanged();
+    emit recordsChanged();
 }

@@ -2,7 +2,8 @@
 // The contract commands of the main window ("增加", "编辑", "删除" on the
 // contract toolbar and in the 编辑 menu, a double click on a contract row),
 // the 编辑 menu's "刷新" (F5, the contract list's refresh), the payment
-// commands of the main window's payment tab, and 设置 → "字典设置".
+// commands of the main window's payment tab, 设置 → "字典设置", and
+// 文件 → "导入合同...".
 //
 // A contract saved in the form enters the contract list without a reload;
 // deleted contracts leave it the same way.
@@ -35,6 +36,7 @@ public:
     QAction *deleteAction() const { return m_delete; }       // actContDelete
     QAction *menuRefreshAction() const { return m_menuRefresh; } // 编辑 → 刷新 (F5)
     QAction *dictionaryAction() const { return m_dictionary; }   // 设置 → 字典设置
+    QAction *importAction() const { return m_import; }           // 文件 → 导入合同...
     PaymentCommands *payments() const { return m_payments.get(); }
 
     // Runs while a form is open (tests reach the form through it).
@@ -49,6 +51,8 @@ public slots:
     void editContractById(const QString &contractId);
     void deleteContracts();
     void openDictionary();
+    // Asks for a workbook or CSV file and runs the import dialog on it.
+    void importContracts();
 
 signals:
     // Contracts were added, changed or deleted (the group counts may have changed).
@@ -56,6 +60,8 @@ signals:
     // A form closed, contracts were deleted or payments changed: what the
     // book owes may have changed, saved or not (plans are written at once).
     void recordsChanged();
+    // An import wrote contracts, and maybe groups: the tree is read anew.
+    void contractsImported();
 
 private:
     void runForm(ContractForm &form);
@@ -71,4 +77,5 @@ private:
     QAction *m_delete = nullptr;
     QAction *m_menuRefresh = nullptr;
     QAction *m_dictionary = nullptr;
+    QAction *m_import = nullptr;
 };

@@ -86,8 +86,13 @@ QString ImportSummary::text() const
         counts += u"新建 %1 个分组。"_s.arg(groupsCreated);
     if (dryRun)
         return u"试导入，合同数据库没有改动："_s + counts;
+    // Nothing was added: the counts say what the other rows would have done.
     if (!written)
-        return u"有 %1 行不能导入，没有写入任何合同："_s.arg(refusedRows) + counts;
+        return u"有 %1 行不能导入，没有写入任何合同。其余的行可新增 %2 个合同，更新 %3 个，跳过 %4 个已有合同。"_s
+            .arg(refusedRows)
+            .arg(added)
+            .arg(updated)
+            .arg(skippedExisting);
     return counts;
 }
 

@@ -446,7 +446,7 @@ void TestContractImport::refusedRowWritesNothing()
     QCOMPARE(s.refusedRows, 1);
     QCOMPARE(refusalTexts(s), (QStringList{u"第 3 行“签订日期”：不能识别的日期“2024-13-01”"_s,
                                            u"第 3 行“合同乙方”：必须填写"_s}));
-    QCOMPARE(s.text(), u"有 1 行不能导入，没有写入任何合同：新增 2 个合同，更新 0 个，跳过 0 个已有合同，拒绝 1 行。"_s);
+    QCOMPARE(s.text(), u"有 1 行不能导入，没有写入任何合同。其余的行可新增 2 个合同，更新 0 个，跳过 0 个已有合同。"_s);
     QCOMPARE(contracts(book.db), 0);
 
     ImportOptions skip;

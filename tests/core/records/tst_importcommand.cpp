@@ -69,7 +69,7 @@ void TestImportCommand::command_data()
                              << u"试导入，合同数据库没有改动："_s + added << QString() << 0;
     QTest::newRow("refused row")
         << kOneBad << QStringList() << QString() << 1
-        << u"有 1 行不能导入，没有写入任何合同：新增 2 个合同，更新 0 个，跳过 0 个已有合同，拒绝 1 行。\n"_s
+        << u"有 1 行不能导入，没有写入任何合同。其余的行可新增 2 个合同，更新 0 个，跳过 0 个已有合同。\n"_s
         << u"第 4 行“合同总价”：合同总价不是一个有效的数字：“很多”。请输入数字，例如 1234.56。\n"
            "合同没有导入：有 1 行不能导入。加 --skip-refused 可以跳过这些行，导入其余的行。\n"_s
         << 0;

@@ -103,15 +103,15 @@ const QStringList &bookTableStatements() { return kTables; }
 
 QList<SeedInsert> bookSeedInserts()
 {
-    SeedInsert version{u"INSERT INTO \"DBVer\" (\"VerNumber\") VALUES(?)"_s, {{kBookVersion}}};
+    SeedInsert version{u"INSERT INTO DBVer (VerNumber) VALUES(?)"_s, {{kBookVersion}}};
 
-    SeedInsert dict{u"INSERT INTO \"DICT\" (\"SortName\",\"SortSmName\",\"Content\",\"Taxis\") VALUES(?,?,?,0)"_s, {}};
+    SeedInsert dict{u"INSERT INTO DICT (SortName,SortSmName,Content,Taxis) VALUES(?,?,?,0)"_s, {}};
     for (const DictSeed &row : kDict)
         dict.rows.append(QVariantList{u"合同页面"_s, QString::fromUtf16(row.list), QString::fromUtf16(row.content)});
 
-    SeedInsert view{u"INSERT INTO \"VIEWCFG\" (\"TableName\",\"OldFieldName\",\"DisplayName\",\"DefaultDisplayName\","
-                    "\"FFormat\",\"IsFooter\",\"FKind\",\"IsSeachView\",\"ValueType\",\"DisplayFormat\",\"IsDisplay\","
-                    "\"IsSeach\",\"IsModify\",\"IsHideDisplay\",\"IsHide\",\"SeachTaxis\",\"DisplayWidth\",\"ViewTaxis\") "
+    SeedInsert view{u"INSERT INTO VIEWCFG (TableName,OldFieldName,DisplayName,DefaultDisplayName,"
+                    "FFormat,IsFooter,FKind,IsSeachView,ValueType,DisplayFormat,IsDisplay,"
+                    "IsSeach,IsModify,IsHideDisplay,IsHide,SeachTaxis,DisplayWidth,ViewTaxis) "
                     "VALUES(?,?,?,?,?,?,?,0,?,?,0,0,0,0,0,0,60,0)"_s,
                     {}};
     for (const ViewSeed &row : kView) {

@@ -9,7 +9,7 @@
 // The CREATE statements as SQLite books write them (bracketed names).
 const QStringList &bookTableStatements();
 
-// One INSERT statement (names in double quotes, `?` for each value) and the
+// One INSERT statement (names unquoted, as the stores write them; `?` for each value) and the
 // rows it is run with, in order.
 struct SeedInsert {
     QString sql;

@@ -59,14 +59,31 @@ QStringList userTables(Book &book)
     return names;
 }
 
-// The nine tables first, then our own tables of the book.
+// The nine tables first, then our own tables of the book (a server holds
+// them under folded names).
 QStringList tablesToCopy(const QStringList &present)
 {
     QStringList tables = bookTableNames();
     for (const QString &t : present)
-        if (t.startsWith(u"Vesk"_s) && !tables.contains(t, Qt::CaseInsensitive))
+        if (t.startsWith(u"Vesk"_s, Qt::CaseInsensitive) && !tables.contains(t, Qt::CaseInsensitive))
             tables << t;
     return tables;
+}
+
+// The table's name as the book's catalog spells it. A file book finds a name
+// in any case; on a server the folded name comes first (what the stores'
+// unquoted names mean), then one in other letter case (made quoted), then
+// the folded name for a table still to be made.
+QString nameIn(Book &book, const QString &table)
+{
+    if (book.file)
+        return table;
+    const QString folded = serverName(table);
+    const QVariant found = book.server->scalar(
+        u"SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND lower(tablename) = ? "
+        "ORDER BY tablename = ? DESC, tablename LIMIT 1"_s,
+        {folded, folded});
+    return found.isValid() ? found.toString() : folded;
 }
 
 // A declared type as one of a few fixed names, by SQLite's affinity rules:
@@ -111,16 +128,18 @@ QList<Column> columnsOf(Book &book, const QString &table)
     return cols;
 }
 
-// Makes one of our own tables in the target with the source's columns.
+// Makes one of our own tables in the target with the source's columns; on a
+// server under folded names, which the stores' statements reach unquoted.
 void createTable(Book &target, const QString &table, const QList<Column> &cols)
 {
+    const auto name = [&target](const QString &n) { return quoted(target.server ? serverName(n) : n); };
     QStringList keys;
     for (const Column &c : cols)
         if (c.key)
-            keys << quoted(c.name);
+            keys << name(c.name);
     QStringList parts;
     for (const Column &c : cols) {
-        QString part = quoted(c.name) + u' ' + c.type;
+        QString part = name(c.name) + u' ' + c.type;
         if (c.key && keys.size() == 1)
             part += c.type == u"INTEGER"_s ? u" PRIMARY KEY AUTOINCREMENT"_s : u" PRIMARY KEY"_s;
         if (c.notNull)
@@ -129,7 +148,7 @@ void createTable(Book &target, const QString &table, const QList<Column> &cols)
     }
     if (keys.size() > 1)
         parts << u"PRIMARY KEY (%1)"_s.arg(keys.join(u','));
-    const QString sql = u"CREATE TABLE %1 (%2)"_s.arg(quoted(table), parts.join(u", "_s));
+    const QString sql = u"CREATE TABLE %1 (%2)"_s.arg(name(table), parts.join(u", "_s));
     if (target.file)
         target.file->exec(sql);
     else
@@ -138,7 +157,7 @@ void createTable(Book &target, const QString &table, const QList<Column> &cols)
 
 qint64 countRows(Book &book, const QString &table)
 {
-    return scalarOf(book, u"SELECT count(*) FROM "_s + quoted(table)).toLongLong();
+    return scalarOf(book, u"SELECT count(*) FROM "_s + quoted(nameIn(book, table))).toLongLong();
 }
 
 // Every row of the columns, `batch` rows at a time from a server.
@@ -169,12 +188,16 @@ void forEachRow(
 
 void copyTable(Book &source, Book &target, const QString &table)
 {
-    const QList<Column> from = columnsOf(source, table);
-    QList<Column> to = columnsOf(target, table);
+    const QString sourceTable = nameIn(source, table);
+    const QList<Column> from = columnsOf(source, sourceTable);
+    QList<Column> to = columnsOf(target, nameIn(target, table));
     if (to.isEmpty()) {
         createTable(target, table, from);
-        to = from;
+        to = columnsOf(target, nameIn(target, table));
     }
+    const QString targetTable = quoted(nameIn(target, table));
+    // Each side's columns as its catalog spells them.
+    QStringList sourceNames;
     QStringList names;
     QStringList marks;
     for (const Column &c : from) {
@@ -182,10 +205,11 @@ void copyTable(Book &source, Book &target, const QString &table)
             to.cbegin(), to.cend(), [&c](const Column &t) { return t.name.compare(c.name, Qt::CaseInsensitive) == 0; });
         if (it == to.cend())
             throw DbError(u"目标账本的表“%1”没有列“%2”，复制会丢失数据。"_s.arg(table, c.name), 0);
+        sourceNames << quoted(c.name);
         names << quoted(it->name);
         marks << u"?"_s;
     }
-    const QString select = u"SELECT %1 FROM %2"_s.arg(names.join(u','), quoted(table));
+    const QString select = u"SELECT %1 FROM %2"_s.arg(sourceNames.join(u','), quoted(sourceTable));
     const int width = int(names.size());
     // Rows with files are read and written a few at a time: memory holds
     // only those. Others go in batches well below the server's limit of
@@ -194,7 +218,7 @@ void copyTable(Book &source, Book &target, const QString &table)
     const int batch = files ? 8 : std::max(1, 20000 / std::max(width, 1));
     if (target.file) {
         Stmt st(
-            *target.file, u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(quoted(table), names.join(u','), marks.join(u',')));
+            *target.file, u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(targetTable, names.join(u','), marks.join(u',')));
         forEachRow(source, select, width, batch, [&st](const QVariantList &row) {
             st.reset();
             st.bindAll(row);
@@ -209,7 +233,7 @@ void copyTable(Book &source, Book &target, const QString &table)
             if (pendingRows == 0)
                 return;
             target.server->exec(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(
-                                    quoted(table), names.join(u','), QStringList(pendingRows, group).join(u',')),
+                                    targetTable, names.join(u','), QStringList(pendingRows, group).join(u',')),
                 pending);
             pending.clear();
             pendingRows = 0;
@@ -224,8 +248,10 @@ void copyTable(Book &source, Book &target, const QString &table)
 }
 
 // Identity columns continue after the copied IDs.
-void resetIdentities(PgConnection &conn, const QString &table)
+void resetIdentities(Book &target, const QString &name)
 {
+    PgConnection &conn = *target.server;
+    const QString table = nameIn(target, name);
     const PgRows ids = conn.query(u"SELECT column_name FROM information_schema.columns WHERE table_schema = "
                                   "current_schema() AND table_name = ? AND is_identity = 'YES'"_s,
         {table});
@@ -243,7 +269,7 @@ void copyRows(Book &source, Book &target, const QStringList &tables)
     // Our tables made by the schema code hold seed rows; the source's replace them.
     for (const QString &t : bookTableNames())
         target.file ? target.file->exec(u"DELETE FROM "_s + quoted(t))
-                    : target.server->exec(u"DELETE FROM "_s + quoted(t));
+                    : target.server->exec(u"DELETE FROM "_s + quoted(nameIn(target, t)));
     for (const QString &t : tables) {
         try {
             copyTable(source, target, t);
@@ -251,7 +277,7 @@ void copyRows(Book &source, Book &target, const QStringList &tables)
             throw DbError(u"复制表“%1”时出错：%2"_s.arg(t, e.message()), e.code());
         }
         if (target.server)
-            resetIdentities(*target.server, t);
+            resetIdentities(target, t);
     }
     for (const QString &t : tables) {
         const qint64 from = countRows(source, t);

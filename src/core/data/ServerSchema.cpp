@@ -46,10 +46,11 @@ const QString kFunctions[] = {
     "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
 };
 
+// Written as the stores write names: unquoted, folded by the server.
 const QString kIndexes[] = {
-    u"CREATE INDEX IF NOT EXISTS \"idxTradeContID\" ON \"Trade\" (\"ContID\")"_s,
-    u"CREATE INDEX IF NOT EXISTS \"idxAttachmentContID\" ON \"Attachment\" (\"ContID\")"_s,
-    u"CREATE INDEX IF NOT EXISTS \"idxClassRecordCID\" ON \"ClassRecord\" (\"CID\")"_s,
+    u"CREATE INDEX IF NOT EXISTS idxTradeContID ON Trade (ContID)"_s,
+    u"CREATE INDEX IF NOT EXISTS idxAttachmentContID ON Attachment (ContID)"_s,
+    u"CREATE INDEX IF NOT EXISTS idxClassRecordCID ON ClassRecord (CID)"_s,
 };
 
 struct TypeRule {
@@ -82,6 +83,16 @@ QString translateTypes(QString bare)
 
 } // namespace
 
+QString serverName(const QString &name)
+{
+    // The server folds only ASCII letters of an unquoted UTF-8 name.
+    QString out = name;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return out;
+}
+
 QString serverDialect(const QString &createSql)
 {
     QString out;
@@ -100,7 +111,7 @@ QString serverDialect(const QString &createSql)
         const qsizetype stop = end < 0 ? n : end;
         const QStringView inner = QStringView(createSql).mid(i + 1, stop - i - 1);
         if (c == u'[')
-            out += u'"' + inner.toString().replace(u'"', u"\"\""_s) + u'"';
+            out += u'"' + serverName(inner.toString()).replace(u'"', u"\"\""_s) + u'"';
         else
             out += c + inner.toString() + close;
         i = stop;

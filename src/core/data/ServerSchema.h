@@ -15,7 +15,12 @@ void createServerSchema(PgConnection &conn);
 // Creates (or replaces) only the SQL functions. Throws DbError.
 void createServerFunctions(PgConnection &conn);
 
-// A CREATE TABLE statement of a file book in the server's dialect: [name]
-// becomes "name" and the declared types their server types; quoted names
-// and strings are left as written.
+// A CREATE TABLE statement of a file book in the server's dialect: [Name]
+// becomes "name" (the name an unquoted Name means on the server, so the
+// stores' statements find it as written) and the declared types their
+// server types; quoted names and strings are left as written.
 QString serverDialect(const QString &createSql);
+
+// A name as the server folds it when written unquoted: ASCII letters in
+// lower case.
+QString serverName(const QString &name);

@@ -29,9 +29,10 @@ Rows fileRows(Db &db, const QString &table)
     return rows;
 }
 
+// Unquoted, as the stores name tables.
 Rows serverRows(PgConnection &conn, const QString &table)
 {
-    return conn.query(u"SELECT * FROM \"%1\" ORDER BY 1"_s.arg(table)).rows;
+    return conn.query(u"SELECT * FROM %1 ORDER BY 1"_s.arg(table)).rows;
 }
 
 QStringList fileColumns(Db &db, const QString &table)
@@ -266,14 +267,36 @@ void TestServerBook::schemaMatchesFileBook()
                                             "ORDER BY tablename"_s)
                                      .rows)
         tables << r.first().toString();
+    // Names as the server folds the stores' unquoted names.
     QStringList expected = bookTableNames();
+    for (QString &t : expected)
+        t = t.toLower();
     expected.sort();
     QCOMPARE(tables, expected);
+    QStringList names = bookTableNames();
     for (const QString &t : bookTableNames()) {
-        const PgRows rows = conn.query(u"SELECT * FROM \"%1\" ORDER BY 1"_s.arg(t));
-        QCOMPARE(rows.columns, fileColumns(book.db, t));
+        const PgRows rows = conn.query(u"SELECT * FROM %1 ORDER BY 1"_s.arg(t));
+        QStringList columns = fileColumns(book.db, t);
+        names += columns;
+        for (QString &c : columns)
+            c = c.toLower();
+        QCOMPARE(rows.columns, columns);
         QCOMPARE(rows.rows, fileRows(book.db, t));
     }
+    // No name of the book is a word the server keeps for itself, so none
+    // needs quoting in a statement.
+    QStringList lowered;
+    for (const QString &n : names)
+        lowered << n.toLower();
+    QStringList keywords;
+    for (const QVariantList &r : conn.query(u"SELECT word FROM pg_get_keywords() WHERE catcode <> 'U' AND word = ANY "
+                                            "(string_to_array(?, ','))"_s,
+                                     {lowered.join(u',')})
+                                     .rows)
+        keywords << r.first().toString();
+    QCOMPARE(keywords, QStringList());
+    QVERIFY(conn.scalar(u"SELECT count(*) FROM pg_get_keywords() WHERE word IN ('check', 'user', 'order')"_s).toInt()
+        == 3);
     // Only the types a file book's values come back as.
     QStringList types;
     for (const QVariantList &r : conn.query(u"SELECT DISTINCT data_type FROM information_schema.columns WHERE "
@@ -286,8 +309,8 @@ void TestServerBook::schemaMatchesFileBook()
         conn.scalar(u"SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname LIKE 'idx%'"_s)
             .toInt(),
         3);
-    conn.exec(u"INSERT INTO \"DICT\" (\"Content\") VALUES (?)"_s, {u"新"_s});
-    QCOMPARE(conn.scalar(u"SELECT max(\"ID\") FROM \"DICT\""_s), book.db.scalar(u"SELECT max(ID) + 1 FROM DICT"_s));
+    conn.exec(u"INSERT INTO DICT (Content) VALUES (?)"_s, {u"新"_s});
+    QCOMPARE(conn.scalar(u"SELECT max(ID) FROM DICT"_s), book.db.scalar(u"SELECT max(ID) + 1 FROM DICT"_s));
 }
 
 void TestServerBook::functionsAnswerAsSqlite_data()
@@ -360,19 +383,30 @@ void TestServerBook::copyFileToServerAndBack()
     for (const QString &t : copiedTables())
         QCOMPARE(serverRows(conn, t), fileRows(book.db, t));
     // New rows continue after the copied IDs.
-    conn.exec(u"INSERT INTO \"Trade\" (\"ContID\") VALUES ('x')"_s);
-    QCOMPARE(conn.scalar(u"SELECT max(\"ID\") FROM \"Trade\""_s).toLongLong(), 41);
+    conn.exec(u"INSERT INTO Trade (ContID) VALUES ('x')"_s);
+    QCOMPARE(conn.scalar(u"SELECT max(ID) FROM Trade"_s).toLongLong(), 41);
+    conn.exec(u"INSERT INTO VeskPayPlan (ContID) VALUES ('x')"_s);
+    QCOMPARE(conn.scalar(u"SELECT max(ID) FROM VeskPayPlan"_s).toLongLong(), 2);
+    conn.exec(u"DELETE FROM VeskPayPlan WHERE ContID = 'x'"_s);
 
     const QString back = book.filePath(u"back.vsk"_s);
-    conn.exec(u"DELETE FROM \"Trade\" WHERE \"ContID\" = 'x'"_s);
+    conn.exec(u"DELETE FROM Trade WHERE ContID = 'x'"_s);
     const Run down = copyBook({server.uri(), back});
     QVERIFY2(down.code == 0, qPrintable(down.err));
     Db copy;
     copy.open(back, Db::Mode::ReadOnly);
+    // The nine tables get their names from the file's schema code; a table
+    // of ours comes back under the server's folded names, which a file book
+    // finds in any case.
     for (const QString &t : copiedTables()) {
-        QCOMPARE(fileColumns(copy, t), fileColumns(book.db, t));
+        QStringList columns = fileColumns(book.db, t);
+        if (t.startsWith(u"Vesk"_s))
+            for (QString &c : columns)
+                c = c.toLower();
+        QCOMPARE(fileColumns(copy, t), columns);
         QCOMPARE(fileRows(copy, t), fileRows(book.db, t));
     }
+    QCOMPARE(copy.scalar(u"SELECT name FROM sqlite_master WHERE name LIKE 'contract'"_s).toString(), u"Contract"_s);
     QCOMPARE(copy.scalar(u"SELECT typeof(AttAttach) FROM Attachment"_s).toString(), u"blob"_s);
     QCOMPARE(QDir(book.dir()).entryList(QDir::Files | QDir::Hidden).filter(u".tmp"_s), QStringList());
 }
@@ -387,9 +421,9 @@ void TestServerBook::olderBookArrivesAsUtf8()
     const Run r = copyBook({book.path, server.uri()});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     PgConnection conn = server.connect();
-    QCOMPARE(conn.query(u"SELECT \"ContName\", \"ContAName\" FROM \"Contract\" WHERE \"ID\" = ?"_s, {id}).rows,
+    QCOMPARE(conn.query(u"SELECT ContName, ContAName FROM Contract WHERE ID = ?"_s, {id}).rows,
         (Rows{{u"旧合同"_s, u"甲方公司"_s}}));
-    QCOMPARE(conn.scalar(u"SELECT count(*) FROM \"DICT\" WHERE \"Content\" = ?"_s, {u"人民币"_s}).toInt(), 1);
+    QCOMPARE(conn.scalar(u"SELECT count(*) FROM DICT WHERE Content = ?"_s, {u"人民币"_s}).toInt(), 1);
 }
 
 void TestServerBook::refusesBookInTarget()

@@ -46,7 +46,8 @@ ListQuery GroupFilter::dueCondition(int level, int days, const QDate &today, con
 
 ListQuery GroupFilter::countOf(const ListQuery &list)
 {
-    return {u"SELECT count(*) FROM ("_s + list.sql + u')', list.values};
+    // A server wants a name for the subquery.
+    return {u"SELECT count(*) FROM ("_s + list.sql + u") AS listed"_s, list.values};
 }
 
 ListQuery GroupFilter::dueContracts(int level, int days, const QDate &today)

@@ -26,7 +26,9 @@ ListQuery openInstallments(int level, const QString &from, const QString &to)
             "SELECT C.ID, C.ContNumber, C.ContName, C.ContType, P.PlanDate, P.due, "
             "  P.due - max(0, min(P.due, ifnull(paid.p, 0) - ifnull(P.before, 0))) AS remaining "
             "FROM plan AS P JOIN Contract AS C ON C.ID = P.ContID LEFT JOIN paid ON paid.ContID = P.ContID "
-            "WHERE (C.RangeEdit < ?) AND (P.PlanDate >= ?) AND (P.PlanDate < ?) AND (remaining >= 0.005) "
+            "WHERE (C.RangeEdit < ?) AND (P.PlanDate >= ?) AND (P.PlanDate < ?) "
+            // Spelled out again: a server's WHERE sees no names of the select list.
+            "AND (P.due - max(0, min(P.due, ifnull(paid.p, 0) - ifnull(P.before, 0))) >= 0.005) "
             "ORDER BY P.PlanDate, P.ID"_s,
             {level, from, to}};
 }

@@ -2,7 +2,9 @@
 
 #include "data/Db.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -33,8 +35,21 @@ QString serverMessage(const char *text) { return QString::fromUtf8(text).trimmed
 // Notices ("already exists, skipping") are not for the user's terminal.
 void ignoreNotice(void *, const char *) { }
 
-double floatValue(const QByteArray &text)
+// Read in place: a list's hundred thousand rows hold millions of numbers.
+qint64 integerValue(const char *p, int len)
 {
+    qint64 v = 0;
+    const auto [end, ec] = std::from_chars(p, p + len, v);
+    return ec == std::errc() && end == p + len ? v : QByteArray(p, len).toLongLong();
+}
+
+double floatValue(const char *p, int len)
+{
+    double v = 0;
+    const auto [end, ec] = std::from_chars(p, p + len, v);
+    if (ec == std::errc() && end == p + len)
+        return v;
+    const QByteArray text(p, len);
     if (text == "NaN")
         return qQNaN();
     if (text == "Infinity")
@@ -44,24 +59,24 @@ double floatValue(const QByteArray &text)
     return text.toDouble();
 }
 
-QVariant cellValue(const PGresult *res, int row, int col)
+QVariant cellValue(const PGresult *res, int row, int col, Oid type)
 {
     if (PQgetisnull(res, row, col))
         return {};
     const char *p = PQgetvalue(res, row, col);
     const int len = PQgetlength(res, row, col);
-    switch (PQftype(res, col)) {
+    switch (type) {
     case kBoolOid:
         return QVariant(p[0] == 't');
     case kInt2Oid:
     case kInt4Oid:
     case kInt8Oid:
     case kOidOid:
-        return QVariant(QByteArray(p, len).toLongLong());
+        return QVariant(integerValue(p, len));
     case kFloat4Oid:
     case kFloat8Oid:
     case kNumericOid:
-        return QVariant(floatValue(QByteArray(p, len)));
+        return QVariant(floatValue(p, len));
     case kByteaOid: {
         size_t n = 0;
         unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &n);
@@ -181,16 +196,19 @@ PgRows PgConnection::run(const QString &sql, const QVariantList &values)
     m_changes = QByteArray(PQcmdTuples(res.get())).toLongLong();
     PgRows rows;
     const int cols = PQnfields(res.get());
-    for (int c = 0; c < cols; ++c)
+    std::vector<Oid> columnTypes(size_t(std::max(cols, 0)));
+    for (int c = 0; c < cols; ++c) {
         rows.columns << QString::fromUtf8(PQfname(res.get(), c));
+        columnTypes[size_t(c)] = PQftype(res.get(), c);
+    }
     const int rowCount = PQntuples(res.get());
     rows.rows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
         QVariantList row;
         row.reserve(cols);
         for (int c = 0; c < cols; ++c)
-            row << cellValue(res.get(), r, c);
-        rows.rows << row;
+            row.emplaceBack(cellValue(res.get(), r, c, columnTypes[size_t(c)]));
+        rows.rows.emplaceBack(std::move(row));
     }
     return rows;
 }

@@ -2,7 +2,9 @@
 // A workbook (.xlsx) for the import, read with minizip: the sheet names,
 // the 1904 flag, the shared strings and which cell styles show dates are
 // read on open; a sheet is then inflated in chunks and parsed as it
-// comes, so a large sheet is never held whole.
+// comes, so a large sheet is never held whole. The sheets go through expat,
+// which tokenizes a large sheet a few times faster than QXmlStreamReader;
+// the small parts stay with QXmlStreamReader.
 //
 // Thread-safety: one thread at a time.
 
@@ -10,10 +12,12 @@
 
 #include <QByteArray>
 #include <QXmlStreamReader>
+#include <deque>
+#include <memory>
 
 class XlsxTable : public ImportTable {
 public:
-    XlsxTable() = default;
+    XlsxTable();
     ~XlsxTable() override;
     XlsxTable(const XlsxTable &) = delete;
     XlsxTable &operator=(const XlsxTable &) = delete;
@@ -39,11 +43,14 @@ private:
         QString name;
         QString entry;
     };
+    struct SheetParse;
+    void feedSheet();
     bool openEntry(const QString &entry, QString *error);
     void closeEntry();
     QXmlStreamReader::TokenType pull();
     QString failure(const QString &detail) const;
     QString xmlFailure();
+    QString xmlFailure(qint64 line, const QString &detail);
     bool readWorkbook(QString *error);
     bool readSharedStrings(const QString &entry, QString *error);
     bool readStyles(const QString &entry, QString *error);
@@ -63,6 +70,5 @@ private:
     QByteArray m_chunk;
     qint64 m_done = 0;
     qint64 m_total = 0;
-    int m_lastRow = 0;
-    int m_width = 0; // the widest row so far
+    std::unique_ptr<SheetParse> m_sheet; // while a sheet is read
 };

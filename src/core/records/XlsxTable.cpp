@@ -44,6 +44,13 @@ int columnOfReference(const char *ref)
     return letters == 0 ? -1 : col - 1;
 }
 
+// An element or attribute name without its prefix, as a writer may choose any.
+const char *localName(const char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
 // A relationship target beside xl/workbook.xml as an archive path.
 QString entryOfTarget(const QString &target)
 {
@@ -61,7 +68,6 @@ QString numberText(double value)
 } // namespace
 
 // The rows of a sheet as expat hands over its elements, chunk by chunk.
-// Names are compared without their prefix, as a writer may choose any.
 struct XlsxTable::SheetParse {
     enum class Type { Number, Shared, Inline, Text, Boolean };
 
@@ -77,12 +83,6 @@ struct XlsxTable::SheetParse {
     SheetParse(const SheetParse &) = delete;
     SheetParse &operator=(const SheetParse &) = delete;
 
-    static const char *localName(const char *name)
-    {
-        const char *colon = std::strchr(name, ':');
-        return colon ? colon + 1 : name;
-    }
-    static bool is(const char *name, const char *local) { return std::strcmp(localName(name), local) == 0; }
 
     static void startElement(void *data, const XML_Char *name, const XML_Char **attrs)
     {
@@ -121,7 +121,7 @@ struct XlsxTable::SheetParse {
         } else if (std::strcmp(local, "row") == 0) {
             QByteArrayView r;
             for (const XML_Char **a = attrs; *a; a += 2)
-                if (is(a[0], "r"))
+                if (std::strcmp(localName(a[0]), "r") == 0)
                     r = QByteArrayView(a[1]);
             p.current.number = r.isEmpty() ? p.lastRow + 1 : r.toInt();
             p.lastRow = p.current.number;
@@ -384,39 +384,56 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
     QString ignored;
     if (!openEntry(entry, &ignored))
         return true; // a workbook of inline strings has none
-    QString text;
-    bool inText = false;
-    int phonetic = 0;
-    for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
-        switch (t) {
-        case QXmlStreamReader::Invalid:
-            *error = xmlFailure();
-            return false;
-        case QXmlStreamReader::StartElement:
-            if (m_xml.name() == u"si")
-                text.clear();
-            else if (m_xml.name() == u"t")
-                inText = phonetic == 0;
-            else if (m_xml.name() == u"rPh")
-                ++phonetic;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (m_xml.name() == u"si")
-                m_shared.append(text);
-            else if (m_xml.name() == u"t")
-                inText = false;
-            else if (m_xml.name() == u"rPh")
-                --phonetic;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inText)
-                text.append(m_xml.text());
-            break;
-        default:
-            break;
+    // Excel keeps every text of a sheet here: as large as a sheet, and read with expat too.
+    struct Strings {
+        QStringList &list;
+        QByteArray text; // UTF-8
+        bool inText = false;
+        int phonetic = 0;
+
+        static void start(void *data, const XML_Char *name, const XML_Char **)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            const char *local = localName(name);
+            if (std::strcmp(local, "si") == 0)
+                p.text.clear();
+            else if (std::strcmp(local, "t") == 0)
+                p.inText = p.phonetic == 0;
+            else if (std::strcmp(local, "rPh") == 0)
+                ++p.phonetic;
         }
+        static void end(void *data, const XML_Char *name)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            const char *local = localName(name);
+            if (std::strcmp(local, "si") == 0)
+                p.list.append(QString::fromUtf8(p.text));
+            else if (std::strcmp(local, "t") == 0)
+                p.inText = false;
+            else if (std::strcmp(local, "rPh") == 0)
+                --p.phonetic;
+        }
+        static void characters(void *data, const XML_Char *s, int len)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            if (p.inText)
+                p.text.append(s, len);
+        }
+    } strings{m_shared, QByteArray(), false, 0};
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                              &XML_ParserFree);
+    if (!parser)
+        throw std::bad_alloc();
+    XML_SetUserData(parser.get(), &strings);
+    XML_SetElementHandler(parser.get(), &Strings::start, &Strings::end);
+    XML_SetCharacterDataHandler(parser.get(), &Strings::characters);
+    QString failed;
+    while (feed(parser.get(), &failed)) {
     }
-    return true;
+    if (failed.isEmpty())
+        return true;
+    *error = failed;
+    return false;
 }
 
 bool XlsxTable::readStyles(const QString &entry, QString *error)
@@ -516,30 +533,35 @@ bool XlsxTable::next(Row *row, QString *error)
 
 void XlsxTable::feedSheet()
 {
-    SheetParse &sheet = *m_sheet;
+    if (!feed(m_sheet->parser, &m_sheet->error))
+        m_sheet->finished = true;
+}
+
+bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+{
     const int n = m_entryOpen ? unzReadCurrentFile(m_zip, m_chunk.data(), kChunk) : -1;
     if (n < 0) {
         m_zipBroken = true;
         closeEntry();
-        sheet.error = xmlFailure(0, QString());
-        return;
+        *error = xmlFailure(0, QString());
+        return false;
     }
     if (n == 0) {
         // A checksum that does not match is found only at the end.
         m_entryOpen = false;
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) {
             m_zipBroken = true;
-            sheet.error = xmlFailure(0, QString());
-            return;
+            *error = xmlFailure(0, QString());
+            return false;
         }
     }
     m_done += n;
-    if (XML_Parse(sheet.parser, m_chunk.constData(), n, n == 0) == XML_STATUS_ERROR) {
-        sheet.error = xmlFailure(qint64(XML_GetCurrentLineNumber(sheet.parser)),
-                                 QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(sheet.parser))));
-        return;
+    if (XML_Parse(parser, m_chunk.constData(), n, n == 0) == XML_STATUS_ERROR) {
+        *error = xmlFailure(qint64(XML_GetCurrentLineNumber(parser)),
+                            QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))));
+        return false;
     }
-    sheet.finished = n == 0;
+    return n > 0;
 }
 
 QDate XlsxTable::dateOf(double serial) const

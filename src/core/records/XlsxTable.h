@@ -2,9 +2,9 @@
 // A workbook (.xlsx) for the import, read with minizip: the sheet names,
 // the 1904 flag, the shared strings and which cell styles show dates are
 // read on open; a sheet is then inflated in chunks and parsed as it
-// comes, so a large sheet is never held whole. The sheets go through expat,
-// which tokenizes a large sheet a few times faster than QXmlStreamReader;
-// the small parts stay with QXmlStreamReader.
+// comes, so a large sheet is never held whole. The sheets and the shared
+// strings go through expat, which tokenizes them a few times faster than
+// QXmlStreamReader; the small parts stay with QXmlStreamReader.
 //
 // Thread-safety: one thread at a time.
 
@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 #include <deque>
 #include <memory>
+
+struct XML_ParserStruct;
 
 class XlsxTable : public ImportTable {
 public:
@@ -45,6 +47,9 @@ private:
     };
     struct SheetParse;
     void feedSheet();
+    // Inflates the next chunk of the open entry into the parser; false at
+    // the end of the entry, with `error` set when it could not be read.
+    bool feed(XML_ParserStruct *parser, QString *error);
     bool openEntry(const QString &entry, QString *error);
     void closeEntry();
     QXmlStreamReader::TokenType pull();

@@ -324,12 +324,10 @@ struct ContractImport::Pass {
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
         st.reset();
-        const QVariantList values = ContractStore::formValues(r);
         // INSERT takes the ID first, UPDATE last.
         const int first = out.action == Action::Add ? 2 : 1;
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(first + i, values.at(i));
-        st.bind(out.action == Action::Add ? 1 : int(values.size()) + 1, r.id);
+        const int bound = ContractStore::bindFormValues(st, first, r);
+        st.bind(out.action == Action::Add ? 1 : bound + 1, r.id);
         st.exec();
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).insert(r.id, *out.groups);

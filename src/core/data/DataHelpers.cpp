@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QUuid>
 
 bool execStatement(Db &db, const QString &sql, const QVariantList &values)
@@ -28,7 +29,18 @@ bool execStatement(Db &db, const QString &sql, const QVariantList &values)
     }
 }
 
-QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newRecordId()
+{
+    // A random (version 4) UUID as QUuid::createUuid() makes one, but from the
+    // global generator: createUuid() asks the system for every one, which an
+    // import of many thousand contracts feels.
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char *>(words), sizeof words);
+    bytes[6] = char((bytes.at(6) & 0x0F) | 0x40);
+    bytes[8] = char((bytes.at(8) & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString fileBaseName(const QString &fileName)
 {

@@ -55,16 +55,28 @@ void GroupAssignment::writeLinks(Db &db, const QString &contractId, const QList<
 
 void GroupAssignment::writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds)
 {
+    QHash<QString, QList<int>> groupsOfContract;
+    for (const QString &cid : contractIds)
+        groupsOfContract.insert(cid, groupIds);
+    writeLinks(db, groupsOfContract);
+}
+
+void GroupAssignment::writeLinks(Db &db, const QHash<QString, QList<int>> &groupsOfContract, bool replace)
+{
+    if (groupsOfContract.isEmpty())
+        return;
     Stmt del(db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);
     Stmt ins(db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
-    for (const QString &cid : contractIds) {
-        del.reset();
-        del.bind(1, cid);
-        del.exec();
-        for (int id : groupIds) {
+    for (auto it = groupsOfContract.cbegin(); it != groupsOfContract.cend(); ++it) {
+        if (replace) {
+            del.reset();
+            del.bind(1, it.key());
+            del.exec();
+        }
+        for (int id : it.value()) {
             ins.reset();
             ins.bind(1, id);
-            ins.bind(2, cid);
+            ins.bind(2, it.key());
             ins.exec();
         }
     }

@@ -5,6 +5,7 @@
 //
 // Thread-safety: the thread of the Db.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ public:
     static void writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
     // Each of the contracts linked to exactly `groupIds`.
     static void writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds);
+    // Each contract linked to exactly its groups; the statements are made
+    // once. `replace` false for contracts that have no links yet.
+    static void writeLinks(Db &db, const QHash<QString, QList<int>> &groupsOfContract, bool replace = true);
     // Captions joined by "/".
     static QString groupText(const QStringList &captions);
 };

@@ -38,10 +38,21 @@ int GroupStore::addGroup(Db &db, int pid, const QString &caption)
     return id;
 }
 
-int GroupStore::insertGroup(Db &db, int pid, const QString &caption)
+int GroupStore::insertGroup(Db &db, int pid, const QString &caption) { return Inserter(db).insert(pid, caption); }
+
+GroupStore::Inserter::Inserter(Db &db)
+    : m_insert(db, u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s),
+      m_next(allocateId(db))
 {
-    const int id = allocateId(db);
-    db.exec(u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s, {id, id, pid, caption});
+}
+
+int GroupStore::Inserter::insert(int pid, const QString &caption)
+{
+    const int id = m_next;
+    m_insert.reset();
+    m_insert.bind(1, id).bind(2, id).bind(3, pid).bind(4, caption);
+    m_insert.exec();
+    ++m_next;
     return id;
 }
 

@@ -4,10 +4,10 @@
 //
 // Thread-safety: the thread of the Db.
 
+#include "data/Db.h"
+
 #include <QString>
 #include <QStringList>
-
-class Db;
 
 class GroupStore {
 public:
@@ -18,6 +18,17 @@ public:
     // The same without a transaction or a check of the parent, for callers
     // that add groups with other rows in a transaction of their own.
     static int insertGroup(Db &db, int pid, const QString &caption);
+    // Many groups inserted in one transaction of the caller's, as insertGroup()
+    // does: one statement, the identifiers counted on from the first free one.
+    class Inserter {
+    public:
+        explicit Inserter(Db &db);
+        int insert(int pid, const QString &caption);
+
+    private:
+        Stmt m_insert;
+        int m_next;
+    };
     // Throws RowGoneError when one of the groups has no row (0, "合同分类", always exists).
     // Writes that depend on a group call this inside their transaction.
     static void requireGroups(Db &db, const QList<int> &ids);

@@ -205,7 +205,9 @@ struct ContractImport::Pass {
         }
         for (; i < names.size(); ++i) {
             // Checking only: a number of our own stands for the group to come.
-            const int id = write ? GroupStore::insertGroup(db, pid, names.at(i)) : --plannedGroup;
+            if (write && !groupInserter)
+                groupInserter.emplace(db);
+            const int id = write ? groupInserter->insert(pid, names.at(i)) : --plannedGroup;
             addKnownGroup(id, pid, names.at(i));
             ++groupsCreated;
             pid = id;
@@ -243,13 +245,14 @@ struct ContractImport::Pass {
         for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it) {
             const int f = it.key();
             const ImportTable::Cell *cell = cellOf(row, f);
-            const bool empty = !cell || cell->text.trimmed().isEmpty();
+            const QString trimmed = cell ? cell->text.trimmed() : QString();
+            const bool empty = trimmed.isEmpty();
             // A new row keeps what the form gives a new contract.
             if (empty && isNew)
                 continue;
             const ImportField &field = fields.at(f);
             if (QString ContractRecord::*text = textMembers.at(f)) {
-                QString value = empty ? QString() : cell->text.trimmed();
+                QString value = trimmed;
                 if (!empty && cell->isDate)
                     value = dateText(table.dateOf(cell->number));
                 out.record.*text = value;
@@ -275,7 +278,7 @@ struct ContractImport::Pass {
                     else
                         d = dateOfText(cell->text);
                     if (!d.isValid()) {
-                        refuse(out, row.number, f, u"不能识别的日期“%1”"_s.arg(cell->text.trimmed()));
+                        refuse(out, row.number, f, u"不能识别的日期“%1”"_s.arg(trimmed));
                         refusedFields << f;
                     }
                 }
@@ -326,27 +329,21 @@ struct ContractImport::Pass {
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
         st.reset();
-        const QVariantList values = ContractStore::formValues(r);
         // INSERT takes the ID first, UPDATE last.
         const int first = out.action == Action::Add ? 2 : 1;
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(first + i, values.at(i));
-        st.bind(out.action == Action::Add ? 1 : int(values.size()) + 1, r.id);
+        const int bound = ContractStore::bindFormValues(st, first, r);
+        st.bind(out.action == Action::Add ? 1 : bound + 1, r.id);
         st.exec();
         if (out.groups)
-            links.insert(r.id, *out.groups);
+            (out.action == Action::Add ? newLinks : links).insert(r.id, *out.groups);
         if (keepWritten)
             written << r;
     }
 
-    // The group links, each set of groups written for all its contracts at once.
     void writeLinks()
     {
-        QHash<QList<int>, QStringList> byGroups;
-        for (auto it = links.cbegin(); it != links.cend(); ++it)
-            byGroups[it.value()] << it.key();
-        for (auto it = byGroups.cbegin(); it != byGroups.cend(); ++it)
-            GroupAssignment::writeLinks(db, it.value(), it.key());
+        GroupAssignment::writeLinks(db, links);
+        GroupAssignment::writeLinks(db, newLinks, false);
     }
 
     Db &db;
@@ -370,7 +367,9 @@ struct ContractImport::Pass {
     QHash<QString, ContractRecord> plannedRecords;
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
-    QHash<QString, QList<int>> links;
+    std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
+    QHash<QString, QList<int>> links;    // of updated contracts
+    QHash<QString, QList<int>> newLinks; // of added ones, which have none yet
     bool keepWritten = false; // for the suggestion lists, when a form has them
     QList<ContractRecord> written;
 };

@@ -60,21 +60,45 @@ QStringList ContractStore::formColumns()
     return cols;
 }
 
+namespace {
+// Each form value of the record in the order of formColumns().
+template <typename Text, typename Amount, typename Date>
+void visitFormValues(const ContractRecord &r, Text text, Amount amount, Date date)
+{
+    for (const TextColumn &c : kTexts)
+        text(r.*c.member);
+    for (const AmountColumn &c : kAmounts)
+        amount(r.*c.member);
+    for (const DateColumn &c : kDates)
+        date(r.*c.member);
+}
+} // namespace
+
 QVariantList ContractStore::formValues(const ContractRecord &r)
 {
     QVariantList values;
     values.reserve(qsizetype(std::size(kTexts) + std::size(kAmounts) + std::size(kDates)));
-    for (const TextColumn &c : kTexts) {
-        const QString &text = r.*c.member;
-        values << QVariant(text.isNull() ? u""_s : text);
-    }
-    for (const AmountColumn &c : kAmounts) {
-        const std::optional<double> &amount = r.*c.member;
-        values << (amount ? QVariant(*amount) : QVariant());
-    }
-    for (const DateColumn &c : kDates)
-        values << RecordDates::toStored(r.*c.member);
+    visitFormValues(
+        r, [&values](const QString &text) { values << QVariant(text.isNull() ? u""_s : text); },
+        [&values](const std::optional<double> &amount) { values << (amount ? QVariant(*amount) : QVariant()); },
+        [&values](const QDate &date) { values << RecordDates::toStored(date); });
     return values;
+}
+
+int ContractStore::bindFormValues(Stmt &st, int first, const ContractRecord &r)
+{
+    int i = first;
+    // bind() stores a null text as "", as formValues() gives it.
+    visitFormValues(
+        r, [&](const QString &text) { st.bind(i++, text); },
+        [&](const std::optional<double> &amount) {
+            if (amount)
+                st.bind(i++, *amount);
+            else
+                st.bindNull(i++);
+        },
+        [&](const QDate &date) { st.bind(i++, RecordDates::toStored(date)); });
+    return i - first;
 }
 
 QString ContractRecord::*ContractStore::textMember(const QString &column)

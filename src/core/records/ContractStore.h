@@ -16,6 +16,7 @@
 #include <optional>
 
 class Db;
+class Stmt;
 
 class ContractStore {
 public:
@@ -59,6 +60,9 @@ public:
     // a record's values in their order (NULL for an empty amount or date).
     static QStringList formColumns();
     static QVariantList formValues(const ContractRecord &record);
+    // The same values bound to the parameters from `first` on; returns the
+    // number bound. Without the variants, for many rows in a row.
+    static int bindFormValues(Stmt &st, int first, const ContractRecord &record);
     // Where a form column lives in the record; null when the column is not of that kind.
     static QString ContractRecord::*textMember(const QString &column);
     static std::optional<double> ContractRecord::*amountMember(const QString &column);

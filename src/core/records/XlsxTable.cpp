@@ -6,6 +6,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <expat.h>
+#include <new>
 #include <unzip.h>
 
 using namespace Qt::StringLiterals;
@@ -23,22 +26,29 @@ QStringView attribute(const QXmlStreamAttributes &attrs, QStringView name)
 }
 
 // "BC12" -> 54 (zero-based column); -1 without letters.
-int columnOfReference(QStringView ref)
+int columnOfReference(const char *ref)
 {
     int col = 0;
     int letters = 0;
-    for (QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            col = col * 26 + (u - u'A' + 1);
-        else if (u >= u'a' && u <= u'z')
-            col = col * 26 + (u - u'a' + 1);
+    for (const char *c = ref; *c; ++c) {
+        const char u = *c;
+        if (u >= 'A' && u <= 'Z')
+            col = col * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            col = col * 26 + (u - 'a' + 1);
         else
             break;
         if (++letters > 3)
             return -1;
     }
     return letters == 0 ? -1 : col - 1;
+}
+
+// An element or attribute name without its prefix, as a writer may choose any.
+const char *localName(const char *name)
+{
+    const char *colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
 }
 
 // A relationship target beside xl/workbook.xml as an archive path.
@@ -57,8 +67,156 @@ QString numberText(double value)
 }
 } // namespace
 
+// The rows of a sheet as expat hands over its elements, chunk by chunk.
+struct XlsxTable::SheetParse {
+    enum class Type { Number, Shared, Inline, Text, Boolean };
+
+    explicit SheetParse(const XlsxTable &table) : table(table), parser(XML_ParserCreate(nullptr))
+    {
+        if (!parser)
+            throw std::bad_alloc();
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &SheetParse::startElement, &SheetParse::endElement);
+        XML_SetCharacterDataHandler(parser, &SheetParse::characters);
+    }
+    ~SheetParse() { XML_ParserFree(parser); }
+    SheetParse(const SheetParse &) = delete;
+    SheetParse &operator=(const SheetParse &) = delete;
+
+
+    static void startElement(void *data, const XML_Char *name, const XML_Char **attrs)
+    {
+        auto &p = *static_cast<SheetParse *>(data);
+        const char *local = localName(name);
+        if (local[0] == 'c' && local[1] == 0 && p.inRow) {
+            int ref = -1;
+            p.style = -1;
+            p.type = Type::Number;
+            for (const XML_Char **a = attrs; *a; a += 2) {
+                const char *n = localName(a[0]);
+                if (n[0] == 0 || n[1] != 0)
+                    continue;
+                const char *v = a[1];
+                if (n[0] == 'r') {
+                    ref = columnOfReference(v);
+                } else if (n[0] == 's') {
+                    p.style = QByteArrayView(v).toInt();
+                } else if (n[0] == 't') {
+                    if (std::strcmp(v, "s") == 0)
+                        p.type = Type::Shared;
+                    else if (std::strcmp(v, "inlineStr") == 0)
+                        p.type = Type::Inline;
+                    else if (std::strcmp(v, "b") == 0)
+                        p.type = Type::Boolean;
+                    else if (std::strcmp(v, "n") != 0)
+                        p.type = Type::Text; // str, e, d
+                }
+            }
+            p.column = ref >= 0 ? ref : p.column + 1;
+            p.value.clear();
+        } else if (std::strcmp(local, "v") == 0 || (std::strcmp(local, "t") == 0 && p.phonetic == 0)) {
+            p.inValue = true;
+        } else if (std::strcmp(local, "rPh") == 0) {
+            ++p.phonetic;
+        } else if (std::strcmp(local, "row") == 0) {
+            QByteArrayView r;
+            for (const XML_Char **a = attrs; *a; a += 2)
+                if (std::strcmp(localName(a[0]), "r") == 0)
+                    r = QByteArrayView(a[1]);
+            p.current.number = r.isEmpty() ? p.lastRow + 1 : r.toInt();
+            p.lastRow = p.current.number;
+            p.inRow = true;
+            p.column = -1;
+            p.current.cells.reserve(p.width);
+        }
+    }
+
+    static void endElement(void *data, const XML_Char *name)
+    {
+        auto &p = *static_cast<SheetParse *>(data);
+        const char *local = localName(name);
+        if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+            p.inValue = false;
+        } else if (std::strcmp(local, "rPh") == 0) {
+            --p.phonetic;
+        } else if (local[0] == 'c' && local[1] == 0 && p.inRow && p.column >= 0 && p.column < 16384) {
+            p.endCell();
+        } else if (std::strcmp(local, "row") == 0) {
+            p.inRow = false;
+            if (p.hasText) {
+                p.width = std::max(p.width, int(p.current.cells.size()));
+                p.rows.push_back(std::move(p.current));
+            }
+            p.current = Row();
+            p.hasText = false;
+        }
+    }
+
+    static void characters(void *data, const XML_Char *s, int len)
+    {
+        auto &p = *static_cast<SheetParse *>(data);
+        if (p.inValue)
+            p.value.append(s, len);
+    }
+
+    void endCell()
+    {
+        Cell cell;
+        switch (type) {
+        case Type::Shared:
+            cell.text = table.m_shared.value(value.toInt());
+            break;
+        case Type::Boolean:
+            cell.text = value == "1" ? u"TRUE"_s : u"FALSE"_s;
+            break;
+        case Type::Number: {
+            bool ok = false;
+            const double n = value.toDouble(&ok);
+            if (ok && std::isfinite(n)) {
+                cell.isNumber = true;
+                cell.number = n;
+                cell.isDate = style >= 0 && style < table.m_dateStyles.size() && table.m_dateStyles.at(style);
+                cell.text = numberText(n);
+            } else {
+                cell.text = QString::fromUtf8(value);
+            }
+            break;
+        }
+        default:
+            cell.text = QString::fromUtf8(value);
+            break;
+        }
+        if (cell.text.isEmpty())
+            return;
+        hasText = true;
+        if (current.cells.size() <= column)
+            current.cells.resize(column + 1);
+        current.cells[column] = std::move(cell);
+    }
+
+    const XlsxTable &table;
+    XML_Parser parser;
+    std::deque<Row> rows; // read, not yet handed out
+    Row current;
+    bool inRow = false;
+    bool hasText = false;
+    bool inValue = false;
+    int column = -1;
+    int style = -1;
+    int phonetic = 0;
+    int lastRow = 0;
+    int width = 0; // the widest row so far
+    Type type = Type::Number;
+    QByteArray value; // the cell's text as UTF-8
+    bool finished = false; // the parser had the end of the part
+    QString error;         // set once the rest cannot be read
+};
+
+XlsxTable::XlsxTable() = default;
+
 XlsxTable::~XlsxTable()
 {
+    m_sheet.reset();
     closeEntry();
     if (m_zip)
         unzClose(m_zip);
@@ -70,6 +228,11 @@ QString XlsxTable::failure(const QString &detail) const
 }
 
 QString XlsxTable::xmlFailure()
+{
+    return xmlFailure(m_xml.lineNumber(), m_xml.errorString());
+}
+
+QString XlsxTable::xmlFailure(qint64 line, const QString &detail)
 {
     // Damaged data may first read as bad XML: the checksum at the end tells.
     while (m_entryOpen && !m_zipBroken) {
@@ -84,7 +247,7 @@ QString XlsxTable::xmlFailure()
     m_entryOpen = false;
     if (m_zipBroken)
         return failure(u"%1 的压缩数据已损坏。"_s.arg(m_entry));
-    return failure(u"%1 第 %2 行不是正确的 XML（%3）。"_s.arg(m_entry).arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+    return failure(u"%1 第 %2 行不是正确的 XML（%3）。"_s.arg(m_entry).arg(line).arg(detail));
 }
 
 bool XlsxTable::open(const QString &path, QString *error)
@@ -221,39 +384,56 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
     QString ignored;
     if (!openEntry(entry, &ignored))
         return true; // a workbook of inline strings has none
-    QString text;
-    bool inText = false;
-    int phonetic = 0;
-    for (QXmlStreamReader::TokenType t = pull(); t != QXmlStreamReader::EndDocument; t = pull()) {
-        switch (t) {
-        case QXmlStreamReader::Invalid:
-            *error = xmlFailure();
-            return false;
-        case QXmlStreamReader::StartElement:
-            if (m_xml.name() == u"si")
-                text.clear();
-            else if (m_xml.name() == u"t")
-                inText = phonetic == 0;
-            else if (m_xml.name() == u"rPh")
-                ++phonetic;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (m_xml.name() == u"si")
-                m_shared.append(text);
-            else if (m_xml.name() == u"t")
-                inText = false;
-            else if (m_xml.name() == u"rPh")
-                --phonetic;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inText)
-                text.append(m_xml.text());
-            break;
-        default:
-            break;
+    // Excel keeps every text of a sheet here: as large as a sheet, and read with expat too.
+    struct Strings {
+        QStringList &list;
+        QByteArray text; // UTF-8
+        bool inText = false;
+        int phonetic = 0;
+
+        static void start(void *data, const XML_Char *name, const XML_Char **)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            const char *local = localName(name);
+            if (std::strcmp(local, "si") == 0)
+                p.text.clear();
+            else if (std::strcmp(local, "t") == 0)
+                p.inText = p.phonetic == 0;
+            else if (std::strcmp(local, "rPh") == 0)
+                ++p.phonetic;
         }
+        static void end(void *data, const XML_Char *name)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            const char *local = localName(name);
+            if (std::strcmp(local, "si") == 0)
+                p.list.append(QString::fromUtf8(p.text));
+            else if (std::strcmp(local, "t") == 0)
+                p.inText = false;
+            else if (std::strcmp(local, "rPh") == 0)
+                --p.phonetic;
+        }
+        static void characters(void *data, const XML_Char *s, int len)
+        {
+            auto &p = *static_cast<Strings *>(data);
+            if (p.inText)
+                p.text.append(s, len);
+        }
+    } strings{m_shared, QByteArray(), false, 0};
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                              &XML_ParserFree);
+    if (!parser)
+        throw std::bad_alloc();
+    XML_SetUserData(parser.get(), &strings);
+    XML_SetElementHandler(parser.get(), &Strings::start, &Strings::end);
+    XML_SetCharacterDataHandler(parser.get(), &Strings::characters);
+    QString failed;
+    while (feed(parser.get(), &failed)) {
     }
-    return true;
+    if (failed.isEmpty())
+        return true;
+    *error = failed;
+    return false;
 }
 
 bool XlsxTable::readStyles(const QString &entry, QString *error)
@@ -322,135 +502,66 @@ QStringList XlsxTable::sheetNames() const
 
 bool XlsxTable::start(int sheet, QString *error)
 {
+    m_sheet.reset();
     if (sheet < 0 || sheet >= m_sheets.size()) {
         *error = failure(u"没有第 %1 个工作表。"_s.arg(sheet + 1));
         return false;
     }
-    m_lastRow = 0;
-    return openEntry(m_sheets.at(sheet).entry, error);
+    if (!openEntry(m_sheets.at(sheet).entry, error))
+        return false;
+    m_sheet = std::make_unique<SheetParse>(*this);
+    return true;
 }
 
 bool XlsxTable::next(Row *row, QString *error)
 {
-    enum class Type { Number, Shared, Inline, Text, Boolean };
-    Row current;
-    bool inRow = false;
-    bool hasText = false;
-    int column = -1;
-    int style = -1;
-    Type type = Type::Number;
-    QString value;
-    bool inValue = false;
-    int phonetic = 0;
-    for (;;) {
-        const QXmlStreamReader::TokenType t = pull();
-        switch (t) {
-        case QXmlStreamReader::Invalid:
-            *error = xmlFailure();
+    if (!m_sheet)
+        return false;
+    while (m_sheet->rows.empty()) {
+        if (!m_sheet->error.isEmpty()) {
+            *error = m_sheet->error;
             return false;
-        case QXmlStreamReader::EndDocument:
+        }
+        if (m_sheet->finished)
             return false;
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = m_xml.name();
-            if (name == u"c" && inRow) {
-                // One pass over the attributes: this runs for every cell.
-                int ref = -1;
-                style = -1;
-                type = Type::Number;
-                const QXmlStreamAttributes attrs = m_xml.attributes();
-                for (const QXmlStreamAttribute &a : attrs) {
-                    const QStringView n = a.name();
-                    if (n.size() != 1)
-                        continue;
-                    const QStringView v = a.value();
-                    if (n == u"r") {
-                        ref = columnOfReference(v);
-                    } else if (n == u"s") {
-                        style = v.toInt();
-                    } else if (n == u"t") {
-                        if (v == u"s")
-                            type = Type::Shared;
-                        else if (v == u"inlineStr")
-                            type = Type::Inline;
-                        else if (v == u"b")
-                            type = Type::Boolean;
-                        else if (v != u"n")
-                            type = Type::Text; // str, e, d
-                    }
-                }
-                column = ref >= 0 ? ref : column + 1;
-                value.clear();
-            } else if (name == u"v" || (name == u"t" && phonetic == 0)) {
-                inValue = true;
-            } else if (name == u"rPh") {
-                ++phonetic;
-            } else if (name == u"row") {
-                const QStringView r = attribute(m_xml.attributes(), u"r");
-                current.number = r.isEmpty() ? m_lastRow + 1 : r.toInt();
-                m_lastRow = current.number;
-                inRow = true;
-                column = -1;
-                current.cells.reserve(m_width);
-            }
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (inValue)
-                value.append(m_xml.text());
-            break;
-        case QXmlStreamReader::EndElement: {
-            const QStringView name = m_xml.name();
-            if (name == u"v" || name == u"t") {
-                inValue = false;
-            } else if (name == u"rPh") {
-                --phonetic;
-            } else if (name == u"c" && inRow && column >= 0 && column < 16384) {
-                Cell cell;
-                switch (type) {
-                case Type::Shared:
-                    cell.text = m_shared.value(value.toInt());
-                    break;
-                case Type::Boolean:
-                    cell.text = value == u"1"_s ? u"TRUE"_s : u"FALSE"_s;
-                    break;
-                case Type::Number: {
-                    bool ok = false;
-                    const double n = value.toDouble(&ok);
-                    if (ok && std::isfinite(n)) {
-                        cell.isNumber = true;
-                        cell.number = n;
-                        cell.isDate = style >= 0 && style < m_dateStyles.size() && m_dateStyles.at(style);
-                        cell.text = numberText(n);
-                    } else {
-                        cell.text = value;
-                    }
-                    break;
-                }
-                default:
-                    cell.text = value;
-                    break;
-                }
-                if (!cell.text.isEmpty()) {
-                    hasText = true;
-                    if (current.cells.size() <= column)
-                        current.cells.resize(column + 1);
-                    current.cells[column] = std::move(cell);
-                }
-            } else if (name == u"row") {
-                inRow = false;
-                if (hasText) {
-                    m_width = std::max(m_width, int(current.cells.size()));
-                    *row = std::move(current);
-                    return true;
-                }
-                current = Row();
-            }
-            break;
-        }
-        default:
-            break;
+        feedSheet();
+    }
+    *row = std::move(m_sheet->rows.front());
+    m_sheet->rows.pop_front();
+    return true;
+}
+
+void XlsxTable::feedSheet()
+{
+    if (!feed(m_sheet->parser, &m_sheet->error))
+        m_sheet->finished = true;
+}
+
+bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+{
+    const int n = m_entryOpen ? unzReadCurrentFile(m_zip, m_chunk.data(), kChunk) : -1;
+    if (n < 0) {
+        m_zipBroken = true;
+        closeEntry();
+        *error = xmlFailure(0, QString());
+        return false;
+    }
+    if (n == 0) {
+        // A checksum that does not match is found only at the end.
+        m_entryOpen = false;
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) {
+            m_zipBroken = true;
+            *error = xmlFailure(0, QString());
+            return false;
         }
     }
+    m_done += n;
+    if (XML_Parse(parser, m_chunk.constData(), n, n == 0) == XML_STATUS_ERROR) {
+        *error = xmlFailure(qint64(XML_GetCurrentLineNumber(parser)),
+                            QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))));
+        return false;
+    }
+    return n > 0;
 }
 
 QDate XlsxTable::dateOf(double serial) const

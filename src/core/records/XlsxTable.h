@@ -2,7 +2,9 @@
 // A workbook (.xlsx) for the import, read with minizip: the sheet names,
 // the 1904 flag, the shared strings and which cell styles show dates are
 // read on open; a sheet is then inflated in chunks and parsed as it
-// comes, so a large sheet is never held whole.
+// comes, so a large sheet is never held whole. The sheets and the shared
+// strings go through expat, which tokenizes them a few times faster than
+// QXmlStreamReader; the small parts stay with QXmlStreamReader.
 //
 // Thread-safety: one thread at a time.
 
@@ -10,10 +12,14 @@
 
 #include <QByteArray>
 #include <QXmlStreamReader>
+#include <deque>
+#include <memory>
+
+struct XML_ParserStruct;
 
 class XlsxTable : public ImportTable {
 public:
-    XlsxTable() = default;
+    XlsxTable();
     ~XlsxTable() override;
     XlsxTable(const XlsxTable &) = delete;
     XlsxTable &operator=(const XlsxTable &) = delete;
@@ -39,11 +45,17 @@ private:
         QString name;
         QString entry;
     };
+    struct SheetParse;
+    void feedSheet();
+    // Inflates the next chunk of the open entry into the parser; false at
+    // the end of the entry, with `error` set when it could not be read.
+    bool feed(XML_ParserStruct *parser, QString *error);
     bool openEntry(const QString &entry, QString *error);
     void closeEntry();
     QXmlStreamReader::TokenType pull();
     QString failure(const QString &detail) const;
     QString xmlFailure();
+    QString xmlFailure(qint64 line, const QString &detail);
     bool readWorkbook(QString *error);
     bool readSharedStrings(const QString &entry, QString *error);
     bool readStyles(const QString &entry, QString *error);
@@ -63,6 +75,5 @@ private:
     QByteArray m_chunk;
     qint64 m_done = 0;
     qint64 m_total = 0;
-    int m_lastRow = 0;
-    int m_width = 0; // the widest row so far
+    std::unique_ptr<SheetParse> m_sheet; // while a sheet is read
 };

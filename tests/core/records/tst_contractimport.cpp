@@ -143,6 +143,7 @@ private slots:
     void dryRun();
     void readOnlyBook();
     void exportRoundTrip();
+    void sheetChunkBoundaries();
     void damagedWorkbook_data();
     void damagedWorkbook();
     void groupText_data();
@@ -657,6 +658,56 @@ void TestContractImport::exportRoundTrip()
     }
 }
 
+// A sheet is parsed in chunks of 64 KiB as it is inflated: a character, an
+// entity or a CDATA section cut by a chunk's end still reads whole.
+void TestContractImport::sheetChunkBoundaries()
+{
+    constexpr int kChunk = 1 << 16;
+    struct Case {
+        QByteArray written; // the name cell's text as in the XML
+        QByteArray cutAfter; // the chunk ends right after this part of it
+        QString name;
+    };
+    const QList<Case> cases{
+        {"中文名称", "中\xe6", u"中文名称"_s},
+        {"谱\xf0\x9d\x84\x9e曲", "谱\xf0\x9d", u"谱\U0001D11E曲"_s},
+        {"A&amp;B", "A&am", u"A&B"_s},
+        {"<![CDATA[甲<乙]]>", "<![CD", u"甲<乙"_s},
+        {"&#x4E2D;心", "&#x4", u"中心"_s},
+    };
+    TestBook book;
+    const qsizetype before = Workbook::sheet({}).indexOf("</sheetData>");
+    Workbook wb;
+    wb.rows = "<row r=\"1\">";
+    for (const char *caption : {"合同编号", "合同名称", "合同甲方", "合同乙方", "合同总价", "收付类型"})
+        wb.rows += "<c t=\"inlineStr\"><is><t>" + QByteArray(caption) + "</t></is></c>";
+    wb.rows += "</row>";
+    for (int i = 0; i < cases.size(); ++i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        const QByteArray row = "<row r=\"" + r + "\">" + inlineCell("A" + r, "HT-" + r) +
+                               "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + cases.at(i).written + "</t></is></c>" +
+                               inlineCell("C" + r, "甲") + inlineCell("D" + r, "乙") + "<c r=\"E" + r + "\"><v>5</v></c>" +
+                               inlineCell("F" + r, "付款") + "</row>";
+        const qsizetype cut = row.indexOf(cases.at(i).written) + cases.at(i).cutAfter.size();
+        // A comment fills the sheet up to where the cut falls on a chunk's end.
+        const qsizetype fill = qsizetype(i + 1) * kChunk - (before + wb.rows.size() + cut);
+        QVERIFY(fill >= 7);
+        wb.rows += "<!--" + QByteArray(fill - 7, 'x') + "-->" + row;
+    }
+    const QByteArray sheet = Workbook::sheet(wb.rows);
+    for (int i = 0; i < cases.size(); ++i) {
+        const QByteArray &part = cases.at(i).cutAfter;
+        QCOMPARE(sheet.mid(qsizetype(i + 1) * kChunk - part.size(), part.size()), part);
+    }
+    const QString path = book.filePath(u"chunks.xlsx"_s);
+    wb.write(path);
+    const ImportSummary s = importFile(book.db, path);
+    QVERIFY2(s.refusals.isEmpty(), qPrintable(refusalTexts(s).join(u'\n')));
+    QCOMPARE(s.added, cases.size());
+    for (int i = 0; i < cases.size(); ++i)
+        QCOMPARE(column(book.db, u"HT-%1"_s.arg(i + 2), u"ContName"_s).toString(), cases.at(i).name);
+}
+
 void TestContractImport::damagedWorkbook_data()
 {
     QTest::addColumn<QByteArray>("damage"); // how the good workbook is spoilt
@@ -665,6 +716,8 @@ void TestContractImport::damagedWorkbook_data()
     QTest::newRow("cut short") << QByteArray("cut") << u"文件不是 .xlsx 工作簿，或者已经损坏。"_s;
     QTest::newRow("bytes changed") << QByteArray("flip") << u"xl/worksheets/sheet1.xml 的压缩数据已损坏。"_s;
     QTest::newRow("no workbook part") << QByteArray("rename") << u"文件中没有 xl/workbook.xml。"_s;
+    QTest::newRow("bad XML late in the sheet")
+        << QByteArray("xml") << u"xl/worksheets/sheet1.xml 第 2 行不是正确的 XML（mismatched tag）。"_s;
 }
 
 void TestContractImport::damagedWorkbook()
@@ -676,6 +729,8 @@ void TestContractImport::damagedWorkbook()
     wb.rows = "<row r=\"1\">" + inlineCell("A1", "合同编号") + "</row>";
     for (int i = 2; i < 3000; ++i)
         wb.rows += "<row r=\"" + QByteArray::number(i) + "\">" + inlineCell("A" + QByteArray::number(i), QByteArray::number(i * 7919)) + "</row>";
+    if (damage == "xml")
+        wb.rows += "\n<row r=\"3000\"><c></row>";
     const QString path = book.filePath(u"bad.xlsx"_s);
     wb.write(path);
     QFile f(path);
@@ -690,7 +745,7 @@ void TestContractImport::damagedWorkbook()
         const qsizetype at = bytes.indexOf("xl/worksheets/sheet1.xml") + 1000;
         for (qsizetype i = at; i < at + 40; ++i)
             bytes[i] = char(bytes.at(i) ^ 0x5A);
-    } else {
+    } else if (damage == "rename") {
         bytes.replace("xl/workbook.xml", "xl/workbook.xmx");
     }
     f.resize(0);

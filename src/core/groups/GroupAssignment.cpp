@@ -55,28 +55,29 @@ void GroupAssignment::writeLinks(Db &db, const QString &contractId, const QList<
 
 void GroupAssignment::writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds)
 {
-    QHash<QString, QList<int>> groupsOfContract;
+    ContractGroups groupsOfContract;
+    groupsOfContract.reserve(size_t(contractIds.size()));
     for (const QString &cid : contractIds)
-        groupsOfContract.insert(cid, groupIds);
+        groupsOfContract.emplace_back(cid, groupIds);
     writeLinks(db, groupsOfContract);
 }
 
-void GroupAssignment::writeLinks(Db &db, const QHash<QString, QList<int>> &groupsOfContract, bool replace)
+void GroupAssignment::writeLinks(Db &db, const ContractGroups &groupsOfContract, bool replace)
 {
-    if (groupsOfContract.isEmpty())
+    if (groupsOfContract.empty())
         return;
     Stmt del(db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);
     Stmt ins(db, u"INSERT INTO ClassRecord(CLASSID,CID) VALUES(?,?)"_s);
-    for (auto it = groupsOfContract.cbegin(); it != groupsOfContract.cend(); ++it) {
+    for (const auto &[cid, groups] : groupsOfContract) {
         if (replace) {
             del.reset();
-            del.bind(1, it.key());
+            del.bind(1, cid);
             del.exec();
         }
-        for (int id : it.value()) {
+        for (int id : groups) {
             ins.reset();
             ins.bind(1, id);
-            ins.bind(2, it.key());
+            ins.bind(2, cid);
             ins.exec();
         }
     }

@@ -5,10 +5,10 @@
 //
 // Thread-safety: the thread of the Db.
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 class Db;
@@ -35,9 +35,11 @@ public:
     static void writeLinks(Db &db, const QString &contractId, const QList<int> &groupIds);
     // Each of the contracts linked to exactly `groupIds`.
     static void writeLinks(Db &db, const QStringList &contractIds, const QList<int> &groupIds);
-    // Each contract linked to exactly its groups; the statements are made
-    // once. `replace` false for contracts that have no links yet.
-    static void writeLinks(Db &db, const QHash<QString, QList<int>> &groupsOfContract, bool replace = true);
+    // Each contract linked to exactly its groups, in the order given (a
+    // contract named twice ends with its last groups); the statements are
+    // made once. `replace` false for contracts that have no links yet.
+    using ContractGroups = std::vector<std::pair<QString, QList<int>>>;
+    static void writeLinks(Db &db, const ContractGroups &groupsOfContract, bool replace = true);
     // Captions joined by "/".
     static QString groupText(const QStringList &captions);
 };

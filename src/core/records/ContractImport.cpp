@@ -335,7 +335,7 @@ struct ContractImport::Pass {
         st.bind(out.action == Action::Add ? 1 : bound + 1, r.id);
         st.exec();
         if (out.groups)
-            (out.action == Action::Add ? newLinks : links).insert(r.id, *out.groups);
+            (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);
         if (keepWritten)
             written << r;
     }
@@ -368,8 +368,8 @@ struct ContractImport::Pass {
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
     std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
-    QHash<QString, QList<int>> links;    // of updated contracts
-    QHash<QString, QList<int>> newLinks; // of added ones, which have none yet
+    GroupAssignment::ContractGroups links;    // of updated contracts, in the file's order
+    GroupAssignment::ContractGroups newLinks; // of added ones, which have none yet
     bool keepWritten = false; // for the suggestion lists, when a form has them
     QList<ContractRecord> written;
 };

@@ -508,6 +508,7 @@ QList<ImportPreviewRow> ContractImport::preview(const QList<int> &mapping, int r
         for (const ImportRefusal &refusal : o.refusals)
             reasons << refusal.text();
         p.refusal = reasons.join(u'；');
+        p.existing = o.action == Pass::Action::Skip;
         if (o.action != Pass::Action::Refuse)
             pass.apply(o);
         out << p;

@@ -38,6 +38,7 @@ struct ImportPreviewRow {
     int row = 0;
     QStringList values; // one per fields() entry, as it will be stored ("" when empty)
     QString refusal;    // empty when the row passes
+    bool existing = false; // its 合同编号 is in the book already (or earlier in the file)
 };
 
 struct ImportOptions {

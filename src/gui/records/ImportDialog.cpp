@@ -244,7 +244,9 @@ void ImportDialog::fillPreview()
     for (int r = 0; r < rows.size(); ++r) {
         const ImportPreviewRow &row = rows.at(r);
         m_preview->setItem(r, 0, readOnlyItem(QString::number(row.row)));
-        QTableWidgetItem *verdict = readOnlyItem(row.refusal.isEmpty() ? u"可以导入"_s : row.refusal);
+        QTableWidgetItem *verdict = readOnlyItem(!row.refusal.isEmpty() ? row.refusal
+                                                 : row.existing     ? u"合同编号已有，按下面的选择处理"_s
+                                                                    : u"可以导入"_s);
         verdict->setToolTip(verdict->text());
         m_preview->setItem(r, 1, verdict);
         for (int i = 0; i < shown.size(); ++i)

@@ -115,6 +115,13 @@ void TestImportDialog::showsTheMappingAndThePreview()
     QVERIFY2(previewCell(dlg, 2, u"检查结果"_s).contains(u"签订日期"_s), qPrintable(previewCell(dlg, 2, u"检查结果"_s)));
     QVERIFY(dlg.findChild<QLabel *>(N::lblImportMissing)->isHidden());
 
+    // A number the book holds is named, for the choice below to decide.
+    book.addContract({{u"ContNumber"_s, u"HT-2"_s}, {u"ContName"_s, u"旧合同"_s}});
+    fieldBox(dlg, 1)->setCurrentIndex(0);
+    fieldBox(dlg, 1)->setCurrentIndex(fieldBox(dlg, 1)->findText(u"合同名称 *"_s));
+    QCOMPARE(previewCell(dlg, 1, u"检查结果"_s), u"合同编号已有，按下面的选择处理"_s);
+    QCOMPARE(previewCell(dlg, 0, u"检查结果"_s), u"可以导入"_s);
+
     // Without a column for 合同名称 the dialog says so.
     fieldBox(dlg, 1)->setCurrentIndex(0);
     QVERIFY(dlg.findChild<QLabel *>(N::lblImportMissing)->isVisible());

@@ -9,15 +9,12 @@
 
 #include "BenchUtil.h"
 
-#include "data/CopyBookCommand.h"
 #include "data/Db.h"
 #include "data/PgConnection.h"
 #include "data/RecordLists.h"
 #include "support/TestServer.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QTextStream>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -34,19 +31,9 @@ int main(int argc, char **argv)
     const ListQuery all = RecordLists::allContracts(100);
     try {
         TestServer server;
-        {
-            QByteArray none;
-            QBuffer in(&none);
-            in.open(QIODevice::ReadOnly);
-            QString outText;
-            QString errText;
-            QTextStream out(&outText);
-            QTextStream err(&errText);
-            if (runCopyBook({book, server.uri()}, in, out, err) != 0) {
-                err.flush();
-                bench::fail(u"pg_list_all: "_s + errText);
-            }
-        }
+        const CopyBookRun copied = copyBook({book, server.uri()});
+        if (copied.code != 0)
+            bench::fail(u"pg_list_all: "_s + copied.err);
         PgConnection conn = server.connect();
         // Fresh statistics, as a server's autovacuum would have them.
         conn.exec(u"ANALYZE"_s);

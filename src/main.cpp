@@ -62,11 +62,7 @@ int main(int argc, char *argv[])
     // A book copied between a file and a server: no window, no Config.ini.
     if (argc >= 2 && qstrcmp(argv[1], "copy-book") == 0) {
         QCoreApplication core(argc, argv);
-        QFile in;
-        in.open(stdin, QIODevice::ReadOnly);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return runCopyBook(QCoreApplication::arguments().mid(2), in, out, err);
+        return runWithoutWindow(runCopyBook);
     }
 
     // The list's PDF is painted with fonts, which need the GUI library but

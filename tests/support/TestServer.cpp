@@ -1,8 +1,11 @@
 #include "support/TestServer.h"
 
+#include "data/CopyBookCommand.h"
 #include "data/Db.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
+#include <QTextStream>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -53,4 +56,18 @@ QString TestServer::uri() const
         if (!setting(key).isEmpty())
             query << key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(setting(key)));
     return query.isEmpty() ? uri : uri + u'?' + query.join(u'&');
+}
+
+CopyBookRun copyBook(const QStringList &args, const QByteArray &stdinText)
+{
+    QByteArray input = stdinText;
+    QBuffer in(&input);
+    in.open(QIODevice::ReadOnly);
+    CopyBookRun r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = runCopyBook(args, in, out, err);
+    out.flush();
+    err.flush();
+    return r;
 }

@@ -5,7 +5,9 @@
 
 #include "data/PgConnection.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class TestServer {
 public:
@@ -27,6 +29,14 @@ public:
 private:
     QString m_name;
 };
+
+// `veskcont copy-book ARGS` run in the process, `stdinText` its standard input.
+struct CopyBookRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+CopyBookRun copyBook(const QStringList &args, const QByteArray &stdinText = {});
 
 // Server tests run wherever a server is; in CI (CI=true) a missing server
 // fails them, so none is skipped there.

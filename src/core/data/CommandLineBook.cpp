@@ -42,25 +42,36 @@ bool openBookForCommand(Db &db, const QString &path, bool passwordFromStdin, QIO
     return true;
 }
 
+int readTwoPathArguments(const QStringList &args, const QString &usage, QStringList *paths, bool *passwordFromStdin,
+                         QTextStream &err)
+{
+    paths->clear();
+    *passwordFromStdin = false;
+    for (const QString &a : args) {
+        if (a == u"--password-stdin"_s) {
+            *passwordFromStdin = true;
+        } else if (a.startsWith(u"--"_s)) {
+            err << u"不认识的选项“%1”。\n"_s.arg(a);
+            err << u"用法："_s << usage << u'\n';
+            return 2;
+        } else {
+            *paths << a;
+        }
+    }
+    if (paths->size() != 2) {
+        err << u"用法："_s << usage << u'\n';
+        return 2;
+    }
+    return 0;
+}
+
 int openBookOfCommand(const QStringList &args, const QString &usage, Db &db, QString *outPath, QIODevice &in,
                       QTextStream &err)
 {
     QStringList files;
     bool passwordFromStdin = false;
-    for (const QString &a : args) {
-        if (a == u"--password-stdin"_s) {
-            passwordFromStdin = true;
-        } else if (a.startsWith(u"--"_s)) {
-            err << u"不认识的选项“%1”。\n"_s.arg(a);
-            return 2;
-        } else {
-            files << a;
-        }
-    }
-    if (files.size() != 2) {
-        err << u"用法："_s << usage << u'\n';
-        return 2;
-    }
+    if (const int misuse = readTwoPathArguments(args, usage, &files, &passwordFromStdin, err))
+        return misuse;
     QString error;
     if (!openBookForCommand(db, files.at(0), passwordFromStdin, in, &error)) {
         err << error << u'\n';

@@ -13,6 +13,12 @@ class QTextStream;
 // False with `error` set when the book cannot be used.
 bool openBookForCommand(Db &db, const QString &path, bool passwordFromStdin, QIODevice &in, QString *error);
 
+// The arguments of "veskcont WORD FIRST SECOND [--password-stdin]". 0 with
+// the two paths in `paths`; otherwise 2, the misuse and `usage` written to
+// `err`.
+int readTwoPathArguments(const QStringList &args, const QString &usage, QStringList *paths, bool *passwordFromStdin,
+                         QTextStream &err);
+
 // A command of the form "veskcont WORD BOOK OUT [--password-stdin]": reads
 // the arguments and opens BOOK. 0 when the book is open and `outPath` is
 // OUT; otherwise the exit code (2 misused, with `usage`; 1 the book cannot

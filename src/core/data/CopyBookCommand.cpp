@@ -380,21 +380,8 @@ int runCopyBook(const QStringList &args, QIODevice &in, QTextStream &out, QTextS
 {
     QStringList books;
     bool passwordFromStdin = false;
-    for (const QString &a : args) {
-        if (a == u"--password-stdin"_s) {
-            passwordFromStdin = true;
-        } else if (a.startsWith(u"--"_s)) {
-            err << u"不认识的选项“%1”。\n"_s.arg(a);
-            err << u"用法："_s << kUsage << u'\n';
-            return 2;
-        } else {
-            books << a;
-        }
-    }
-    if (books.size() != 2) {
-        err << u"用法："_s << kUsage << u'\n';
-        return 2;
-    }
+    if (const int misuse = readTwoPathArguments(args, kUsage, &books, &passwordFromStdin, err))
+        return misuse;
     const Endpoint from = endpointOf(books.at(0));
     const Endpoint to = endpointOf(books.at(1));
 

@@ -1,5 +1,4 @@
 #include "data/BookTables.h"
-#include "data/CopyBookCommand.h"
 #include "data/Db.h"
 #include "data/FilePassword.h"
 #include "data/PgConnection.h"
@@ -43,26 +42,6 @@ QStringList fileColumns(Db &db, const QString &table)
     while (st.step())
         names << st.text(0);
     return names;
-}
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run copyBook(const QStringList &args, const QByteArray &stdinText = {})
-{
-    QByteArray input = stdinText;
-    QBuffer in(&input);
-    in.open(QIODevice::ReadOnly);
-    Run r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.code = runCopyBook(args, in, out, err);
-    out.flush();
-    err.flush();
-    return r;
 }
 
 // A book with every kind of value: Chinese and quotes, NULL, money, a
@@ -190,7 +169,7 @@ void TestServerBook::misuse()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, errorStart);
-    const Run r = copyBook(args);
+    const CopyBookRun r = copyBook(args);
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.startsWith(errorStart), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
@@ -370,12 +349,12 @@ void TestServerBook::copyFileToServerAndBack()
     // A protected book: its password on standard input. The server's
     // password (ignored by the test cluster) is never repeated.
     const QString withPassword = QString(server.uri()).replace(u"@/"_s, u":s3cret@/"_s);
-    const Run up = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
+    const CopyBookRun up = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
     QVERIFY2(up.code == 0, qPrintable(up.err));
     QVERIFY(up.err.isEmpty());
     QVERIFY2(up.out.startsWith(u"已复制合同数据库到“"_s), qPrintable(up.out));
     QVERIFY2(!up.out.contains(u"s3cret"_s), qPrintable(up.out));
-    const Run again = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
+    const CopyBookRun again = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
     QCOMPARE(again.code, 1);
     QVERIFY2(again.err.startsWith(u"服务器账本“"_s) && !again.err.contains(u"s3cret"_s), qPrintable(again.err));
 
@@ -391,7 +370,7 @@ void TestServerBook::copyFileToServerAndBack()
 
     const QString back = book.filePath(u"back.vsk"_s);
     conn.exec(u"DELETE FROM Trade WHERE ContID = 'x'"_s);
-    const Run down = copyBook({server.uri(), back});
+    const CopyBookRun down = copyBook({server.uri(), back});
     QVERIFY2(down.code == 0, qPrintable(down.err));
     Db copy;
     copy.open(back, Db::Mode::ReadOnly);
@@ -418,7 +397,7 @@ void TestServerBook::olderBookArrivesAsUtf8()
     const QString id = book.addContract({{u"ContName"_s, u"旧合同"_s}, {u"ContAName"_s, u"甲方公司"_s}});
     book.convertTextsToGbk();
     TestServer server;
-    const Run r = copyBook({book.path, server.uri()});
+    const CopyBookRun r = copyBook({book.path, server.uri()});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     PgConnection conn = server.connect();
     QCOMPARE(conn.query(u"SELECT ContName, ContAName FROM Contract WHERE ID = ?"_s, {id}).rows,
@@ -435,7 +414,7 @@ void TestServerBook::refusesBookInTarget()
         PgConnection conn = server.connect();
         conn.exec(u"CREATE TABLE \"VeskPayPlan\" (\"ID\" integer)"_s);
     }
-    const Run toServer = copyBook({book.path, server.uri()});
+    const CopyBookRun toServer = copyBook({book.path, server.uri()});
     QCOMPARE(toServer.code, 1);
     QVERIFY2(toServer.err.startsWith(u"服务器账本“"_s), qPrintable(toServer.err));
     QVERIFY2(toServer.err.contains(u"已有合同数据库的表（VeskPayPlan）"_s), qPrintable(toServer.err));
@@ -447,7 +426,7 @@ void TestServerBook::refusesBookInTarget()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("mine");
     other.close();
-    const Run toFile = copyBook({book.path, other.fileName()});
+    const CopyBookRun toFile = copyBook({book.path, other.fileName()});
     QCOMPARE(toFile.code, 1);
     QVERIFY2(toFile.err.startsWith(u"目标文件“"_s), qPrintable(toFile.err));
     QVERIFY(other.open(QIODevice::ReadOnly));
@@ -462,7 +441,7 @@ void TestServerBook::failedCopyLeavesNoTarget()
     book.addContract({{u"ContName"_s, u"甲"_s}});
     book.addContract({{u"ContName"_s, u"乙"_s}, {u"ContTotal"_s, u"一百"_s}});
     TestServer server;
-    const Run toServer = copyBook({book.path, server.uri()});
+    const CopyBookRun toServer = copyBook({book.path, server.uri()});
     QCOMPARE(toServer.code, 1);
     QVERIFY2(toServer.err.startsWith(u"没有复制合同数据库到“"_s), qPrintable(toServer.err));
     QVERIFY2(toServer.err.contains(u"复制表“Contract”时出错"_s), qPrintable(toServer.err));
@@ -474,7 +453,7 @@ void TestServerBook::failedCopyLeavesNoTarget()
     createServerSchema(conn);
     const QStringList before = QDir(book.dir()).entryList(QDir::Files | QDir::Hidden);
     const QString target = book.filePath(u"copy.vsk"_s);
-    const Run toFile = copyBook({server.uri(), target});
+    const CopyBookRun toFile = copyBook({server.uri(), target});
     QCOMPARE(toFile.code, 1);
     QVERIFY2(toFile.err.contains(u"复制表“VeskX”时出错"_s), qPrintable(toFile.err));
     QVERIFY(!QFile::exists(target));

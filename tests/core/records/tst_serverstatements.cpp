@@ -1,4 +1,3 @@
-#include "data/CopyBookCommand.h"
 #include "data/Db.h"
 #include "data/PgConnection.h"
 #include "data/RecordLists.h"
@@ -102,16 +101,8 @@ void TestServerStatements::initTestCase()
             "'ContAName')"_s);
 
     m_server = std::make_unique<TestServer>();
-    QByteArray none;
-    QBuffer in(&none);
-    in.open(QIODevice::ReadOnly);
-    QString outText;
-    QString errText;
-    QTextStream out(&outText);
-    QTextStream err(&errText);
-    const int code = runCopyBook({book.path, m_server->uri()}, in, out, err);
-    err.flush();
-    QVERIFY2(code == 0, qPrintable(errText));
+    const CopyBookRun copied = copyBook({book.path, m_server->uri()});
+    QVERIFY2(copied.code == 0, qPrintable(copied.err));
     m_conn.emplace(m_server->connect());
 
     GroupNodeData group;

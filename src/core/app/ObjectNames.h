@@ -339,4 +339,8 @@ inline const QString cboImportExisting = QStringLiteral("cboImportExisting");
 inline const QString chkImportSkipRefused = QStringLiteral("chkImportSkipRefused");
 inline const QString btnImportRun = QStringLiteral("btnImportRun");
 inline const QString dlgImportProgress = QStringLiteral("dlgImportProgress");
+// A save refused because another user changed the record meanwhile.
+inline const QString dlgChangedMeanwhile = QStringLiteral("dlgChangedMeanwhile");
+inline const QString lblChangedMeanwhile = QStringLiteral("lblChangedMeanwhile");
+inline const QString grdChangedMeanwhile = QStringLiteral("grdChangedMeanwhile");
 } // namespace ObjectNames

@@ -20,14 +20,20 @@ struct TwoUsers {
 
 ContractRecord contract(const QString &id)
 {
-    return {.id = id, .number = u"HT-1"_s, .name = u"采购合同"_s, .aName = u"甲方"_s, .bName = u"乙方"_s,
-            .type = u"收款"_s, .total = 100.0, .signDate = QDate(2024, 2, 29)};
+    ContractRecord r;
+    r.id = id;
+    r.name = u"采购合同"_s;
+    r.total = 100.0;
+    return r;
 }
 
 PaymentRecord payment(const QString &contractId)
 {
-    return {.contractId = contractId, .employee = u"张三"_s, .remark = u"首付"_s, .invoice = 10, .fact = 10,
-            .date = QDate(2024, 4, 1), .regDate = QDate(2024, 4, 1)};
+    PaymentRecord p;
+    p.contractId = contractId;
+    p.remark = u"首付"_s;
+    p.fact = 10;
+    return p;
 }
 
 int links(Db &db, const QString &contractId)

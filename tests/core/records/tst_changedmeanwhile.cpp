@@ -31,7 +31,6 @@ PaymentRecord payment(const QString &contractId)
 {
     PaymentRecord p;
     p.contractId = contractId;
-    p.remark = u"首付"_s;
     p.fact = 10;
     return p;
 }

@@ -1,5 +1,7 @@
 #include "records/XlsxTable.h"
 
+#include "records/SheetScanner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <expat.h>
 #include <new>
+#include <optional>
 #include <unzip.h>
 
 using namespace Qt::StringLiterals;
@@ -71,13 +74,16 @@ QString numberText(double value)
 struct XlsxTable::SheetParse {
     enum class Type { Number, Shared, Inline, Text, Boolean };
 
-    explicit SheetParse(const XlsxTable &table) : table(table), parser(XML_ParserCreate(nullptr))
+    // `scan` false reads with expat alone.
+    SheetParse(const XlsxTable &table, bool scan) : table(table), parser(XML_ParserCreate(nullptr))
     {
         if (!parser)
             throw std::bad_alloc();
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &SheetParse::startElement, &SheetParse::endElement);
         XML_SetCharacterDataHandler(parser, &SheetParse::characters);
+        if (scan)
+            scanner.emplace(this, &SheetParse::startElement, &SheetParse::endElement, &SheetParse::characters);
     }
     ~SheetParse() { XML_ParserFree(parser); }
     SheetParse(const SheetParse &) = delete;
@@ -143,7 +149,9 @@ struct XlsxTable::SheetParse {
             p.endCell();
         } else if (std::strcmp(local, "row") == 0) {
             p.inRow = false;
-            if (p.hasText) {
+            if (p.hasText && p.skip > 0) {
+                --p.skip;
+            } else if (p.hasText) {
                 p.width = std::max(p.width, int(p.current.cells.size()));
                 p.rows.push_back(std::move(p.current));
             }
@@ -196,6 +204,9 @@ struct XlsxTable::SheetParse {
 
     const XlsxTable &table;
     XML_Parser parser;
+    std::optional<SheetScanner> scanner; // until it gives up
+    size_t handedOut = 0; // rows taken by next()
+    size_t skip = 0;      // rows with text not to hand out again
     std::deque<Row> rows; // read, not yet handed out
     Row current;
     bool inRow = false;
@@ -507,9 +518,11 @@ bool XlsxTable::start(int sheet, QString *error)
         *error = failure(u"没有第 %1 个工作表。"_s.arg(sheet + 1));
         return false;
     }
+    m_doneBefore = 0;
     if (!openEntry(m_sheets.at(sheet).entry, error))
         return false;
-    m_sheet = std::make_unique<SheetParse>(*this);
+    m_sheetIndex = sheet;
+    m_sheet = std::make_unique<SheetParse>(*this, true);
     return true;
 }
 
@@ -528,23 +541,50 @@ bool XlsxTable::next(Row *row, QString *error)
     }
     *row = std::move(m_sheet->rows.front());
     m_sheet->rows.pop_front();
+    ++m_sheet->handedOut;
     return true;
 }
 
 void XlsxTable::feedSheet()
 {
-    if (!feed(m_sheet->parser, &m_sheet->error))
-        m_sheet->finished = true;
+    SheetParse &p = *m_sheet;
+    if (!p.scanner) {
+        if (!feed(p.parser, &p.error))
+            p.finished = true;
+        return;
+    }
+    const int n = inflate(p.scanner->space(kChunk), &p.error);
+    if (n < 0) {
+        p.finished = true;
+        return;
+    }
+    switch (p.scanner->scan(n, n == 0)) {
+    case SheetScanner::Result::More:
+        break;
+    case SheetScanner::Result::End:
+        p.finished = true;
+        break;
+    case SheetScanner::Result::GiveUp: {
+        // Read again from the start by expat, past the rows handed out.
+        const size_t handedOut = p.handedOut;
+        m_doneBefore = std::max(m_doneBefore, m_done);
+        m_sheet = std::make_unique<SheetParse>(*this, false);
+        m_sheet->handedOut = m_sheet->skip = handedOut;
+        if (!openEntry(m_sheets.at(m_sheetIndex).entry, &m_sheet->error))
+            m_sheet->finished = true;
+        break;
+    }
+    }
 }
 
-bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+int XlsxTable::inflate(char *into, QString *error)
 {
-    const int n = m_entryOpen ? unzReadCurrentFile(m_zip, m_chunk.data(), kChunk) : -1;
+    const int n = m_entryOpen ? unzReadCurrentFile(m_zip, into, kChunk) : -1;
     if (n < 0) {
         m_zipBroken = true;
         closeEntry();
         *error = xmlFailure(0, QString());
-        return false;
+        return -1;
     }
     if (n == 0) {
         // A checksum that does not match is found only at the end.
@@ -552,10 +592,18 @@ bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) {
             m_zipBroken = true;
             *error = xmlFailure(0, QString());
-            return false;
+            return -1;
         }
     }
     m_done += n;
+    return n;
+}
+
+bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+{
+    const int n = inflate(m_chunk.data(), error);
+    if (n < 0)
+        return false;
     if (XML_Parse(parser, m_chunk.constData(), n, n == 0) == XML_STATUS_ERROR) {
         *error = xmlFailure(qint64(XML_GetCurrentLineNumber(parser)),
                             QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))));

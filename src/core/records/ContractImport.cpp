@@ -35,6 +35,8 @@ const QString kGroups = u"ContClassView"_s;
 const QString kTotal = u"ContTotal"_s;
 // Rows between two calls of the progress callback.
 constexpr int kProgressRows = 256;
+// What a field without a cell reads.
+const QString kNoText;
 
 // Captions compared as a reader sees them: blanks around them and the
 // full-width forms of an input method do not count.
@@ -125,7 +127,8 @@ struct ContractImport::Pass {
         }
         numberField = indexOf(kNumber);
         groupField = indexOf(kGroups);
-        {
+        // Taking every row as new, the numbers of the book do not matter.
+        if (existing != ExistingNumber::Add) {
             Stmt st(db, u"SELECT ID, ContNumber FROM Contract"_s);
             while (st.step())
                 idsByNumber[st.text(1).trimmed()] << st.text(0);
@@ -179,9 +182,11 @@ struct ContractImport::Pass {
     QList<int> resolveGroups(const QString &text, QStringList *captions)
     {
         QStringList names;
-        for (const QString &n : text.split(u'/'))
-            if (!n.trimmed().isEmpty())
-                names << n.trimmed();
+        for (QStringView n : QStringView(text).tokenize(u'/')) {
+            n = n.trimmed();
+            if (!n.isEmpty())
+                names << n.toString();
+        }
         if (names.isEmpty())
             return {};
         QList<int> ids;
@@ -225,8 +230,9 @@ struct ContractImport::Pass {
     {
         Outcome out;
         const ImportTable::Cell *numberCell = cellOf(row, numberField);
-        const QString number = numberCell ? numberCell->text.trimmed() : QString();
-        const QStringList known = number.isEmpty() ? QStringList() : idsByNumber.value(number);
+        const QString &number = numberCell ? numberCell->trimmed : kNoText;
+        const QStringList known =
+            number.isEmpty() || existing == ExistingNumber::Add ? QStringList() : idsByNumber.value(number);
         bool isNew = known.isEmpty() || existing == ExistingNumber::Add;
         if (!isNew && existing == ExistingNumber::Update && known.size() == 1) {
             const auto planned = plannedRecords.constFind(known.first());
@@ -244,18 +250,15 @@ struct ContractImport::Pass {
         QList<int> refusedFields;
         for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it) {
             const int f = it.key();
-            const ImportTable::Cell *cell = cellOf(row, f);
-            const QString trimmed = cell ? cell->text.trimmed() : QString();
+            const ImportTable::Cell *cell = *it < row.cells.size() ? &row.cells.at(*it) : nullptr;
+            const QString &trimmed = cell ? cell->trimmed : kNoText;
             const bool empty = trimmed.isEmpty();
             // A new row keeps what the form gives a new contract.
             if (empty && isNew)
                 continue;
             const ImportField &field = fields.at(f);
             if (QString ContractRecord::*text = textMembers.at(f)) {
-                QString value = trimmed;
-                if (!empty && cell->isDate)
-                    value = dateText(table.dateOf(cell->number));
-                out.record.*text = value;
+                out.record.*text = !empty && cell->isDate ? dateText(table.dateOf(cell->number)) : trimmed;
             } else if (std::optional<double> ContractRecord::*amount = amountMembers.at(f)) {
                 if (empty) {
                     out.record.*amount = std::nullopt;
@@ -304,7 +307,7 @@ struct ContractImport::Pass {
             return out;
         if (groupField >= 0 && columnOf.contains(groupField)) {
             const ImportTable::Cell *cell = cellOf(row, groupField);
-            const QString text = cell ? cell->text.trimmed() : QString();
+            const QString &text = cell ? cell->trimmed : kNoText;
             if (!text.isEmpty() || !isNew) {
                 QStringList captions;
                 out.groups = resolveGroups(text, &captions);
@@ -319,7 +322,7 @@ struct ContractImport::Pass {
     void apply(const Outcome &out)
     {
         const ContractRecord &r = out.record;
-        if (out.action == Action::Add)
+        if (out.action == Action::Add && existing != ExistingNumber::Add)
             idsByNumber[r.number.trimmed()] << r.id;
         if (!write) {
             // Checking only: a later row of the file may update what this one adds.
@@ -328,11 +331,10 @@ struct ContractImport::Pass {
             return;
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
-        st.reset();
+        // Every parameter is bound again: no clearing between the rows.
+        sqlite3_reset(st.handle());
         // INSERT takes the ID first, UPDATE last.
-        const int first = out.action == Action::Add ? 2 : 1;
-        const int bound = ContractStore::bindFormValues(st, first, r);
-        st.bind(out.action == Action::Add ? 1 : bound + 1, r.id);
+        ContractStore::bindFormValues(st.handle(), 1, r, r.id, out.action == Action::Add, &bound);
         st.exec();
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);
@@ -367,6 +369,7 @@ struct ContractImport::Pass {
     QHash<QString, ContractRecord> plannedRecords;
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
+    QByteArray bound; // the texts of the row bound last
     std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
     GroupAssignment::ContractGroups links;    // of updated contracts, in the file's order
     GroupAssignment::ContractGroups newLinks; // of added ones, which have none yet

@@ -172,26 +172,26 @@ struct XlsxTable::SheetParse {
         Cell cell;
         switch (type) {
         case Type::Shared:
-            cell.text = table.m_shared.value(value.toInt());
+            cell = textCell(table.m_shared.value(value.toInt()));
             break;
         case Type::Boolean:
-            cell.text = value == "1" ? u"TRUE"_s : u"FALSE"_s;
+            cell = textCell(value == "1" ? u"TRUE"_s : u"FALSE"_s);
             break;
         case Type::Number: {
             bool ok = false;
             const double n = value.toDouble(&ok);
             if (ok && std::isfinite(n)) {
+                cell = textCell(numberText(n));
                 cell.isNumber = true;
                 cell.number = n;
                 cell.isDate = style >= 0 && style < table.m_dateStyles.size() && table.m_dateStyles.at(style);
-                cell.text = numberText(n);
             } else {
-                cell.text = QString::fromUtf8(value);
+                cell = textCell(QString::fromUtf8(value));
             }
             break;
         }
         default:
-            cell.text = QString::fromUtf8(value);
+            cell = textCell(QString::fromUtf8(value));
             break;
         }
         if (cell.text.isEmpty())

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -37,6 +38,9 @@ const QString kTotal = u"ContTotal"_s;
 constexpr int kProgressRows = 256;
 // What a field without a cell reads.
 const QString kNoText;
+// New IDs made at a time, and links of new contracts written at a time.
+constexpr size_t kIdBlock = 4096;
+constexpr size_t kLinkBatch = 4096;
 
 // Captions compared as a reader sees them: blanks around them and the
 // full-width forms of an input method do not count.
@@ -245,7 +249,7 @@ struct ContractImport::Pass {
         }
         if (isNew) {
             out.record = fresh;
-            out.record.id = newRecordId();
+            out.record.id = nextId();
         }
         QList<int> refusedFields;
         for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it) {
@@ -258,7 +262,7 @@ struct ContractImport::Pass {
                 continue;
             const ImportField &field = fields.at(f);
             if (QString ContractRecord::*text = textMembers.at(f)) {
-                out.record.*text = !empty && cell->isDate ? dateText(table.dateOf(cell->number)) : trimmed;
+                out.record.*text = !empty && cell->isDate ? dateText(table.dateOf(cell->number)) : cellText(trimmed);
             } else if (std::optional<double> ContractRecord::*amount = amountMembers.at(f)) {
                 if (empty) {
                     out.record.*amount = std::nullopt;
@@ -318,12 +322,41 @@ struct ContractImport::Pass {
         return out;
     }
 
+    // A new random ID. They are made a block at a time and handed out in
+    // ascending order, so that the rows of a block go into the ID index
+    // (and their links into the CID index) near each other: at random
+    // places, inserting into the index took a third of the writing.
+    QString nextId()
+    {
+        if (freshIds.empty()) {
+            freshIds.resize(kIdBlock);
+            for (QString &id : freshIds)
+                id = newRecordId();
+            std::sort(freshIds.begin(), freshIds.end(), std::greater<>());
+        }
+        QString id = std::move(freshIds.back());
+        freshIds.pop_back();
+        return id;
+    }
+
+    // A cell's text for the record. Writing alone, where nothing of a row is
+    // kept past its apply(), the record points into the cell: a copy would
+    // count a reference in data the reading thread made, and moving that
+    // counter between the cores cost more than the rest of check().
+    QString cellText(const QString &text) const
+    {
+        if (!borrowCells || text.isEmpty())
+            return text;
+        return QString::fromRawData(text.constData(), text.size());
+    }
+
     // Writes (or, checking only, notes) what check() decided.
     void apply(const Outcome &out)
     {
         const ContractRecord &r = out.record;
+        // A copy of its own: the number may point into the row.
         if (out.action == Action::Add && existing != ExistingNumber::Add)
-            idsByNumber[r.number.trimmed()] << r.id;
+            idsByNumber[QStringView(r.number).trimmed().toString()] << r.id;
         if (!write) {
             // Checking only: a later row of the file may update what this one adds.
             if (existing == ExistingNumber::Update)
@@ -338,6 +371,11 @@ struct ContractImport::Pass {
         st.exec();
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);
+        // Without updates, whose links go first, the links go in while the file is still read.
+        if (existing != ExistingNumber::Update && newLinks.size() >= kLinkBatch) {
+            GroupAssignment::writeLinks(db, newLinks, false);
+            newLinks.clear();
+        }
         if (keepWritten)
             written << r;
     }
@@ -370,10 +408,12 @@ struct ContractImport::Pass {
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
     QByteArray bound; // the texts of the row bound last
+    std::vector<QString> freshIds; // descending: the next one last
     std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
     GroupAssignment::ContractGroups links;    // of updated contracts, in the file's order
     GroupAssignment::ContractGroups newLinks; // of added ones, which have none yet
     bool keepWritten = false; // for the suggestion lists, when a form has them
+    bool borrowCells = false; // see cellText()
     QList<ContractRecord> written;
 };
 
@@ -537,6 +577,7 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
     Pass pass(m_db, m_fields, *m_table, options.mapping, options.existing, !options.dryRun);
     SuggestionCache *cache = SuggestionCache::existing(m_db);
     pass.keepWritten = cache != nullptr;
+    pass.borrowCells = !options.dryRun && !pass.keepWritten;
     // The rows after the header, read meanwhile on a thread of their own.
     std::optional<ImportRowReader> reader(std::in_place, *m_table, m_sheet);
     int count = 0;

@@ -180,6 +180,15 @@ bool decodeValue(const char *p, const char *end, std::string *out)
     return true;
 }
 
+// memcmp() == 0 written out, for the short names of a tag.
+bool sameBytes(const char *a, const char *b, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 bool startsWith(const char *p, const char *end, std::string_view prefix)
 {
     return end - p >= qsizetype(prefix.size()) && std::memcmp(p, prefix.data(), prefix.size()) == 0;
@@ -417,7 +426,7 @@ SheetScanner::Step SheetScanner::startTag(char *p, char *end, char **after)
     for (int i = 0; i < count; ++i)
         for (int j = 0; j < i; ++j)
             if (attrs[i].nameEnd - attrs[i].name == attrs[j].nameEnd - attrs[j].name &&
-                std::memcmp(attrs[i].name, attrs[j].name, size_t(attrs[i].nameEnd - attrs[i].name)) == 0)
+                sameBytes(attrs[i].name, attrs[j].name, attrs[i].nameEnd - attrs[i].name))
                 return Step::GiveUp;
     for (int i = 0; i < count; ++i) {
         Attribute &a = attrs[i];
@@ -474,7 +483,7 @@ SheetScanner::Step SheetScanner::endTag(char *p, char *end, char **after)
     if (*q != '>')
         return Step::GiveUp;
     const qsizetype size = m_openSizes.back();
-    if (nameEnd - name != size || std::memcmp(name, m_open.data() + m_open.size() - size_t(size), size_t(size)) != 0)
+    if (nameEnd - name != size || !sameBytes(name, m_open.data() + m_open.size() - size_t(size), size))
         return Step::GiveUp;
     *nameEnd = '\0';
     m_end(m_data, name);

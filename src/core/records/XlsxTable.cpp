@@ -48,10 +48,24 @@ int columnOfReference(const char *ref)
 }
 
 // An element or attribute name without its prefix, as a writer may choose any.
+// Written out: called a few times for every cell, where a call of strchr
+// costs more than the short names take.
 const char *localName(const char *name)
 {
-    const char *colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
+    for (const char *c = name; *c; ++c)
+        if (*c == ':')
+            return c + 1;
+    return name;
+}
+
+// strcmp(name, literal) == 0, for the short names of the parts.
+template <size_t N>
+bool named(const char *name, const char (&literal)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
 }
 
 // A relationship target beside xl/workbook.xml as an archive path.
@@ -108,26 +122,26 @@ struct XlsxTable::SheetParse {
                 } else if (n[0] == 's') {
                     p.style = QByteArrayView(v).toInt();
                 } else if (n[0] == 't') {
-                    if (std::strcmp(v, "s") == 0)
+                    if (named(v, "s"))
                         p.type = Type::Shared;
-                    else if (std::strcmp(v, "inlineStr") == 0)
+                    else if (named(v, "inlineStr"))
                         p.type = Type::Inline;
-                    else if (std::strcmp(v, "b") == 0)
+                    else if (named(v, "b"))
                         p.type = Type::Boolean;
-                    else if (std::strcmp(v, "n") != 0)
+                    else if (!named(v, "n"))
                         p.type = Type::Text; // str, e, d
                 }
             }
             p.column = ref >= 0 ? ref : p.column + 1;
-            p.value.clear();
-        } else if (std::strcmp(local, "v") == 0 || (std::strcmp(local, "t") == 0 && p.phonetic == 0)) {
+            p.value.resize(0); // keeps its room: clear() would free it for every cell
+        } else if (named(local, "v") || (named(local, "t") && p.phonetic == 0)) {
             p.inValue = true;
-        } else if (std::strcmp(local, "rPh") == 0) {
+        } else if (named(local, "rPh")) {
             ++p.phonetic;
-        } else if (std::strcmp(local, "row") == 0) {
+        } else if (named(local, "row")) {
             QByteArrayView r;
             for (const XML_Char **a = attrs; *a; a += 2)
-                if (std::strcmp(localName(a[0]), "r") == 0)
+                if (named(localName(a[0]), "r"))
                     r = QByteArrayView(a[1]);
             p.current.number = r.isEmpty() ? p.lastRow + 1 : r.toInt();
             p.lastRow = p.current.number;
@@ -141,13 +155,13 @@ struct XlsxTable::SheetParse {
     {
         auto &p = *static_cast<SheetParse *>(data);
         const char *local = localName(name);
-        if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+        if (named(local, "v") || named(local, "t")) {
             p.inValue = false;
-        } else if (std::strcmp(local, "rPh") == 0) {
+        } else if (named(local, "rPh")) {
             --p.phonetic;
         } else if (local[0] == 'c' && local[1] == 0 && p.inRow && p.column >= 0 && p.column < 16384) {
             p.endCell();
-        } else if (std::strcmp(local, "row") == 0) {
+        } else if (named(local, "row")) {
             p.inRow = false;
             if (p.hasText && p.skip > 0) {
                 --p.skip;
@@ -406,22 +420,22 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
         {
             auto &p = *static_cast<Strings *>(data);
             const char *local = localName(name);
-            if (std::strcmp(local, "si") == 0)
-                p.text.clear();
-            else if (std::strcmp(local, "t") == 0)
+            if (named(local, "si"))
+                p.text.resize(0);
+            else if (named(local, "t"))
                 p.inText = p.phonetic == 0;
-            else if (std::strcmp(local, "rPh") == 0)
+            else if (named(local, "rPh"))
                 ++p.phonetic;
         }
         static void end(void *data, const XML_Char *name)
         {
             auto &p = *static_cast<Strings *>(data);
             const char *local = localName(name);
-            if (std::strcmp(local, "si") == 0)
+            if (named(local, "si"))
                 p.list.append(QString::fromUtf8(p.text));
-            else if (std::strcmp(local, "t") == 0)
+            else if (named(local, "t"))
                 p.inText = false;
-            else if (std::strcmp(local, "rPh") == 0)
+            else if (named(local, "rPh"))
                 --p.phonetic;
         }
         static void characters(void *data, const XML_Char *s, int len)

@@ -98,7 +98,8 @@ void ContractStore::bindFormValues(sqlite3_stmt *st, int first, const ContractRe
     qsizetype room = utf8.requiredSpace(id.size()) + 1;
     visitFormValues(
         r, [&](const QString &text) { room += utf8.requiredSpace(text.size()); }, [](const std::optional<double> &) {},
-        [&](const QDate &) { room += utf8.requiredSpace(10); });
+        // A year of more than four digits makes a longer text.
+        [&](const QDate &) { room += utf8.requiredSpace(32); });
     if (buffer->size() < room)
         buffer->resize(room);
     char *out = buffer->data();
@@ -118,11 +119,14 @@ void ContractStore::bindFormValues(sqlite3_stmt *st, int first, const ContractRe
             ++i;
         },
         [&](const QDate &date) {
-            const QVariant stored = RecordDates::toStored(date);
-            if (stored.isNull())
+            if (RecordDates::writeStored(date, out)) {
+                check(sqlite3_bind_text(st, i++, out, 10, SQLITE_STATIC));
+                out += 10;
+            } else if (date.isValid()) {
+                text(i++, RecordDates::toStored(date).toString());
+            } else {
                 check(sqlite3_bind_null(st, i++));
-            else
-                text(i++, stored.toString());
+            }
         });
     if (!idFirst)
         text(i, id);

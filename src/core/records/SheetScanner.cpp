@@ -317,6 +317,8 @@ SheetScanner::Step SheetScanner::text(char *p, char *end, char **after)
             break;
         if ((c >= 0x20 && c < 0x80 && c != '&' && c != ']') || c == '\n' || c == '\t') {
             ++q;
+        } else if (c >= 0xE1 && c <= 0xEC && end - q >= 3 && (q[1] & 0xC0) == 0x80 && (q[2] & 0xC0) == 0x80) {
+            q += 3; // most Hanzi, without a call
         } else if (c >= 0x80) {
             const int n = multiByteLength(q, end);
             if (n < 0)
@@ -371,6 +373,7 @@ SheetScanner::Step SheetScanner::startTag(char *p, char *end, char **after)
     struct Attribute {
         char *name, *nameEnd, *value, *valueEnd;
         qsizetype decoded; // offset in m_decoded, or -1 for the value as written
+        bool decode;       // references, tabs or line feeds in it
     };
     Attribute attrs[32];
     int count = 0;
@@ -417,9 +420,23 @@ SheetScanner::Step SheetScanner::startTag(char *p, char *end, char **after)
             return Step::NeedMore;
         q = a.valueEnd + 1;
         a.decoded = -1;
-        if (std::find_if(a.value, a.valueEnd, [](char c) { return c == '<'; }) != a.valueEnd ||
-            !validChars(a.value, a.valueEnd, false))
-            return Step::GiveUp;
+        a.decode = false;
+        for (const char *v = a.value; v < a.valueEnd;) {
+            const auto c = static_cast<unsigned char>(*v);
+            if (c >= 0x20 && c < 0x80 && c != '<' && c != '&') {
+                ++v;
+            } else if (c == '&' || c == '\t' || c == '\n') {
+                a.decode = true; // below, once the tag is whole
+                ++v;
+            } else if (c >= 0x80) {
+                const int n = multiByteLength(v, a.valueEnd);
+                if (n <= 0)
+                    return Step::GiveUp;
+                v += n;
+            } else {
+                return Step::GiveUp; // '<', a carriage return or a control character
+            }
+        }
         ++count;
     }
     // A name twice in one tag is an error expat words.
@@ -430,10 +447,7 @@ SheetScanner::Step SheetScanner::startTag(char *p, char *end, char **after)
                 return Step::GiveUp;
     for (int i = 0; i < count; ++i) {
         Attribute &a = attrs[i];
-        const bool plain = std::find_if(a.value, a.valueEnd, [](char c) {
-                               return c == '&' || c == '\t' || c == '\n';
-                           }) == a.valueEnd;
-        if (!plain) {
+        if (a.decode) {
             a.decoded = qsizetype(m_decoded.size());
             if (!decodeValue(a.value, a.valueEnd, &m_decoded))
                 return Step::GiveUp;

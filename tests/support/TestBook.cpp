@@ -2,22 +2,79 @@
 
 #include "app/AppEnv.h"
 #include "data/Schema.h"
+#include "support/TestServer.h"
 
 #include <QStringEncoder>
 #include <QUuid>
 #include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
 
 TestBook::TestBook(const QString &fileName)
 {
     qputenv("VESKCONT_APPDIR", m_dir.path().toUtf8());
     AppEnv::setAppDir(m_dir.path());
     AppEnv::setTempDir(m_dir.filePath(QStringLiteral("tmp")));
-    path = m_dir.filePath(fileName);
+    if (onServer()) {
+        if (!TestServer::available())
+            qFatal("VESK_TEST_DRIVER=server needs VESK_PG_TEST: run the tests inside scripts/pg-cluster");
+        m_server = std::make_unique<TestServer>();
+        path = m_server->uri();
+    } else {
+        path = m_dir.filePath(fileName);
+    }
     db.open(path, Db::Mode::ReadWriteCreate);
     createSchema(db);
+    if (m_server) {
+        // SQLite's functions the tests' own statements use.
+        db.exec(u"CREATE FUNCTION hex(x text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                "$f$SELECT upper(encode(convert_to(x, 'UTF8'), 'hex'))$f$"_s);
+        db.exec(u"CREATE FUNCTION printf(f text, i bigint) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                "$f$SELECT replace(f, '%05d', lpad(i::text, 5, '0'))$f$"_s);
+        db.exec(u"CREATE FUNCTION test_concat(a text, b text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                "$f$SELECT CASE WHEN a IS NULL THEN b WHEN b IS NULL THEN a ELSE a || ',' || b END$f$"_s);
+        db.exec(u"CREATE AGGREGATE group_concat(text) (SFUNC = test_concat, STYPE = text)"_s);
+        db.exec(u"CREATE FUNCTION test_concat(a text, b bigint) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                "$f$SELECT test_concat(a, b::text)$f$"_s);
+        db.exec(u"CREATE AGGREGATE group_concat(bigint) (SFUNC = test_concat, STYPE = text)"_s);
+    }
 }
 
 TestBook::~TestBook() { db.close(); }
+
+void TestBook::refuseWrites(const QString &name, const QString &event, const QString &message, const QString &when)
+{
+    // Every text here is the test's own fixture.
+    const QString literal = u'\'' + QString(message).replace(u'\'', u"''"_s) + u'\'';
+    m_triggerTables.insert(name, event.section(u' ', -1));
+    if (!onServer()) {
+        db.exec(u"CREATE TRIGGER %1 BEFORE %2 %3 BEGIN SELECT RAISE(ABORT, %4); END"_s.arg(
+            name, event, when.isEmpty() ? QString() : u"WHEN "_s + when, literal));
+        return;
+    }
+    db.exec(u"CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS $f$BEGIN "
+            "IF %2 THEN RAISE EXCEPTION '%', %3; END IF; "
+            "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END$f$"_s.arg(
+                name, when.isEmpty() ? u"true"_s : when, literal));
+    db.exec(u"CREATE TRIGGER %1 BEFORE %2 FOR EACH ROW EXECUTE FUNCTION %1_refuse()"_s.arg(name, event));
+}
+
+void TestBook::allowWrites(const QString &name)
+{
+    if (!onServer()) {
+        db.exec(u"DROP TRIGGER %1"_s.arg(name));
+        return;
+    }
+    db.exec(u"DROP TRIGGER %1 ON %2"_s.arg(name, m_triggerTables.value(name)));
+    db.exec(u"DROP FUNCTION %1_refuse()"_s.arg(name));
+}
+
+QString TestBook::refusal(const QString &message)
+{
+    return onServer() ? u"服务器账本的语句没有执行成功："_s + message : message;
+}
+
+bool TestBook::onServer() { return qEnvironmentVariable("VESK_TEST_DRIVER") == u"server"; }
 
 QString TestBook::addContract(const QVariantMap &columns)
 {

@@ -5,6 +5,7 @@
 #include "attachments/FileTransfer.h"
 #include "data/BookSchema.h"
 #include "data/Db.h"
+#include "data/PgConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,14 @@ const QString kInsertSql
     = u"INSERT INTO Attachment(AttRangeRefer,ContID,AttTitle,AttExName,AttRemark,AttFileSize,AttName,AttMode,"
       "AttCreateDate,AttAttach) VALUES(0,?,?,?,?,?,?,?,?,?)"_s;
 
+// A server book's content row: made by COPY with its content, then filled in.
+const QString kServerFillSql
+    = u"UPDATE Attachment SET AttRangeRefer = 0, ContID = ?, AttTitle = ?, AttExName = ?, AttRemark = ?, "
+      "AttFileSize = ?, AttName = ?, AttMode = ?, AttCreateDate = ? WHERE ID = ?"_s;
+
+// bytea holds at most 1 GB; COPY sends it as hex, twice the size.
+constexpr qint64 kServerMaxBytes = (qint64(1) << 29) - (1 << 20);
+
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
 // Closes an incremental BLOB handle on every path out.
@@ -42,6 +51,8 @@ public:
 
 qint64 AttachmentStore::maxStoredBytes() const
 {
+    if (m_db.isServer())
+        return kServerMaxBytes;
     return m_db.handle() ? sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, -1) : 0;
 }
 
@@ -99,9 +110,38 @@ AttachmentResult AttachmentStore::insertRow(
         size = QFileInfo(source).size();
     }
 
+    // Reads the next piece of the file; false (with the message) when it fails or shrank.
+    QString readError;
+    const auto readPiece = [&](QByteArray &buffer, qint64 want) {
+        const qint64 got = file.read(buffer.data(), want);
+        if (got <= 0)
+            readError = u"附件没有添加，文件“%1”在读取时出错或被改变：%2"_s.arg(
+                shown(source), got < 0 ? file.errorString() : FileTransfer::reason(EIO));
+        return got;
+    };
+
     try {
         Transaction tx(m_db);
-        Stmt insert(m_db, kInsertSql);
+        // A server book streams the content in with COPY (the row is made
+        // there), so neither side holds the whole file.
+        const bool copied = inBook && m_db.isServer();
+        qint64 id = 0;
+        if (copied) {
+            id = m_db.scalar(u"SELECT nextval(pg_get_serial_sequence('attachment', 'id'))"_s).toLongLong();
+            PgCopyIn copy(*m_db.server(), u"COPY Attachment (ID, AttAttach) FROM STDIN"_s);
+            copy.write(QByteArray::number(id) + "\t\\\\x");
+            QByteArray buffer(kChunk, Qt::Uninitialized);
+            for (qint64 offset = 0; offset < size;) {
+                const qint64 got = readPiece(buffer, qMin<qint64>(kChunk, size - offset));
+                if (got <= 0)
+                    return AttachmentResult::failure(readError);
+                copy.write(QByteArray::fromRawData(buffer.constData(), got).toHex());
+                offset += got;
+            }
+            copy.write("\n");
+            copy.finish();
+        }
+        Stmt insert(m_db, copied ? kServerFillSql : kInsertSql);
         insert.bind(1, a.contId)
             .bind(2, a.title)
             .bind(3, AttachmentPaths::extension(fileName))
@@ -118,7 +158,9 @@ AttachmentResult AttachmentStore::insertRow(
             insert.bind(7, int(a.mode));
         // The local date, as every other date of the program (date('now') is UTC).
         insert.bind(8, AppEnv::today().toString(bookDateFormat));
-        if (inBook) {
+        if (copied) {
+            insert.bind(9, id);
+        } else if (inBook) {
             const int rc = sqlite3_bind_zeroblob64(insert.handle(), 9, sqlite3_uint64(size));
             if (rc != SQLITE_OK)
                 throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
@@ -126,20 +168,19 @@ AttachmentResult AttachmentStore::insertRow(
             insert.bindNull(9);
         }
         insert.exec();
-        const qint64 id = m_db.lastInsertRowId();
+        if (!copied)
+            id = m_db.lastInsertRowId();
 
-        if (inBook && size > 0) {
+        if (inBook && !copied && size > 0) {
             BlobHandle h;
             int rc = sqlite3_blob_open(m_db.handle(), "main", "Attachment", "AttAttach", id, 1, &h.blob);
             if (rc != SQLITE_OK)
                 throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), rc);
             QByteArray buffer(kChunk, Qt::Uninitialized);
             for (qint64 offset = 0; offset < size;) {
-                const qint64 want = qMin<qint64>(kChunk, size - offset);
-                const qint64 got = file.read(buffer.data(), want);
+                const qint64 got = readPiece(buffer, qMin<qint64>(kChunk, size - offset));
                 if (got <= 0)
-                    return AttachmentResult::failure(u"附件没有添加，文件“%1”在读取时出错或被改变：%2"_s.arg(
-                        shown(source), got < 0 ? file.errorString() : FileTransfer::reason(EIO)));
+                    return AttachmentResult::failure(readError);
                 rc = sqlite3_blob_write(h.blob, buffer.constData(), int(got), int(offset));
                 if (rc != SQLITE_OK)
                     throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), rc);
@@ -212,6 +253,8 @@ AttachmentResult AttachmentStore::remove(const QList<qint64> &ids)
 QString AttachmentStore::readContent(qint64 id, const std::function<QString(const char *, int)> &sink)
 {
     try {
+        if (m_db.isServer())
+            return readServerContent(id, sink);
         // NULL, 0 or a number in AttAttach is an empty document.
         const QVariant kind = m_db.scalar(u"SELECT typeof(AttAttach) FROM Attachment WHERE ID = ?"_s, {id});
         if (!kind.isValid())
@@ -239,6 +282,30 @@ QString AttachmentStore::readContent(qint64 id, const std::function<QString(cons
     } catch (const DbError &e) {
         return e.message();
     }
+}
+
+QString AttachmentStore::readServerContent(qint64 id, const std::function<QString(const char *, int)> &sink)
+{
+    // Read a piece at a time, so a large document never sits whole in memory.
+    const QVariant size = m_db.scalar(u"SELECT ifnull(octet_length(AttAttach), 0) FROM Attachment WHERE ID = ?"_s, {id});
+    if (!size.isValid())
+        return u"这个附件已经不存在。"_s;
+    const qint64 total = size.toLongLong();
+    Stmt piece(m_db, u"SELECT substring(AttAttach FROM ?::integer FOR ?::integer) FROM Attachment WHERE ID = ?"_s);
+    for (qint64 offset = 0; offset < total;) {
+        piece.reset();
+        piece.bind(1, offset + 1).bind(2, qint64(kChunk)).bind(3, id);
+        if (!piece.step())
+            return u"这个附件已经不存在。"_s;
+        const QByteArray bytes = piece.blob(0);
+        if (bytes.isEmpty())
+            break;
+        const QString err = sink(bytes.constData(), int(bytes.size()));
+        if (!err.isEmpty())
+            return err;
+        offset += bytes.size();
+    }
+    return QString();
 }
 
 AttachmentResult AttachmentStore::fileToOpen(const AttachmentRecord &record, QString *path)

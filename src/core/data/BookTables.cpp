@@ -2,6 +2,7 @@
 
 #include "data/Schema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -131,6 +132,33 @@ QStringList bookTableNames()
     for (const QString &sql : kTables)
         names << name.match(sql).captured(1);
     return names;
+}
+
+QHash<QString, QString> bookDeclaredTypes(const QString &table)
+{
+    static const QRegularExpression head(u"^CREATE TABLE \\[(\\w+)\\]"_s);
+    static const QRegularExpression column(u"\\[(\\w+)\\]\\s*([A-Za-z]+(?:\\s*\\(\\s*\\d+\\s*\\))?)"_s);
+    QHash<QString, QString> types;
+    for (const QString &sql : kTables) {
+        if (head.match(sql).captured(1).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QRegularExpressionMatch &m : column.globalMatch(sql))
+            types.insert(m.captured(1).toLower(), m.captured(2));
+    }
+    return types;
+}
+
+QString bookName(const QString &folded)
+{
+    static const QHash<QString, QString> names = [] {
+        static const QRegularExpression bracketed(u"\\[(\\w+)\\]"_s);
+        QHash<QString, QString> out;
+        for (const QString &sql : kTables)
+            for (const QRegularExpressionMatch &m : bracketed.globalMatch(sql))
+                out.insert(m.captured(1).toLower(), m.captured(1));
+        return out;
+    }();
+    return names.value(folded.toLower(), folded);
 }
 
 QString defaultViewCaption(const QString &table, const QString &field)

@@ -2,6 +2,7 @@
 // The nine tables of a contract book and the rows a new book starts with,
 // shared by the file book's schema and the server book's.
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
@@ -19,6 +20,15 @@ QList<SeedInsert> bookSeedInserts();
 
 // The names of the nine tables, in the order they are created.
 QStringList bookTableNames();
+
+// Lower-case column name -> the type the book declares for it ("DATE",
+// "FLOAT", "NVARCHAR (100)"), for one of the nine tables; empty otherwise.
+QHash<QString, QString> bookDeclaredTypes(const QString &table);
+
+// A table or column name of the nine tables as the book writes it
+// ("contname" → "ContName"); other names come back unchanged. A server
+// answers with the names folded.
+QString bookName(const QString &folded);
 
 // The caption a new book gives a field of one of its lists (VIEWCFG's
 // DisplayName and DefaultDisplayName); empty for a field it does not list.

@@ -1,6 +1,7 @@
 #include "data/Db.h"
 
 #include "app/TextCodec.h"
+#include "data/PgConnection.h"
 
 #include <QStringDecoder>
 #include <atomic>
@@ -112,9 +113,13 @@ DbError::DbError(const QString &message, int code)
 {
 }
 
+Db::Db() = default;
+
 Db::~Db() { close(); }
 
-Db::Db(Db &&other) noexcept : m_db(other.m_db), m_path(std::move(other.m_path)), m_serial(other.m_serial)
+Db::Db(Db &&other) noexcept
+    : m_db(other.m_db), m_pg(std::move(other.m_pg)), m_serverReadOnly(other.m_serverReadOnly),
+      m_path(std::move(other.m_path)), m_serial(other.m_serial)
 {
     other.m_db = nullptr;
 }
@@ -124,6 +129,8 @@ Db &Db::operator=(Db &&other) noexcept
     if (this != &other) {
         close();
         m_db = other.m_db;
+        m_pg = std::move(other.m_pg);
+        m_serverReadOnly = other.m_serverReadOnly;
         m_path = std::move(other.m_path);
         m_serial = other.m_serial;
         other.m_db = nullptr;
@@ -134,6 +141,24 @@ Db &Db::operator=(Db &&other) noexcept
 void Db::open(const QString &path, Mode mode)
 {
     close();
+    static std::atomic<quint64> serials{0};
+    if (PgConnection::isServerAddress(path)) {
+        auto pg = std::make_unique<PgConnection>(path);
+        if (mode == Mode::ReadOnly)
+            pg->exec(QStringLiteral("SET default_transaction_read_only = on"));
+        // What the role may do decides, as a file's mode does: a role that
+        // may not change contracts gets the read-only book.
+        const bool readOnly = pg->scalar(QStringLiteral(
+            "SELECT current_setting('transaction_read_only') = 'on' OR pg_is_in_recovery() OR "
+            "CASE WHEN to_regclass('contract') IS NULL THEN false ELSE NOT ("
+            "has_table_privilege('contract', 'INSERT') AND has_table_privilege('contract', 'UPDATE') "
+            "AND has_table_privilege('contract', 'DELETE')) END")).toBool();
+        m_pg = std::move(pg);
+        m_serverReadOnly = readOnly;
+        m_path = path;
+        m_serial = ++serials;
+        return;
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -159,7 +184,6 @@ void Db::open(const QString &path, Mode mode)
                                bookTextFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "book_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                nullptr, bookContainsFunction, nullptr, nullptr, nullptr);
-    static std::atomic<quint64> serials{0};
     m_db = db;
     m_path = path;
     m_serial = ++serials;
@@ -171,16 +195,24 @@ void Db::close() noexcept
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_pg.reset();
+    m_serverReadOnly = false;
     m_path.clear();
 }
 
 bool Db::isReadOnly() const
 {
+    if (m_pg)
+        return m_serverReadOnly;
     return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void Db::exec(const QString &sql, const QVariantList &values)
 {
+    if (m_pg) {
+        m_pg->exec(sql, values);
+        return;
+    }
     Stmt st(*this, sql);
     st.bindAll(values);
     st.exec();
@@ -195,17 +227,42 @@ QVariant Db::scalar(const QString &sql, const QVariantList &values)
     return st.value(0);
 }
 
-qint64 Db::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 Db::lastInsertRowId() const
+{
+    if (m_pg) {
+        // The identity an INSERT just drew, as SQLite's rowid of the new row.
+        try {
+            return m_pg->scalar(QStringLiteral("SELECT lastval()")).toLongLong();
+        } catch (const DbError &) {
+            return 0;
+        }
+    }
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-int Db::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int Db::changes() const
+{
+    if (m_pg)
+        return int(m_pg->changes());
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
 
 bool Db::tableExists(const QString &name)
 {
+    if (m_pg)
+        return m_pg->tableExists(name);
     return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
                   {name}).isValid();
 }
 
-Stmt::Stmt(Db &db, const QString &sql) : Stmt(db.handle(), sql) {}
+Stmt::Stmt(Db &db, const QString &sql)
+{
+    if (db.server()) {
+        m_pg = std::make_unique<PgStatement>(*db.server(), sql);
+        return;
+    }
+    *this = Stmt(db.handle(), sql);
+}
 
 Stmt::Stmt(sqlite3 *db, const QString &sql) : m_db(db)
 {
@@ -228,7 +285,10 @@ Stmt::~Stmt()
         sqlite3_finalize(m_stmt);
 }
 
-Stmt::Stmt(Stmt &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+Stmt::Stmt(Stmt &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt), m_pg(std::move(other.m_pg))
+{
+    other.m_stmt = nullptr;
+}
 
 Stmt &Stmt::operator=(Stmt &&other) noexcept
 {
@@ -237,6 +297,7 @@ Stmt &Stmt::operator=(Stmt &&other) noexcept
             sqlite3_finalize(m_stmt);
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_pg = std::move(other.m_pg);
         other.m_stmt = nullptr;
     }
     return *this;
@@ -274,6 +335,10 @@ StorageClass storageClassOf(const QVariant &value)
 
 Stmt &Stmt::bind(int index, const QVariant &value)
 {
+    if (m_pg) {
+        m_pg->bind(index, value);
+        return *this;
+    }
     switch (storageClassOf(value)) {
     case StorageClass::Null:
         return bindNull(index);
@@ -293,6 +358,8 @@ Stmt &Stmt::bind(int index, const QString &value)
 {
     if (value.isNull())
         return bind(index, QStringLiteral(""));
+    if (m_pg)
+        return bind(index, QVariant(value));
     const QByteArray utf8 = value.toUtf8();
     checkBind(m_db, sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
     return *this;
@@ -300,18 +367,24 @@ Stmt &Stmt::bind(int index, const QString &value)
 
 Stmt &Stmt::bind(int index, qint64 value)
 {
+    if (m_pg)
+        return bind(index, QVariant(value));
     checkBind(m_db, sqlite3_bind_int64(m_stmt, index, value));
     return *this;
 }
 
 Stmt &Stmt::bind(int index, double value)
 {
+    if (m_pg)
+        return bind(index, QVariant(value));
     checkBind(m_db, sqlite3_bind_double(m_stmt, index, value));
     return *this;
 }
 
 Stmt &Stmt::bind(int index, const QByteArray &blob)
 {
+    if (m_pg)
+        return bind(index, QVariant(blob));
     checkBind(m_db, sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()),
                                         SQLITE_TRANSIENT));
     return *this;
@@ -319,6 +392,8 @@ Stmt &Stmt::bind(int index, const QByteArray &blob)
 
 Stmt &Stmt::bindNull(int index)
 {
+    if (m_pg)
+        return bind(index, QVariant());
     checkBind(m_db, sqlite3_bind_null(m_stmt, index));
     return *this;
 }
@@ -330,10 +405,12 @@ Stmt &Stmt::bindAll(const QVariantList &values)
     return *this;
 }
 
-int Stmt::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
+int Stmt::parameterCount() const { return m_pg ? m_pg->parameterCount() : sqlite3_bind_parameter_count(m_stmt); }
 
 bool Stmt::step()
 {
+    if (m_pg)
+        return m_pg->step();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -352,22 +429,55 @@ void Stmt::exec()
 
 void Stmt::reset()
 {
+    if (m_pg) {
+        m_pg->reset();
+        m_pg->clearBindings();
+        return;
+    }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-int Stmt::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Stmt::columnCount() const { return m_pg ? m_pg->columnCount() : sqlite3_column_count(m_stmt); }
 
-QString Stmt::columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, col)); }
+QString Stmt::columnName(int col) const
+{
+    return m_pg ? m_pg->columnName(col) : QString::fromUtf8(sqlite3_column_name(m_stmt, col));
+}
 
-bool Stmt::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+bool Stmt::isNull(int col) const { return columnClass(col) == StorageClass::Null; }
 
-int Stmt::columnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+int Stmt::columnType(int col) const
+{
+    if (!m_pg)
+        return sqlite3_column_type(m_stmt, col);
+    switch (m_pg->columnClass(col)) {
+    case StorageClass::Null: return SQLITE_NULL;
+    case StorageClass::Integer: return SQLITE_INTEGER;
+    case StorageClass::Real: return SQLITE_FLOAT;
+    case StorageClass::Blob: return SQLITE_BLOB;
+    case StorageClass::Text: break;
+    }
+    return SQLITE_TEXT;
+}
+
+StorageClass Stmt::columnClass(int col) const
+{
+    if (m_pg)
+        return m_pg->columnClass(col);
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL: return StorageClass::Null;
+    case SQLITE_INTEGER: return StorageClass::Integer;
+    case SQLITE_FLOAT: return StorageClass::Real;
+    case SQLITE_BLOB: return StorageClass::Blob;
+    default: return StorageClass::Text;
+    }
+}
 
 QString Stmt::text(int col) const
 {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
-    const int n = sqlite3_column_bytes(m_stmt, col);
+    int n = 0;
+    const char *p = rawText(col, &n);
     return decodeLegacyText(p, n);
 }
 
@@ -380,17 +490,21 @@ QByteArray Stmt::rawBytes(int col) const
 
 const char *Stmt::rawText(int col, int *len) const
 {
+    if (m_pg)
+        return m_pg->rawText(col, len);
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
     *len = sqlite3_column_bytes(m_stmt, col);
     return p;
 }
 
-qint64 Stmt::int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+qint64 Stmt::int64(int col) const { return m_pg ? m_pg->int64(col) : sqlite3_column_int64(m_stmt, col); }
 
-double Stmt::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+double Stmt::real(int col) const { return m_pg ? m_pg->real(col) : sqlite3_column_double(m_stmt, col); }
 
 QByteArray Stmt::blob(int col) const
 {
+    if (m_pg)
+        return m_pg->blob(col);
     const void *p = sqlite3_column_blob(m_stmt, col);
     const int n = sqlite3_column_bytes(m_stmt, col);
     return QByteArray(static_cast<const char *>(p), n);
@@ -398,25 +512,38 @@ QByteArray Stmt::blob(int col) const
 
 QVariant Stmt::value(int col) const
 {
-    switch (sqlite3_column_type(m_stmt, col)) {
-    case SQLITE_INTEGER: return QVariant(int64(col));
-    case SQLITE_FLOAT: return QVariant(real(col));
-    case SQLITE_BLOB: return QVariant(blob(col));
-    case SQLITE_NULL: return QVariant();
-    default: return QVariant(text(col));
+    switch (columnClass(col)) {
+    case StorageClass::Integer: return QVariant(int64(col));
+    case StorageClass::Real: return QVariant(real(col));
+    case StorageClass::Blob: return QVariant(blob(col));
+    case StorageClass::Null: return QVariant();
+    case StorageClass::Text: break;
     }
+    return QVariant(text(col));
 }
 
-Transaction::Transaction(Db &db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+Transaction::Transaction(Db &db) : m_db(db)
+{
+    if (db.server())
+        m_pg = std::make_unique<PgTransaction>(*db.server());
+    else
+        m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
 
 Transaction::~Transaction()
 {
+    if (m_pg)
+        return; // PgTransaction rolls back itself
     if (!m_done && m_db.handle())
         sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit()
 {
-    m_db.exec(QStringLiteral("COMMIT"));
+    if (m_pg) {
+        m_pg->commit();
+    } else {
+        m_db.exec(QStringLiteral("COMMIT"));
+    }
     m_done = true;
 }

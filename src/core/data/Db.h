@@ -1,5 +1,6 @@
 #pragma once
-// Thin RAII wrapper over the SQLite C API.
+// Thin RAII wrapper over the SQLite C API, or over a PostgreSQL server
+// (PgConnection) for a book kept there: the same statements run on both.
 //
 // Thread-safety: a Db is one connection and belongs to one thread at a time.
 // Stmt and Transaction objects belong to the thread of their Db. Open a
@@ -9,10 +10,14 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class PgConnection;
+class PgStatement;
+class PgTransaction;
 
 // Raised by Db and Stmt for every SQLite failure.
 class DbError : public std::runtime_error {
@@ -45,7 +50,7 @@ public:
     // How long a statement waits for another connection's write to end.
     static constexpr int kBusyTimeoutMs = 5000;
 
-    Db() = default;
+    Db();
     ~Db();
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
@@ -55,13 +60,21 @@ public:
     // Opens the file; throws DbError. A busy timeout of a few seconds is set
     // and the SQL functions book_text(x) (a text's UTF-8 form) and
     // book_contains(x, text) (book_text(x) LIKE '%text%', text literal)
-    // registered.
+    // registered. A server address (PgConnection::isServerAddress) connects
+    // to that server instead; ReadOnly then makes every transaction read-only.
     void open(const QString &path, Mode mode = Mode::ReadWrite);
     void close() noexcept;
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
+    // The file, or the server address as given to open().
     QString path() const { return m_path; }
+    // A file opened read-only or marked so; on a server, a role that may not
+    // change contracts, a read-only server or a ReadOnly open.
     bool isReadOnly() const;
+    // The SQLite connection; null for a server book.
     sqlite3 *handle() const { return m_db; }
+    // The server connection; null for a file book.
+    PgConnection *server() const { return m_pg.get(); }
+    bool isServer() const { return m_pg != nullptr; }
     // Different for every open() in the process: tells a reopened book
     // (even of the same file) from the one open before.
     quint64 openSerial() const { return m_serial; }
@@ -76,6 +89,8 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
+    bool m_serverReadOnly = false;
     QString m_path;
     quint64 m_serial = 0;
 };
@@ -113,6 +128,7 @@ public:
     bool isNull(int col) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     int columnType(int col) const;
+    StorageClass columnClass(int col) const;
     // Text of a column; bytes that are not valid UTF-8 are read as GB18030.
     QString text(int col) const;
     // Raw bytes of a text or blob column, valid until the next step.
@@ -123,11 +139,13 @@ public:
     double real(int col) const;
     QByteArray blob(int col) const;
     QVariant value(int col) const;
+    // The SQLite statement; null on a server book.
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<PgStatement> m_pg;
 };
 
 // Begins in the constructor; rolls back in the destructor unless committed.
@@ -142,6 +160,7 @@ public:
 
 private:
     Db &m_db;
+    std::unique_ptr<PgTransaction> m_pg;
     bool m_done = false;
 };
 

@@ -2,9 +2,15 @@
 
 #include "data/Db.h"
 
+#include "data/BookTables.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -30,7 +36,191 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
+// Passwords typed in this run, by conninfo; in memory only.
+QMutex passwordsLock;
+QHash<QString, QString> &passwords()
+{
+    static QHash<QString, QString> map;
+    return map;
+}
+
+bool hasPassword(const QByteArray &conninfo)
+{
+    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), nullptr);
+    bool found = false;
+    for (const PQconninfoOption *o = options; o && o->keyword; ++o)
+        found = found || (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val);
+    PQconninfoFree(options);
+    return found;
+}
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Where a quoted text, string or comment starting at i ends (one past it);
+// i itself when none starts there.
+qsizetype skipQuoted(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    if (c == u'\'' || c == u'"') {
+        // A doubled quote inside ends and reopens, which skips the same.
+        const qsizetype end = sql.indexOf(c, i + 1);
+        return end < 0 ? n : end + 1;
+    }
+    if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+        const qsizetype end = sql.indexOf(u'\n', i);
+        return end < 0 ? n : end;
+    }
+    if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+        const qsizetype end = sql.indexOf(u"*/"_s, i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
+// SQLite sorts NULL first going up and last going down, the server the
+// other way round: every ORDER BY term that does not say gets SQLite's
+// place, so lists sort alike on both kinds of book.
+QString withSqliteNullOrder(const QString &sql)
+{
+    if (!sql.contains(u"ORDER"_s, Qt::CaseInsensitive))
+        return sql;
+    struct Clause {
+        int depth;
+        qsizetype termStart;
+    };
+    std::vector<Clause> open;
+    std::vector<std::pair<qsizetype, QString>> inserts;
+    const auto endTerm = [&](qsizetype start, qsizetype end) {
+        qsizetype last = end;
+        while (last > start && sql.at(last - 1).isSpace())
+            --last;
+        if (last <= start)
+            return;
+        const QString term = sql.mid(start, last - start).simplified().toUpper();
+        if (term.endsWith(u" NULLS FIRST"_s) || term.endsWith(u" NULLS LAST"_s))
+            return;
+        inserts.emplace_back(last, term.endsWith(u" DESC"_s) ? u" NULLS LAST"_s : u" NULLS FIRST"_s);
+    };
+    const qsizetype n = sql.size();
+    int depth = 0;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype skipped = skipQuoted(sql, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = sql.at(i);
+        if (isWordChar(c)) {
+            qsizetype end = i;
+            while (end < n && isWordChar(sql.at(end)))
+                ++end;
+            const QStringView word = QStringView(sql).mid(i, end - i);
+            if (word.compare(u"ORDER", Qt::CaseInsensitive) == 0) {
+                qsizetype by = end;
+                while (by < n && sql.at(by).isSpace())
+                    ++by;
+                if (QStringView(sql).mid(by, 2).compare(u"BY", Qt::CaseInsensitive) == 0
+                    && (by + 2 >= n || !isWordChar(sql.at(by + 2)))) {
+                    open.push_back({depth, by + 2});
+                    i = by + 2;
+                    continue;
+                }
+            } else if (!open.empty() && open.back().depth == depth) {
+                static const QStringList ends = {u"LIMIT"_s, u"OFFSET"_s, u"FETCH"_s, u"UNION"_s,
+                                                 u"EXCEPT"_s, u"INTERSECT"_s, u"FOR"_s, u"WINDOW"_s,
+                                                 u"ROWS"_s, u"RANGE"_s, u"GROUPS"_s};
+                if (ends.contains(word.toString(), Qt::CaseInsensitive)) {
+                    endTerm(open.back().termStart, i);
+                    open.pop_back();
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u',' && !open.empty() && open.back().depth == depth) {
+            endTerm(open.back().termStart, i);
+            open.back().termStart = i + 1;
+        } else if (c == u')' || c == u';') {
+            if (!open.empty() && open.back().depth == depth) {
+                endTerm(open.back().termStart, i);
+                open.pop_back();
+            }
+            if (c == u')')
+                --depth;
+        }
+        ++i;
+    }
+    while (!open.empty()) {
+        endTerm(open.back().termStart, n);
+        open.pop_back();
+    }
+    QString out = sql;
+    std::sort(inserts.begin(), inserts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[at, text] : inserts)
+        out.insert(at, text);
+    return out;
+}
+
+// The statement in the server's placeholders, and how many it has.
+QString translated(const QString &sql, int *count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int next = 1;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype stop = skipQuoted(sql, i);
+        if (stop != i) {
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (sql.at(i) == u'?') {
+            out += u'$' + QString::number(next++);
+        } else {
+            out += sql.at(i);
+        }
+    }
+    if (count)
+        *count = next - 1;
+    return withSqliteNullOrder(out);
+}
+
+StorageClass classOf(Oid type)
+{
+    switch (type) {
+    case kBoolOid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid:
+        return StorageClass::Integer;
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+        return StorageClass::Real;
+    case kByteaOid:
+        return StorageClass::Blob;
+    default:
+        return StorageClass::Text;
+    }
+}
+
 QString serverMessage(const char *text) { return QString::fromUtf8(text).trimmed(); }
+
+// A failed statement's own words (a refusing trigger's text as it wrote it),
+// with the server's detail when it gives one; the whole report otherwise.
+QString resultMessage(const PGresult *res, PGconn *conn)
+{
+    if (!res)
+        return serverMessage(PQerrorMessage(conn));
+    const char *primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (!primary)
+        return serverMessage(PQresultErrorMessage(res));
+    const char *detail = PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL);
+    return detail ? u"%1（%2）"_s.arg(serverMessage(primary), serverMessage(detail)) : serverMessage(primary);
+}
 
 // Notices ("already exists, skipping") are not for the user's terminal.
 void ignoreNotice(void *, const char *) { }
@@ -109,15 +299,23 @@ PgConnection::PgConnection(const QString &conninfo)
     // The conninfo (expanded from "dbname") overrides the keywords before it
     // (ten seconds for a server that does not answer) and is overridden by
     // those after it (texts travel as UTF-8).
-    const char *keys[] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char *values[] = {"10", info.constData(), "UTF8", "veskcont", nullptr};
+    QByteArray password;
+    if (!hasPassword(info)) {
+        QMutexLocker lock(&passwordsLock);
+        password = passwords().value(conninfo).toUtf8();
+    }
+    const char *keys[] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name",
+                          password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {"10", info.constData(), "UTF8", "veskcont", password.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 1);
     if (!conn)
         throw DbError(u"无法连接服务器账本“%1”：内存不足。"_s.arg(displayName(conninfo)), 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString msg = serverMessage(PQerrorMessage(conn));
+        const bool wantsPassword = PQconnectionNeedsPassword(conn) != 0;
         PQfinish(conn);
-        throw DbError(u"无法连接服务器账本“%1”：%2"_s.arg(displayName(conninfo), msg), 0);
+        throw DbError(u"无法连接服务器账本“%1”：%2"_s.arg(displayName(conninfo), msg),
+                      wantsPassword ? kPasswordNeeded : 0);
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     m_conn = conn;
@@ -146,11 +344,10 @@ PgConnection &PgConnection::operator=(PgConnection &&other) noexcept
     return *this;
 }
 
-PgRows PgConnection::run(const QString &sql, const QVariantList &values)
+pg_result *PgConnection::execute(const QByteArray &text, const QVariantList &values)
 {
     if (!m_conn)
         throw DbError(u"服务器账本没有连接。"_s, 0);
-    const QByteArray text = translatePlaceholders(sql).toUtf8();
     const int n = int(values.size());
     const size_t count = values.size();
     std::vector<QByteArray> store(count);
@@ -190,10 +387,15 @@ PgRows PgConnection::run(const QString &sql, const QVariantList &values)
     Result res(PQexecParams(m_conn, text.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0));
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        const QString msg = serverMessage(res ? PQresultErrorMessage(res.get()) : PQerrorMessage(m_conn));
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(msg), 0);
+        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(resultMessage(res.get(), m_conn)), 0);
     }
     m_changes = QByteArray(PQcmdTuples(res.get())).toLongLong();
+    return res.release();
+}
+
+PgRows PgConnection::run(const QString &sql, const QVariantList &values)
+{
+    Result res(execute(translatePlaceholders(sql).toUtf8(), values));
     PgRows rows;
     const int cols = PQnfields(res.get());
     std::vector<Oid> columnTypes(size_t(std::max(cols, 0)));
@@ -234,6 +436,22 @@ bool PgConnection::tableExists(const QString &name)
         .isValid();
 }
 
+std::function<void()> PgConnection::canceller() const
+{
+    if (!m_conn)
+        return [] {};
+    // PQcancel may run on any thread; the object is made here, on the connection's.
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(m_conn), [](PGcancel *c) {
+        if (c)
+            PQfreeCancel(c);
+    });
+    return [cancel] {
+        char error[256];
+        if (cancel)
+            PQcancel(cancel.get(), error, int(sizeof error));
+    };
+}
+
 bool PgConnection::inTransaction() const
 {
     if (!m_conn)
@@ -242,44 +460,22 @@ bool PgConnection::inTransaction() const
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
 
-QString PgConnection::translatePlaceholders(const QString &sql)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    int next = 1;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // A doubled quote inside ends and reopens, which copies the same.
-            const qsizetype end = sql.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? n : end + 1;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            const qsizetype end = sql.indexOf(u"*/"_s, i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == u'?') {
-            out += u'$' + QString::number(next++);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+QString PgConnection::translatePlaceholders(const QString &sql) { return translated(sql, nullptr); }
 
 bool PgConnection::isServerAddress(const QString &address)
 {
+    static const QRegularExpression settings(u"^(service|host|hostaddr|port|dbname|user)\\s*="_s);
     return address.startsWith(u"postgresql://"_s) || address.startsWith(u"postgres://"_s)
-        || address.startsWith(u"service="_s);
+        || settings.match(address).hasMatch();
 }
+
+void PgConnection::rememberPassword(const QString &conninfo, const QString &password)
+{
+    QMutexLocker lock(&passwordsLock);
+    passwords().insert(conninfo, password);
+}
+
+bool PgConnection::needsPassword(const DbError &error) { return error.code() == kPasswordNeeded; }
 
 QString PgConnection::displayName(const QString &conninfo)
 {
@@ -329,4 +525,164 @@ void PgTransaction::commit()
         throw DbError(u"服务器账本的事务没有提交：事务中有语句失败。"_s, 0);
     m_conn.exec(m_savepoint.isEmpty() ? u"COMMIT"_s : u"RELEASE SAVEPOINT "_s + m_savepoint);
     m_done = true;
+}
+
+PgCopyIn::PgCopyIn(PgConnection &conn, const QString &sql) : m_conn(conn)
+{
+    if (!conn.isOpen())
+        throw DbError(u"服务器账本没有连接。"_s, 0);
+    Result res(PQexec(conn.handle(), sql.toUtf8().constData()));
+    if (!res || PQresultStatus(res.get()) != PGRES_COPY_IN)
+        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(resultMessage(res.get(), conn.handle())), 0);
+    m_open = true;
+}
+
+PgCopyIn::~PgCopyIn()
+{
+    if (m_open) {
+        try {
+            end("cancelled");
+        } catch (const DbError &) {
+            // The COPY failed, which is what was asked.
+        }
+    }
+}
+
+void PgCopyIn::write(const QByteArray &data)
+{
+    if (PQputCopyData(m_conn.handle(), data.constData(), int(data.size())) != 1)
+        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(serverMessage(PQerrorMessage(m_conn.handle()))), 0);
+}
+
+void PgCopyIn::finish() { end(nullptr); }
+
+void PgCopyIn::end(const char *error)
+{
+    m_open = false;
+    if (PQputCopyEnd(m_conn.handle(), error) != 1)
+        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(serverMessage(PQerrorMessage(m_conn.handle()))), 0);
+    QString failure;
+    while (PGresult *r = PQgetResult(m_conn.handle())) {
+        Result res(r);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && failure.isEmpty())
+            failure = resultMessage(r, m_conn.handle());
+    }
+    if (!failure.isEmpty() && !error)
+        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(failure), 0);
+}
+
+PgStatement::PgStatement(PgConnection &conn, const QString &sql) : m_conn(conn)
+{
+    if (!conn.isOpen())
+        throw DbError(u"服务器账本没有连接。"_s, 0);
+    m_sql = translated(sql, &m_parameters).toUtf8();
+    m_values.resize(m_parameters);
+}
+
+PgStatement::~PgStatement() { clearResult(); }
+
+void PgStatement::clearResult()
+{
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    m_rows = 0;
+}
+
+void PgStatement::bind(int index, const QVariant &value)
+{
+    if (index < 1 || index > m_parameters)
+        throw DbError(u"服务器账本的语句没有执行成功：第 %1 个值没有对应的位置。"_s.arg(index), 0);
+    m_values[index - 1] = value;
+}
+
+void PgStatement::clearBindings()
+{
+    for (QVariant &v : m_values)
+        v = QVariant();
+}
+
+void PgStatement::run() const
+{
+    if (!m_result) {
+        m_result = m_conn.execute(m_sql, m_values);
+        m_rows = PQntuples(m_result);
+        const int cols = PQnfields(m_result);
+        m_types.assign(size_t(cols), 0);
+        m_classes.assign(size_t(cols), StorageClass::Text);
+        for (int c = 0; c < cols; ++c) {
+            m_types[size_t(c)] = PQftype(m_result, c);
+            m_classes[size_t(c)] = classOf(m_types[size_t(c)]);
+        }
+    }
+}
+
+bool PgStatement::step()
+{
+    run();
+    if (m_row < m_rows)
+        ++m_row;
+    return m_row < m_rows;
+}
+
+void PgStatement::reset() { clearResult(); }
+
+int PgStatement::columnCount() const
+{
+    // Known before the first step, as SQLite knows them from the statement.
+    run();
+    return PQnfields(m_result);
+}
+
+QString PgStatement::columnName(int col) const
+{
+    run();
+    return bookName(QString::fromUtf8(PQfname(m_result, col)));
+}
+
+StorageClass PgStatement::columnClass(int col) const
+{
+    if (!m_result || m_row < 0 || m_row >= m_rows || col < 0 || size_t(col) >= m_classes.size()
+        || PQgetisnull(m_result, m_row, col))
+        return StorageClass::Null;
+    return m_classes[size_t(col)];
+}
+
+const char *PgStatement::rawText(int col, int *len) const
+{
+    if (columnClass(col) == StorageClass::Null) {
+        *len = 0;
+        return nullptr;
+    }
+    *len = PQgetlength(m_result, m_row, col);
+    return PQgetvalue(m_result, m_row, col);
+}
+
+qint64 PgStatement::int64(int col) const
+{
+    if (columnClass(col) != StorageClass::Integer || m_types[size_t(col)] == kBoolOid)
+        return qint64(real(col));
+    int len = 0;
+    const char *p = rawText(col, &len);
+    return integerValue(p, len);
+}
+
+double PgStatement::real(int col) const
+{
+    int len = 0;
+    const char *p = rawText(col, &len);
+    if (!p)
+        return 0;
+    if (m_types[size_t(col)] == kBoolOid)
+        return p[0] == 't' ? 1 : 0;
+    return floatValue(p, len);
+}
+
+QByteArray PgStatement::blob(int col) const
+{
+    if (columnClass(col) == StorageClass::Null)
+        return {};
+    const QVariant v = cellValue(m_result, m_row, col, m_types[size_t(col)]);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }

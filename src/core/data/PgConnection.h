@@ -7,13 +7,18 @@
 // DbError, whose message starts with a Chinese sentence and carries the
 // server's own message after it.
 
+#include "data/Db.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
+#include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 // The rows of one result: integers as qint64, floating and numeric values as
 // double, bytea as QByteArray, NULL as an invalid QVariant, the rest as text.
@@ -24,8 +29,14 @@ struct PgRows {
 
 class PgConnection {
 public:
+    // DbError::code() of a connection the server refused for want of a password.
+    static constexpr int kPasswordNeeded = -28;
+
     PgConnection() = default;
     // Connects with a libpq conninfo (key=value or postgresql:// URI); throws DbError.
+    // Without a password in the conninfo, one given earlier in this run for
+    // the same conninfo is used (see rememberPassword), then libpq's own
+    // (PGPASSWORD, ~/.pgpass).
     explicit PgConnection(const QString &conninfo);
     ~PgConnection();
     PgConnection(const PgConnection &) = delete;
@@ -46,14 +57,28 @@ public:
     // A table of the connection's current schema, name as written (case kept).
     bool tableExists(const QString &name);
     bool inTransaction() const;
+    // Something another thread may call to stop the statement this
+    // connection runs at the time (the server is asked to cancel it).
+    std::function<void()> canceller() const;
 
-    // `?` outside quotes, strings and comments becomes $1, $2, … in order.
+    // `?` outside quotes, strings and comments becomes $1, $2, … in order, and
+    // each ORDER BY term without NULLS FIRST/LAST gets SQLite's place for NULL.
     static QString translatePlaceholders(const QString &sql);
     // Whether a book argument names a server book: a postgresql:// or
-    // postgres:// URI or "service=NAME".
+    // postgres:// URI, or key=value settings starting with one of libpq's
+    // keywords ("service=NAME", "host=… dbname=…").
     static bool isServerAddress(const QString &address);
+    // Keeps a password in memory for this run only, so the worker threads'
+    // connections to the same book need not ask again. Never written anywhere.
+    static void rememberPassword(const QString &conninfo, const QString &password);
+    // Whether a connection failed for want of a password.
+    static bool needsPassword(const DbError &error);
     // A conninfo for messages: every setting but the password.
     static QString displayName(const QString &conninfo);
+
+    // Runs a statement already in the server's placeholders; the caller
+    // frees the result with PQclear. Throws DbError.
+    pg_result *execute(const QByteArray &sql, const QVariantList &values);
 
 private:
     PgRows run(const QString &sql, const QVariantList &values);
@@ -77,4 +102,64 @@ private:
     PgConnection &m_conn;
     QString m_savepoint;
     bool m_done = false;
+};
+
+// COPY … FROM STDIN sent in pieces: the rows never sit whole in memory.
+// Ended without finish() (a throw on the way), the COPY fails and changes nothing.
+class PgCopyIn {
+public:
+    PgCopyIn(PgConnection &conn, const QString &sql);
+    ~PgCopyIn();
+    PgCopyIn(const PgCopyIn &) = delete;
+    PgCopyIn &operator=(const PgCopyIn &) = delete;
+    void write(const QByteArray &data);
+    void finish();
+
+private:
+    void end(const char *error);
+
+    PgConnection &m_conn;
+    bool m_open = false;
+};
+
+// One statement, its values and, once run, its rows: what Stmt is on a
+// server book. The whole result is read when the first row is asked for.
+class PgStatement {
+public:
+    PgStatement(PgConnection &conn, const QString &sql);
+    ~PgStatement();
+    PgStatement(const PgStatement &) = delete;
+    PgStatement &operator=(const PgStatement &) = delete;
+
+    // 1-based, as SQLite's.
+    void bind(int index, const QVariant &value);
+    void clearBindings();
+    int parameterCount() const { return m_parameters; }
+
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    // The book's own spelling of a table's column ("ContName").
+    QString columnName(int col) const;
+    StorageClass columnClass(int col) const;
+    const char *rawText(int col, int *len) const;
+    qint64 int64(int col) const;
+    double real(int col) const;
+    QByteArray blob(int col) const;
+
+private:
+    // Runs the statement unless it has run since the last reset.
+    void run() const;
+    void clearResult();
+
+    PgConnection &m_conn;
+    QByteArray m_sql;
+    int m_parameters = 0;
+    QVariantList m_values;
+    mutable pg_result *m_result = nullptr;
+    mutable int m_row = -1;
+    mutable int m_rows = 0;
+    mutable std::vector<StorageClass> m_classes;
+    mutable std::vector<unsigned> m_types;
 };

@@ -2,6 +2,7 @@
 
 #include "data/BookTables.h"
 #include "data/Db.h"
+#include "data/ServerSchema.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,8 +13,17 @@ void createLinkIndexes(Db &db)
     db.exec(u"CREATE INDEX IF NOT EXISTS idxClassRecordCID ON ClassRecord(CID)"_s);
 }
 
+void createBookTable(Db &db, const QString &createSql)
+{
+    db.exec(db.isServer() ? serverDialect(createSql) : createSql);
+}
+
 void createSchema(Db &db)
 {
+    if (db.server()) {
+        createServerSchema(*db.server());
+        return;
+    }
     Transaction tx(db);
     for (const QString &sql : bookTableStatements())
         db.exec(sql);

@@ -44,6 +44,13 @@ const QString kFunctions[] = {
     u"CREATE OR REPLACE FUNCTION julianday(x text) RETURNS double precision LANGUAGE plpgsql STABLE STRICT AS "
     "$f$BEGIN RETURN extract(epoch FROM x::timestamp)::double precision / 86400 + 2440587.5; "
     "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
+    // SQLite's storage class names, for the checks that read them.
+    u"CREATE OR REPLACE FUNCTION typeof(x anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+    "$f$SELECT CASE WHEN x IS NULL THEN 'null' "
+    "WHEN pg_typeof(x) IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'boolean'::regtype) "
+    "THEN 'integer' "
+    "WHEN pg_typeof(x) IN ('real'::regtype, 'double precision'::regtype, 'numeric'::regtype) THEN 'real' "
+    "WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END$f$"_s,
 };
 
 // Written as the stores write names: unquoted, folded by the server.
@@ -132,6 +139,8 @@ void createServerSchema(PgConnection &conn)
         conn.exec(serverDialect(sql));
     for (const QString &sql : kIndexes)
         conn.exec(sql);
+    // Documents are read a piece at a time; uncompressed, a piece is read without the rest.
+    conn.exec(u"ALTER TABLE attachment ALTER COLUMN attattach SET STORAGE EXTERNAL"_s);
     createServerFunctions(conn);
     for (const SeedInsert &seed : bookSeedInserts())
         for (const QVariantList &row : seed.rows)

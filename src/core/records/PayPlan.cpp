@@ -2,6 +2,7 @@
 
 #include "data/BookSchema.h"
 #include "data/Db.h"
+#include "data/Schema.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +67,8 @@ void PayPlanStore::ensureTable(Db &db)
 {
     if (db.tableExists(tableName()))
         return;
-    db.exec(u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT, PlanRemark NVARCHAR(250))"_s);
+    createBookTable(db, u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                        "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT, PlanRemark NVARCHAR(250))"_s);
     db.exec(u"CREATE INDEX IF NOT EXISTS idxVeskPayPlanContID ON VeskPayPlan(ContID)"_s);
 }
 

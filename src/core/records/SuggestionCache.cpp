@@ -1,6 +1,7 @@
 #include "records/SuggestionCache.h"
 
 #include "data/Db.h"
+#include "data/PgConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -38,6 +39,7 @@ void insertOrdered(QStringList &list, const QString &text, const QCollator &orde
 struct SuggestionCache::Reader {
     std::mutex mutex;
     sqlite3 *handle = nullptr;
+    std::function<void()> cancelServer;
     std::atomic_bool cancelled{false};
 
     void cancel()
@@ -46,11 +48,14 @@ struct SuggestionCache::Reader {
         cancelled = true;
         if (handle)
             sqlite3_interrupt(handle);
+        if (cancelServer)
+            cancelServer();
     }
-    void setHandle(sqlite3 *h)
+    void setConnection(Db *db)
     {
         std::lock_guard lock(mutex);
-        handle = h;
+        handle = db ? db->handle() : nullptr;
+        cancelServer = db && db->server() ? db->server()->canceller() : std::function<void()>();
     }
 
     // While another connection writes: wait as Db does, but give up at
@@ -107,14 +112,15 @@ void SuggestionCache::start()
         try {
             Db db;
             db.open(path, Db::Mode::ReadOnly);
-            sqlite3_busy_handler(db.handle(), &Reader::busy, reader.get());
-            reader->setHandle(db.handle());
+            if (db.handle())
+                sqlite3_busy_handler(db.handle(), &Reader::busy, reader.get());
+            reader->setConnection(&db);
             if (!reader->cancelled)
                 read = ContractStore(db).suggestions(&reader->cancelled);
-            reader->setHandle(nullptr);
+            reader->setConnection(nullptr);
         } catch (const DbError &) {
             // Interrupted, or the book cannot be read here: no suggestions.
-            reader->setHandle(nullptr);
+            reader->setConnection(nullptr);
             read = {};
         }
         if (reader->cancelled)

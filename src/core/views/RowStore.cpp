@@ -49,6 +49,21 @@ struct RowStore::Input {
     const char *data = nullptr;
     size_t size = 0;
     char number[8];
+
+    template <typename T> void setNumber(CellType t, T v)
+    {
+        static_assert(sizeof(T) == 8);
+        type = t;
+        std::memcpy(number, &v, 8);
+        data = number;
+        size = 8;
+    }
+    void setBytes(CellType t, const char *p, size_t n)
+    {
+        type = t;
+        data = p;
+        size = n;
+    }
 };
 
 qint64 RowStore::Cell::toInt64() const
@@ -170,61 +185,25 @@ int RowStore::load(Stmt &st)
 
 void RowStore::start(const Stmt &st)
 {
-    sqlite3_stmt *h = st.handle();
-    const int n = sqlite3_column_count(h);
+    const int n = st.columnCount();
     QStringList fields;
     fields.reserve(n);
     for (int i = 0; i < n; ++i)
-        fields << QString::fromUtf8(sqlite3_column_name(h, i));
+        fields << st.columnName(i);
     m_fields = fields;
     m_rows.clear();
     m_arena.rewind();
 }
 
-int RowStore::appendFrom(Stmt &st, int maxRows)
+template <typename Fill> int RowStore::appendRows(Stmt &st, int maxRows, Fill fill)
 {
-    sqlite3_stmt *h = st.handle();
     const int n = int(m_fields.size());
     int added = 0;
     std::vector<Input> cells(size_t(std::max(n, 1)));
     try {
         while (added < maxRows && st.step()) {
-            for (int i = 0; i < n; ++i) {
-                Input &c = cells[size_t(i)];
-                switch (sqlite3_column_type(h, i)) {
-                case SQLITE_INTEGER: {
-                    const qint64 v = sqlite3_column_int64(h, i);
-                    c.type = Integer;
-                    c.size = 8;
-                    std::memcpy(c.number, &v, 8);
-                    c.data = c.number;
-                    break;
-                }
-                case SQLITE_FLOAT: {
-                    const double d = sqlite3_column_double(h, i);
-                    c.type = Real;
-                    c.size = 8;
-                    std::memcpy(c.number, &d, 8);
-                    c.data = c.number;
-                    break;
-                }
-                case SQLITE_TEXT:
-                    c.type = Text;
-                    c.data = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
-                    c.size = size_t(sqlite3_column_bytes(h, i));
-                    break;
-                case SQLITE_BLOB:
-                    c.type = Blob;
-                    c.data = static_cast<const char *>(sqlite3_column_blob(h, i));
-                    c.size = size_t(sqlite3_column_bytes(h, i));
-                    break;
-                default:
-                    c.type = Null;
-                    c.data = nullptr;
-                    c.size = 0;
-                    break;
-                }
-            }
+            for (int i = 0; i < n; ++i)
+                fill(cells[size_t(i)], i);
             writeRow(cells.data(), n);
             ++added;
         }
@@ -235,41 +214,84 @@ int RowStore::appendFrom(Stmt &st, int maxRows)
     return added;
 }
 
+int RowStore::appendFrom(Stmt &st, int maxRows)
+{
+    sqlite3_stmt *h = st.handle();
+    if (!h) {
+        // A server's rows: bytea arrives escaped, its bytes live until the row is written.
+        std::vector<QByteArray> blobs(size_t(std::max(columnCount(), 1)));
+        return appendRows(st, maxRows, [&st, &blobs](Input &c, int i) {
+            switch (st.columnClass(i)) {
+            case StorageClass::Integer:
+                c.setNumber(Integer, st.int64(i));
+                break;
+            case StorageClass::Real:
+                c.setNumber(Real, st.real(i));
+                break;
+            case StorageClass::Text: {
+                int len = 0;
+                const char *p = st.rawText(i, &len);
+                c.setBytes(Text, p, size_t(len));
+                break;
+            }
+            case StorageClass::Blob: {
+                QByteArray &bytes = blobs[size_t(i)];
+                bytes = st.blob(i);
+                c.setBytes(Blob, bytes.constData(), size_t(bytes.size()));
+                break;
+            }
+            case StorageClass::Null:
+                c.setBytes(Null, nullptr, 0);
+                break;
+            }
+        });
+    }
+    return appendRows(st, maxRows, [h](Input &c, int i) {
+        switch (sqlite3_column_type(h, i)) {
+        case SQLITE_INTEGER:
+            c.setNumber(Integer, qint64(sqlite3_column_int64(h, i)));
+            break;
+        case SQLITE_FLOAT:
+            c.setNumber(Real, sqlite3_column_double(h, i));
+            break;
+        case SQLITE_TEXT: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
+            c.setBytes(Text, p, size_t(sqlite3_column_bytes(h, i)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(h, i));
+            c.setBytes(Blob, p, size_t(sqlite3_column_bytes(h, i)));
+            break;
+        }
+        default:
+            c.setBytes(Null, nullptr, 0);
+            break;
+        }
+    });
+}
+
 void RowStore::fromVariant(Input &c, const QVariant &v, QByteArray &hold)
 {
-    c.data = nullptr;
-    c.size = 0;
     switch (storageClassOf(v)) {
     case StorageClass::Null:
-        c.type = RowStore::Null;
+        c.setBytes(RowStore::Null, nullptr, 0);
         return;
-    case StorageClass::Integer: {
-        const qint64 i = v.toLongLong();
-        c.type = RowStore::Integer;
-        std::memcpy(c.number, &i, 8);
-        c.data = c.number;
-        c.size = 8;
+    case StorageClass::Integer:
+        c.setNumber(RowStore::Integer, qint64(v.toLongLong()));
         return;
-    }
-    case StorageClass::Real: {
-        const double d = v.toDouble();
-        c.type = RowStore::Real;
-        std::memcpy(c.number, &d, 8);
-        c.data = c.number;
-        c.size = 8;
+    case StorageClass::Real:
+        c.setNumber(RowStore::Real, v.toDouble());
         return;
-    }
     case StorageClass::Blob:
         hold = v.toByteArray();
-        c.type = RowStore::Blob;
-        break;
+        c.setBytes(RowStore::Blob, hold.constData(), size_t(hold.size()));
+        return;
     case StorageClass::Text:
         hold = v.toString().toUtf8();
-        c.type = RowStore::Text;
-        break;
+        c.setBytes(RowStore::Text, hold.constData(), size_t(hold.size()));
+        return;
     }
-    c.data = hold.constData();
-    c.size = size_t(hold.size());
 }
 
 void RowStore::appendRow(const QVariantList &values)

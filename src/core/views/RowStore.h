@@ -80,6 +80,7 @@ public:
 private:
     struct Input;
     static void fromVariant(Input &c, const QVariant &v, QByteArray &hold);
+    template <typename Fill> int appendRows(Stmt &st, int maxRows, Fill fill);
     void writeRow(const Input *cells, int count);
 
     QStringList m_fields;

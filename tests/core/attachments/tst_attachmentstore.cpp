@@ -200,11 +200,10 @@ void TestAttachmentStore::failedInsertTakesTheFileOperationBack()
 {
     QFETCH(int, mode);
     Fixture f;
-    f.book.db.exec(u"CREATE TRIGGER no_attachments BEFORE INSERT ON Attachment "
-                   "BEGIN SELECT RAISE(ABORT, 'attachments are blocked'); END"_s);
+    f.book.refuseWrites(u"no_attachments"_s, u"INSERT ON Attachment"_s, u"attachments are blocked"_s);
     const QString path = f.source(u"deal.doc"_s, "content");
     const AttachmentResult r = f.add(path, AttachmentMode(mode));
-    QCOMPARE(r.error, u"附件没有添加，数据库写入失败：attachments are blocked"_s);
+    QCOMPARE(r.error, u"附件没有添加，数据库写入失败："_s + TestBook::refusal(u"attachments are blocked"_s));
     QCOMPARE(f.rows(), 0);
     QCOMPARE(readFile(path), QByteArray("content"));
     QCOMPARE(QDir(f.attachDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -254,6 +253,7 @@ void TestAttachmentStore::storedContentRoundTrip()
 
 void TestAttachmentStore::tooBigForTheBook()
 {
+    VESK_FILE_BOOK_ONLY();
     Fixture f;
     QCOMPARE(f.store.maxStoredBytes(), qint64(1000000000)); // SQLite's default maximum length
     // Lower the limit instead of writing a gigabyte.
@@ -370,8 +370,8 @@ void TestAttachmentStore::updateText()
     QCOMPARE(record->exName, u".doc"_s);
 
     QCOMPARE(f.store.updateText(id + 1, u"t"_s, u"r"_s).error, u"附件没有保存：这个附件已经不存在。"_s);
-    f.book.db.exec(u"CREATE TRIGGER ro BEFORE UPDATE ON Attachment BEGIN SELECT RAISE(ABORT, 'read only'); END"_s);
-    QCOMPARE(f.store.updateText(id, u"t"_s, u"r"_s).error, u"附件没有保存：read only"_s);
+    f.book.refuseWrites(u"ro"_s, u"UPDATE ON Attachment"_s, u"read only"_s);
+    QCOMPARE(f.store.updateText(id, u"t"_s, u"r"_s).error, u"附件没有保存："_s + TestBook::refusal(u"read only"_s));
 }
 
 void TestAttachmentStore::removeLeavesFiles()
@@ -387,8 +387,8 @@ void TestAttachmentStore::removeLeavesFiles()
     QCOMPARE(readFile(f.attachDir() + u"b.doc"_s), QByteArray("b"));
 
     // All or nothing.
-    f.book.db.exec(u"CREATE TRIGGER keep BEFORE DELETE ON Attachment BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
-    QCOMPARE(f.store.remove({c}).error, u"附件没有删除：kept"_s);
+    f.book.refuseWrites(u"keep"_s, u"DELETE ON Attachment"_s, u"kept"_s);
+    QCOMPARE(f.store.remove({c}).error, u"附件没有删除："_s + TestBook::refusal(u"kept"_s));
     QCOMPARE(f.rows(), 1);
 }
 

@@ -70,7 +70,7 @@ void TestGroupAssignment::replaceLinksRollsBack()
     for (int id : {1, 3, 4})
         fixture::group(book.db, id, 0, u"G%1"_s.arg(id));
     link(book.db, 3, u"K"_s);
-    book.db.exec(u"CREATE TRIGGER no4 BEFORE INSERT ON ClassRecord WHEN new.CLASSID = 4 BEGIN SELECT RAISE(ABORT,'no'); END"_s);
+    book.refuseWrites(u"no4"_s, u"INSERT ON ClassRecord"_s, u"no"_s, u"new.CLASSID = 4"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, GroupAssignment::replaceLinks(book.db, u"K"_s, {1, 4}));
     QCOMPARE(GroupAssignment::linkedGroups(book.db, u"K"_s), QList<int>{3});
 }

@@ -202,7 +202,7 @@ void TestGroupTreeFill::failedStatementKeepsWhatWasBuilt()
     book.db.exec(u"DROP TABLE DICT"_s);
     const GroupTreeFillResult r = GroupTreeFill::fill(book.db, 100);
     QVERIFY(!r.ok);
-    QVERIFY(r.error.contains(u"DICT"_s));
+    QVERIFY2(r.error.contains(u"DICT"_s, Qt::CaseInsensitive), qPrintable(r.error));
     QCOMPARE(int(r.topNodes.size()), 5);
     QCOMPARE(r.topNodes[GroupTreeFill::rowGroupRoot]->childCount(), 1);
     QCOMPARE(r.topNodes[GroupTreeFill::rowCashType]->childCount(), 0);

@@ -114,10 +114,11 @@ void TestContractStore::insertWithGroupsIsOneStep()
     group(book.db, 1, 0, u"A"_s);
     group(book.db, 2, 0, u"B"_s);
     ContractStore(book.db).insert(sample(u"C1"_s), {2, 1});
-    QCOMPARE(book.db.scalar(u"SELECT group_concat(CLASSID) FROM (SELECT CLASSID FROM ClassRecord WHERE CID='C1' "
-                            "ORDER BY AUTOID)"_s)
-                 .toString(),
-             u"2,1"_s);
+    Stmt links(book.db, u"SELECT CLASSID FROM ClassRecord WHERE CID = 'C1' ORDER BY AUTOID"_s);
+    QList<int> order;
+    while (links.step())
+        order << links.integer(0);
+    QCOMPARE(order, (QList<int>{2, 1}));
 }
 
 void TestContractStore::insertRefusedWhenGroupGone()
@@ -229,8 +230,7 @@ void TestContractStore::removeRollsBackOnFailure()
         link(book.db, 1, id);
     }
     // The second contract's row refuses to go: nothing of the first may go either.
-    book.db.exec(u"CREATE TRIGGER keepK2 BEFORE DELETE ON Contract WHEN old.ID = 'K2' "
-                 "BEGIN SELECT RAISE(ABORT, 'K2 is held'); END"_s);
+    book.refuseWrites(u"keepK2"_s, u"DELETE ON Contract"_s, u"K2 is held"_s, u"old.ID = 'K2'"_s);
     try {
         store.remove({u"K1"_s, u"K2"_s});
         QFAIL("the failure was not reported");
@@ -244,6 +244,7 @@ void TestContractStore::removeRollsBackOnFailure()
 
 void TestContractStore::unreadableValuesLoadEmpty()
 {
+    VESK_FILE_BOOK_ONLY(); // a server refuses text in a number column
     TestBook book;
     book.addContract({{u"ID"_s, u"C1"_s},
                       {u"ContSignDate"_s, u"not a date"_s},
@@ -262,6 +263,7 @@ void TestContractStore::unreadableValuesLoadEmpty()
 
 void TestContractStore::gbkTextsRead()
 {
+    VESK_FILE_BOOK_ONLY();
     TestBook book;
     Stmt ins(book.db, u"INSERT INTO Contract(ID, ContName, ContAName) VALUES('C1', CAST(? AS TEXT), CAST(? AS TEXT))"_s);
     ins.bind(1, QByteArray("\xba\xcf\xcd\xac", 4)); // 合同 in GBK

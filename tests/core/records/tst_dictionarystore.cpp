@@ -62,8 +62,7 @@ void TestDictionaryStore::failureReported()
 {
     TestBook book;
     DictionaryStore store(book.db);
-    book.db.exec(u"CREATE TRIGGER noDelete BEFORE DELETE ON DICT WHEN old.ID = 2 "
-                 "BEGIN SELECT RAISE(ABORT, 'row 2 is held'); END"_s);
+    book.refuseWrites(u"noDelete"_s, u"DELETE ON DICT"_s, u"row 2 is held"_s, u"old.ID = 2"_s);
     QVERIFY_THROWS_EXCEPTION(DbError, store.remove({1, 2}));
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM DICT"_s).toInt(), 28);
 }

@@ -112,8 +112,10 @@ void TestPayPlan::tableMadeOnFirstWriteOnly()
     const qint64 a = store.add({0, id, QDate(2024, 7, 1), 500, u"二期，含税; 尾款"_s});
     const qint64 b = store.add({0, id, QDate(2024, 5, 1), 500, QString()});
     QVERIFY(book.db.tableExists(u"VeskPayPlan"_s));
-    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VeskPayPlan'"_s)
-                 .toInt(), 1);
+    const QString indexes = TestBook::onServer()
+        ? u"SELECT count(*) FROM pg_indexes WHERE tablename = 'veskpayplan' AND indexname NOT LIKE '%pkey'"_s
+        : u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'VeskPayPlan'"_s;
+    QCOMPARE(book.db.scalar(indexes).toInt(), 1);
     QCOMPARE(book.db.scalar(u"SELECT PlanDate FROM VeskPayPlan WHERE ID = ?"_s, {a}).toString(), u"2024-07-01"_s);
     const QList<SettledInstallment> s = store.settled(id, kToday);
     QCOMPARE(s.size(), 2);
@@ -130,7 +132,10 @@ void TestPayPlan::tableMadeOnFirstWriteOnly()
     store.remove(a);
     QCOMPARE(store.installments(id).size(), 1);
     // The book's own nine tables are untouched.
-    QCOMPARE(book.db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'Vesk%'"_s).toInt(), 1);
+    const QString tables = TestBook::onServer()
+        ? u"SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename LIKE 'vesk%'"_s
+        : u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'Vesk%'"_s;
+    QCOMPARE(book.db.scalar(tables).toInt(), 1);
 }
 
 void TestPayPlan::readOnlyBookGetsNoTable()
@@ -138,15 +143,19 @@ void TestPayPlan::readOnlyBookGetsNoTable()
     TestBook book;
     const QString id = book.addContract({});
     book.db.close();
-    QVERIFY(QFile::setPermissions(book.path, QFile::ReadOwner));
+    // A server book opened read-only: every transaction of it is.
+    if (!TestBook::onServer())
+        QVERIFY(QFile::setPermissions(book.path, QFile::ReadOwner));
     Db db;
     db.open(book.path, Db::Mode::ReadOnly);
     PayPlanStore store(db);
     QVERIFY(store.installments(id).isEmpty());
     QVERIFY_THROWS_EXCEPTION(DbError, store.add({0, id, kToday, 1, {}}));
+    QVERIFY(db.isReadOnly());
     QVERIFY(!db.tableExists(u"VeskPayPlan"_s));
     db.close();
-    QFile::setPermissions(book.path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!TestBook::onServer())
+        QFile::setPermissions(book.path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TestPayPlan::deletedContractTakesItsPlan()

@@ -89,6 +89,7 @@ void TestSuggestionCache::savedTextsJoinInOrder()
 
 void TestSuggestionCache::textsSavedWhileReadingAreKept()
 {
+    VESK_FILE_BOOK_ONLY(); // holds the file's write lock
     TestBook book;
     book.addContract({{u"ContName"_s, u"采购"_s}});
     WriterHold lock(book.path);
@@ -106,6 +107,7 @@ void TestSuggestionCache::textsSavedWhileReadingAreKept()
 
 void TestSuggestionCache::bookOpenedAgainIsReadAgain()
 {
+    VESK_FILE_BOOK_ONLY(); // holds the file's write lock
     TestBook book;
     book.addContract({{u"ContName"_s, u"采购"_s}});
     QPointer<SuggestionCache> first = SuggestionCache::of(book.db);

@@ -113,10 +113,10 @@ void TestGridModel::reloadReusesMemory()
     m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     const int name = m.columnOfField(u"ContName"_s);
     const int content = m.columnOfField(u"ContContent"_s);
-    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}}), 20000);
+    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY ContName"_s, {}}), 20000);
     const qsizetype used = m.rows().memoryUsed();
     QCOMPARE(m.data(m.index(6, content)).toString().size(), 3'000'000);
-    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid DESC"_s, {}}), 20000);
+    QCOMPARE(m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY ContName DESC"_s, {}}), 20000);
     QCOMPARE(m.rows().memoryUsed(), used);
     QCOMPARE(m.data(m.index(0, name)).toString(), u"合同20000"_s);
     QCOMPARE(m.data(m.index(19999, name)).toString(), u"合同00001"_s);
@@ -130,6 +130,7 @@ void TestGridModel::reloadReusesMemory()
 
 void TestGridModel::olderBooksTextReads()
 {
+    VESK_FILE_BOOK_ONLY();
     TestBook book;
     // "你好" in the GBK code page, stored as text.
     book.db.exec(u"INSERT INTO Contract(ID, ContName) VALUES('A', CAST(x'c4e3bac3' AS TEXT))"_s);
@@ -371,7 +372,7 @@ void TestGridModel::failedEditKeepsStoredValue()
 {
     TestBook book;
     book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'ContName'"_s);
-    book.db.exec(u"CREATE TRIGGER no_edit BEFORE UPDATE ON Contract BEGIN SELECT RAISE(ABORT, '合同已锁定'); END"_s);
+    book.refuseWrites(u"no_edit"_s, u"UPDATE ON Contract"_s, u"合同已锁定"_s);
     const QString id = book.addContract({{u"ContName"_s, u"原名"_s}});
     ScriptedPrompts prompts;
     GridModel m;
@@ -388,10 +389,10 @@ void TestGridModel::failedEditKeepsStoredValue()
     // Core shows nothing itself: the failure goes back to the grid.
     QVERIFY(prompts.shown.isEmpty());
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().first().toString(), u"修改没有保存。\n合同已锁定"_s);
+    QCOMPARE(failed.first().first().toString(), u"修改没有保存。\n"_s + TestBook::refusal(u"合同已锁定"_s));
 
     // A row deleted meanwhile is reported too, not taken as saved.
-    book.db.exec(u"DROP TRIGGER no_edit"_s);
+    book.allowWrites(u"no_edit"_s);
     book.db.exec(u"DELETE FROM Contract"_s);
     QVERIFY(!m.setData(name, u"改名"_s));
     QCOMPARE(failed.count(), 2);
@@ -404,7 +405,7 @@ void TestGridModel::unchangedEditWritesNothing()
     TestBook book;
     book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName = 'ContName'"_s);
     book.addContract({{u"ContName"_s, u"同名"_s}});
-    book.db.exec(u"CREATE TRIGGER no_edit BEFORE UPDATE ON Contract BEGIN SELECT RAISE(ABORT, 'written'); END"_s);
+    book.refuseWrites(u"no_edit"_s, u"UPDATE ON Contract"_s, u"written"_s);
     ScriptedPrompts prompts;
     GridModel m;
     m.setTableName(u"Contract"_s);
@@ -422,7 +423,7 @@ void TestGridModel::dragCarriesKeysInShownOrder()
     book.addContract({{u"ID"_s, u"C"_s}, {u"ContName"_s, u"3"_s}});
     GridModel m;
     m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
-    m.open(book.db, ListQuery{u"SELECT * FROM Contract ORDER BY rowid"_s, {}});
+    m.open(book.db, ListQuery{u"SELECT * FROM Contract"_s, {}});
     QVERIFY(m.mimeTypes().isEmpty());
     m.setDragMimeType(u"application/x-veskcont-contract-ids"_s);
     QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsDragEnabled);

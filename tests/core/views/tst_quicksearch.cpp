@@ -197,6 +197,7 @@ void TestQuickSearch::statementShape()
 
 void TestQuickSearch::olderGbkBookFindsChineseText()
 {
+    VESK_FILE_BOOK_ONLY();
     TestBook book;
     markSearch(book.db, {u"ContName:1"_s, u"ContAName:2"_s});
     book.addContract({{u"ContName"_s, u"设备采购"_s}, {u"ContAName"_s, u"青杉公司"_s}, {u"RangeEdit"_s, 0}});
@@ -233,6 +234,7 @@ void TestQuickSearch::containsAgreesWithLike_data()
 
 void TestQuickSearch::containsAgreesWithLike()
 {
+    VESK_FILE_BOOK_ONLY();
     QFETCH(QVariant, value);
     QFETCH(bool, gbk);
     QFETCH(QString, text);

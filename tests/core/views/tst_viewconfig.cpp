@@ -181,14 +181,12 @@ void TestViewConfig::widthsAndOrderAreStored()
 void TestViewConfig::failedBatchChangesNothing()
 {
     TestBook book;
-    book.db.exec(u"CREATE TRIGGER no_wide BEFORE UPDATE OF DisplayWidth ON VIEWCFG WHEN NEW.DisplayWidth > 500 "
-                 "BEGIN SELECT RAISE(ABORT, 'too wide'); END"_s);
+    book.refuseWrites(u"no_wide"_s, u"UPDATE OF DisplayWidth ON VIEWCFG"_s, u"too wide"_s, u"NEW.DisplayWidth > 500"_s);
     QVERIFY(!saveColumnWidths(book.db, u"Trade"_s, {{u"TrRegDate"_s, 100}, {u"TrFact"_s, 900}}));
     QCOMPARE(book.db.scalar(u"SELECT DisplayWidth FROM VIEWCFG WHERE TableName='Trade' AND OldFieldName='TrRegDate'"_s)
                  .toInt(),
              60);
-    book.db.exec(u"CREATE TRIGGER no_order BEFORE UPDATE OF ViewTaxis ON VIEWCFG WHEN NEW.ViewTaxis > 1 "
-                 "BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
+    book.refuseWrites(u"no_order"_s, u"UPDATE OF ViewTaxis ON VIEWCFG"_s, u"no"_s, u"NEW.ViewTaxis > 1"_s);
     QVERIFY(!saveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"TrRegDate"_s, u"TrDate"_s}));
     QCOMPARE(book.db.scalar(u"SELECT ViewTaxis FROM VIEWCFG WHERE TableName='Trade' AND OldFieldName='TrRegDate'"_s)
                  .toInt(),

@@ -364,10 +364,8 @@ struct ContractImport::Pass {
             return;
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
-        // Every parameter is bound again: no clearing between the rows.
-        sqlite3_reset(st.handle());
         // INSERT takes the ID first, UPDATE last.
-        ContractStore::bindFormValues(st.handle(), 1, r, r.id, out.action == Action::Add, &bound);
+        ContractStore::bindFormValues(st, r, r.id, out.action == Action::Add, &bound);
         st.exec();
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);

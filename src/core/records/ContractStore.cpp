@@ -86,9 +86,24 @@ QVariantList ContractStore::formValues(const ContractRecord &r)
     return values;
 }
 
-void ContractStore::bindFormValues(sqlite3_stmt *st, int first, const ContractRecord &r, const QString &id,
-                                   bool idFirst, QByteArray *buffer)
+void ContractStore::bindFormValues(Stmt &statement, const ContractRecord &r, const QString &id, bool idFirst,
+                                   QByteArray *buffer)
 {
+    sqlite3_stmt *const st = statement.handle();
+    int i = 1;
+    if (!st) {
+        // A server book: its driver converts each value on its own.
+        statement.reset();
+        if (idFirst)
+            statement.bind(i++, id);
+        for (const QVariant &value : formValues(r))
+            statement.bind(i++, value);
+        if (!idFirst)
+            statement.bind(i, id);
+        return;
+    }
+    // Every parameter is bound again: no clearing between the rows.
+    sqlite3_reset(st);
     const auto check = [st](int rc) {
         if (rc != SQLITE_OK)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), rc);
@@ -103,7 +118,6 @@ void ContractStore::bindFormValues(sqlite3_stmt *st, int first, const ContractRe
     if (buffer->size() < room)
         buffer->resize(room);
     char *out = buffer->data();
-    int i = first;
     // A null text is stored as "", as formValues() gives it.
     const auto text = [&](int at, QStringView value) {
         char *const end = utf8.appendToBuffer(out, value);

@@ -409,7 +409,8 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
     QString ignored;
     if (!openEntry(entry, &ignored))
         return true; // a workbook of inline strings has none
-    // Excel keeps every text of a sheet here: as large as a sheet, and read with expat too.
+    // Excel keeps every text of a sheet here: as large as a sheet, and read
+    // as a sheet is, by the scanner and, when it gives up, by expat.
     struct Strings {
         QStringList &list;
         QByteArray text; // UTF-8
@@ -445,6 +446,26 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
                 p.text.append(s, len);
         }
     } strings{m_shared, QByteArray(), false, 0};
+    {
+        SheetScanner scanner(&strings, &Strings::start, &Strings::end, &Strings::characters);
+        for (;;) {
+            const int n = inflate(scanner.space(kChunk), error);
+            if (n < 0)
+                return false;
+            const SheetScanner::Result r = scanner.scan(n, n == 0);
+            if (r == SheetScanner::Result::End)
+                return true;
+            if (r == SheetScanner::Result::GiveUp)
+                break;
+        }
+    }
+    // From the start again.
+    m_shared.clear();
+    strings.text.clear();
+    strings.inText = false;
+    strings.phonetic = 0;
+    if (!openEntry(entry, error))
+        return false;
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                               &XML_ParserFree);
     if (!parser)

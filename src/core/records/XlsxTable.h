@@ -2,10 +2,10 @@
 // A workbook (.xlsx) for the import, read with minizip: the sheet names,
 // the 1904 flag, the shared strings and which cell styles show dates are
 // read on open; a sheet is then inflated in chunks and parsed as it
-// comes, so a large sheet is never held whole. A sheet goes through
-// SheetScanner, and through expat when the scanner gives up; the shared
-// strings go through expat, which tokenizes them a few times faster than
-// QXmlStreamReader; the small parts stay with QXmlStreamReader.
+// comes, so a large sheet is never held whole. A sheet and the shared
+// strings go through SheetScanner, and through expat (a few times faster
+// than QXmlStreamReader) when the scanner gives up; the small parts stay
+// with QXmlStreamReader.
 //
 // Thread-safety: one thread at a time.
 

@@ -278,13 +278,17 @@ void TestContractImport::amounts()
 void TestContractImport::workbookCells_data()
 {
     QTest::addColumn<bool>("shared");
-    QTest::newRow("shared strings") << true;
-    QTest::newRow("inline strings") << false;
+    QTest::addColumn<QByteArray>("among"); // amid the shared strings
+    QTest::newRow("shared strings") << true << QByteArray();
+    QTest::newRow("inline strings") << false << QByteArray();
+    // Left to expat, which reads the part again from its start.
+    QTest::newRow("shared strings with an instruction") << true << QByteArray("<?veskcont x?>");
 }
 
 void TestContractImport::workbookCells()
 {
     QFETCH(bool, shared);
+    QFETCH(QByteArray, among);
     TestBook book;
     Workbook wb;
     wb.cellXfs += "<xf numFmtId=\"14\"/>"; // style 1: a date
@@ -294,6 +298,8 @@ void TestContractImport::workbookCells()
     for (int c = 0; c < header.size(); ++c) {
         const QByteArray ref = QByteArray(1, char('A' + c)) + "1";
         if (shared) {
+            if (c == 3)
+                wb.sharedStrings += among;
             wb.sharedStrings += "<si><t>" + header.at(c).toUtf8() + "</t></si>";
             row1 += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
         } else {

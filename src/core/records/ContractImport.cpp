@@ -313,18 +313,9 @@ struct ContractImport::Pass {
             const ImportTable::Cell *cell = cellOf(row, groupField);
             const QString &text = cell ? cell->trimmed : kNoText;
             if (!text.isEmpty() || !isNew) {
-                // A text resolves the same every time after its first: the
-                // groups it needed exist from then on.
-                auto known = resolved.constFind(text);
-                if (known == resolved.cend()) {
-                    QStringList captions;
-                    const QList<int> ids = resolveGroups(text, &captions);
-                    // A copy of its own: the text may point into the row.
-                    known = resolved.insert(QString(text.constData(), text.size()),
-                                            {ids, GroupAssignment::groupText(captions)});
-                }
-                out.groups = known->first;
-                out.record.groupText = known->second;
+                QStringList captions;
+                out.groups = resolveGroups(text, &captions);
+                out.record.groupText = GroupAssignment::groupText(captions);
             }
         }
         out.action = isNew ? Action::Add : Action::Update;
@@ -409,7 +400,6 @@ struct ContractImport::Pass {
     QHash<QString, QStringList> idsByNumber;
     QHash<QString, QList<int>> idsByCaption;
     QHash<QPair<int, QString>, int> childByName;
-    QHash<QString, std::pair<QList<int>, QString>> resolved; // group text -> its groups, the text stored
     int plannedGroup = 0;
     int groupsCreated = 0;
     QHash<QString, ContractRecord> plannedRecords;

@@ -744,6 +744,10 @@ void TestContractImport::sheetMarkup_data()
         << plain << QByteArray()
         << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>&#20013;&#x6587;&lt;&gt;&quot;&apos;</t></is></c>")
         << u"中文<>\"'"_s;
+    QTest::newRow("characters of 1 to 4 bytes")
+        << plain << QByteArray()
+        << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>a\xc3\xa9\xe4\xb8\xad\xf0\x9d\x84\x9e</t></is></c>")
+        << u"a\u00e9\u4e2d\U0001D11E"_s;
     QTest::newRow("prefixed names") << plain << QByteArray()
                                     << QByteArray("<x:c r=\"B3000\" t=\"inlineStr\" xmlns:x=\"http://schemas."
                                                   "openxmlformats.org/spreadsheetml/2006/main\"><x:is><x:t>名称"

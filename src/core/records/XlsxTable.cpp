@@ -82,6 +82,22 @@ QString numberText(double value)
         return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
+
+// A whole number of up to 15 digits without a sign or a leading zero, as
+// amounts and dates are written: its value, its digits its numberText().
+// Most number cells, read without the general conversion both ways.
+std::optional<qint64> plainWholeNumber(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 15 || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 } // namespace
 
 // The rows of a sheet as expat hands over its elements, chunk by chunk.
@@ -193,9 +209,10 @@ struct XlsxTable::SheetParse {
             break;
         case Type::Number: {
             bool ok = false;
-            const double n = value.toDouble(&ok);
-            if (ok && std::isfinite(n)) {
-                cell = textCell(numberText(n));
+            const std::optional<qint64> whole = plainWholeNumber(value);
+            const double n = whole ? double(*whole) : value.toDouble(&ok);
+            if (whole || (ok && std::isfinite(n))) {
+                cell = textCell(whole ? QString::fromLatin1(value) : numberText(n));
                 cell.isNumber = true;
                 cell.number = n;
                 cell.isDate = style >= 0 && style < table.m_dateStyles.size() && table.m_dateStyles.at(style);

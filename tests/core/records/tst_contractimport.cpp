@@ -748,6 +748,13 @@ void TestContractImport::sheetMarkup_data()
         << plain << QByteArray()
         << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>a\xc3\xa9\xe4\xb8\xad\xf0\x9d\x84\x9e</t></is></c>")
         << u"a\u00e9\u4e2d\U0001D11E"_s;
+    // A number cell in a text field: its plain form.
+    for (const auto &[written, shown] : {std::pair{"007", "7"}, {"0", "0"}, {"45352", "45352"}, {"-12", "-12"},
+                                        {"1e3", "1000"}, {"12.50", "12.5"}, {"123456789012345", "123456789012345"},
+                                        {"1234567890123456", "1.23456789012346e+15"}})
+        QTest::addRow("number %s", written) << plain << QByteArray()
+                                            << "<c r=\"B3000\"><v>" + QByteArray(written) + "</v></c>"
+                                            << QString::fromLatin1(shown);
     QTest::newRow("prefixed names") << plain << QByteArray()
                                     << QByteArray("<x:c r=\"B3000\" t=\"inlineStr\" xmlns:x=\"http://schemas."
                                                   "openxmlformats.org/spreadsheetml/2006/main\"><x:is><x:t>名称"

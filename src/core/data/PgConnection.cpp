@@ -496,6 +496,12 @@ void PgConnection::rememberPassword(const QString &conninfo, const QString &pass
     passwords().insert(conninfo, password);
 }
 
+QString PgConnection::rememberedPassword(const QString &conninfo)
+{
+    QMutexLocker lock(&passwordsLock);
+    return passwords().value(conninfo);
+}
+
 bool PgConnection::needsPassword(const DbError &error) { return error.code() == kPasswordNeeded; }
 
 QString PgConnection::displayName(const QString &conninfo)

@@ -87,6 +87,9 @@ public:
     // Keeps a password in memory for this run only, so the worker threads'
     // connections to the same book need not ask again. Never written anywhere.
     static void rememberPassword(const QString &conninfo, const QString &password);
+    // The password kept for a conninfo, for a program of the server's
+    // (pg_dump) to get through its environment; empty when none.
+    static QString rememberedPassword(const QString &conninfo);
     // Whether a connection failed for want of a password.
     static bool needsPassword(const DbError &error);
     // A conninfo for messages: every setting but the password.

@@ -40,6 +40,14 @@ Tables firstChange(QSignalSpy &spy)
     return spy.first().first().value<Tables>();
 }
 
+// Starts `changes` and waits for its listening connection.
+bool listens(BookChanges &changes)
+{
+    QSignalSpy up(&changes, &BookChanges::listening);
+    changes.start();
+    return up.wait() && changes.isListening();
+}
+
 // A server role of this test's own, dropped at the end.
 struct TestRole {
     QString name;
@@ -128,10 +136,7 @@ void TestBookChanges::othersWritesAreAnnounced()
     QFETCH(QStringList, statements);
     QFETCH(Tables, tables);
     BookChanges changes(m_book);
-    QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
-    QVERIFY(changes.isListening());
+    QVERIFY(listens(changes));
     QSignalSpy spy(&changes, &BookChanges::changed);
     for (const QString &sql : statements)
         m_other.exec(sql);
@@ -149,9 +154,7 @@ void TestBookChanges::othersWritesAreAnnounced()
 void TestBookChanges::ownWritesAreNotAnnounced()
 {
     BookChanges changes(m_book);
-    QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
     QSignalSpy spy(&changes, &BookChanges::changed);
     m_book.exec(u"INSERT INTO Contract (ID, ContName) VALUES ('OWN', '自己的')"_s);
     m_book.exec(u"INSERT INTO ClassView (ID, PID, ClassSort, Caption) VALUES (700, 0, 1, '自己的')"_s);
@@ -165,9 +168,7 @@ void TestBookChanges::ownWritesAreNotAnnounced()
 void TestBookChanges::aTableMadeLaterAnnouncesToo()
 {
     BookChanges changes(m_book);
-    QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
     QSignalSpy spy(&changes, &BookChanges::changed);
     // Our own tables are made on their first use, by the other user here.
     createBookTable(m_other, u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -186,13 +187,10 @@ void TestBookChanges::openedBookGetsItsTriggers()
     m_other.exec(u"CREATE TABLE VeskNote (ID integer)"_s);
     QCOMPARE(announcingTables(owner), 0);
     BookChanges changes(m_book);
-    QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
     QCOMPARE(announcingTables(owner), kBookTables.size() + 1);
     // Opened again: nothing is added twice.
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
     QCOMPARE(announcingTables(owner), kBookTables.size() + 1);
     QSignalSpy spy(&changes, &BookChanges::changed);
     m_other.exec(u"INSERT INTO VeskNote VALUES (1)"_s);
@@ -219,9 +217,7 @@ void TestBookChanges::roleWithoutTriggerRightsFollowsNothing()
     book.open(m_server->conninfo() + u" user="_s + role.name);
     QCOMPARE(book.isReadOnly(), readOnly);
     BookChanges changes(book);
-    QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
     QCOMPARE(announcingTables(owner), 0);
     QCOMPARE(book.scalar(u"SELECT count(*) FROM Contract"_s).toInt(), 0);
     book.close();
@@ -230,9 +226,8 @@ void TestBookChanges::roleWithoutTriggerRightsFollowsNothing()
 void TestBookChanges::lostConnectionIsMadeAgain()
 {
     BookChanges changes(m_book);
+    QVERIFY(listens(changes));
     QSignalSpy up(&changes, &BookChanges::listening);
-    changes.start();
-    QVERIFY(up.wait());
     QSignalSpy spy(&changes, &BookChanges::changed);
     // The server ends the listening connection (a restart, an administrator).
     const int ended = m_other
@@ -255,10 +250,9 @@ void TestBookChanges::fileBookIsNotFollowed()
     Db book;
     book.open(m_server->uri());
     BookChanges changes(book);
-    QSignalSpy up(&changes, &BookChanges::listening);
     QSignalSpy spy(&changes, &BookChanges::changed);
-    changes.start();
-    QVERIFY(up.wait());
+    QVERIFY(listens(changes));
+    QSignalSpy up(&changes, &BookChanges::listening);
     // The same connection now holds a file book: the server is let go.
     QTemporaryDir dir;
     book.open(dir.filePath(u"book.vsk"_s), Db::Mode::ReadWriteCreate);
@@ -269,14 +263,12 @@ void TestBookChanges::fileBookIsNotFollowed()
     // A listener started after that write hears the next one; by then the
     // first would have reached a listener too.
     BookChanges witness(m_book);
-    QSignalSpy witnessUp(&witness, &BookChanges::listening);
     QSignalSpy heard(&witness, &BookChanges::changed);
-    witness.start();
-    QVERIFY(witnessUp.wait());
+    QVERIFY(listens(witness));
     m_other.exec(u"INSERT INTO Trade (ContID, TrFact) VALUES ('F', 1)"_s);
     QVERIFY(heard.wait());
     QCOMPARE(spy.size(), 0);
-    QCOMPARE(up.size(), 1);
+    QCOMPARE(up.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBookChanges)

@@ -18,6 +18,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "support/TestServer.h"
+#include "support/TreeNodes.h"
 #include "views/ContractLists.h"
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
@@ -30,19 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QModelIndex findNode(QAbstractItemModel *model, const QString &prefix, const QModelIndex &parent = {})
-{
-    for (int r = 0; r < model->rowCount(parent); ++r) {
-        const QModelIndex i = model->index(r, 0, parent);
-        if (i.data().toString().startsWith(prefix))
-            return i;
-        const QModelIndex sub = findNode(model, prefix, i);
-        if (sub.isValid())
-            return sub;
-    }
-    return {};
-}
 
 QString nodeText(QAbstractItemModel *model, const QString &prefix) { return findNode(model, prefix).data().toString(); }
 

@@ -339,4 +339,15 @@ inline const QString cboImportExisting = QStringLiteral("cboImportExisting");
 inline const QString chkImportSkipRefused = QStringLiteral("chkImportSkipRefused");
 inline const QString btnImportRun = QStringLiteral("btnImportRun");
 inline const QString dlgImportProgress = QStringLiteral("dlgImportProgress");
+// A contract book on a PostgreSQL server.
+inline const QString actServerBook = QStringLiteral("actServerBook");
+inline const QString dlgServerBook = QStringLiteral("dlgServerBook");
+inline const QString edtServerService = QStringLiteral("edtServerService");
+inline const QString edtServerHost = QStringLiteral("edtServerHost");
+inline const QString edtServerPort = QStringLiteral("edtServerPort");
+inline const QString edtServerDatabase = QStringLiteral("edtServerDatabase");
+inline const QString edtServerUser = QStringLiteral("edtServerUser");
+inline const QString edtServerPassword = QStringLiteral("edtServerPassword");
+inline const QString cboServerSslMode = QStringLiteral("cboServerSslMode");
+inline const QString lblServerNote = QStringLiteral("lblServerNote");
 } // namespace ObjectNames

@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/FilePassword.h"
+#include "data/PgConnection.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -26,6 +27,38 @@ const QString kMenuRefused = u"密码错误不能被打开"_s;
 
 Prompts &prompts() { return Prompts::current(); }
 
+// The server's words of the last refused server connection, for its message.
+QString g_serverError;
+
+bool isServer(const QString &path) { return PgConnection::isServerAddress(path); }
+
+// A remembered or given book that may be tried: a server is tried as it is.
+bool bookMayExist(const QString &path) { return isServer(path) || QFileInfo::exists(path); }
+
+// The typed password of a server that asked for one, kept for this run.
+bool askServerPassword(const QString &address)
+{
+    const std::optional<QString> typed = prompts().inputText(
+        u"连接服务器账本"_s, u"服务器账本“%1”的密码："_s.arg(PgConnection::displayName(address)), QString(), true);
+    if (!typed)
+        return false;
+    PgConnection::rememberPassword(address, *typed);
+    return true;
+}
+
+// connectDataFile, asking once for a server's password when it wants one.
+bool connectAsking(Db &conn, const QString &path, BookProblem *problem)
+{
+    if (connectDataFile(conn, path, problem))
+        return true;
+    if (*problem != BookProblem::NeedsPassword || !askServerPassword(path))
+        return false;
+    if (connectDataFile(conn, path, problem))
+        return true;
+    PgConnection::rememberPassword(path, QString()); // a wrong password is not tried again
+    return false;
+}
+
 // A file or folder the user marked read-only is used read-only, even by
 // a user (root) whom the system would let write anyway.
 bool markedReadOnly(const QFileInfo &fi)
@@ -38,6 +71,15 @@ bool markedReadOnly(const QFileInfo &fi)
 void finishOpening(const QString &path)
 {
     appState().currentFile = path;
+    if (isServer(path)) {
+        // Several users share a server book: no lock, the server's rights decide.
+        DataModule::instance().bookLock().release();
+        if (DataModule::instance().bookDb().isReadOnly())
+            prompts().inform(u"服务器账本“%1”只能查看，不能保存修改：您的数据库用户没有修改合同的权限。"_s.arg(
+                PgConnection::bookTitle(path)));
+        DataModule::instance().announceOpened(path);
+        return;
+    }
     if (DataModule::instance().bookDb().isReadOnly())
         prompts().inform(u"文件“%1”是只读的，只能查看，不能保存修改。"_s.arg(path));
     if (!DataModule::instance().bookLock().acquire(path))
@@ -55,7 +97,7 @@ Switch testThenSwitch(const QString &path, BookDialogs &dialogs)
     DataModule &dm = DataModule::instance();
     const QString oldCaption = dm.caption();
     BookProblem problem = BookProblem::None;
-    if (!connectDataFile(dm.spareDb(), path, &problem)) {
+    if (!connectAsking(dm.spareDb(), path, &problem)) {
         prompts().warn(bookProblemMessage(problem, path));
         return Switch::Unusable;
     }
@@ -77,7 +119,7 @@ Switch openAtStart(const QString &path, BookDialogs &dialogs)
 {
     Db &bookDb = DataModule::instance().bookDb();
     BookProblem problem = BookProblem::None;
-    if (!connectDataFile(bookDb, path, &problem)) {
+    if (!connectAsking(bookDb, path, &problem)) {
         prompts().warn(bookProblemMessage(problem, path));
         return Switch::Unusable;
     }
@@ -223,6 +265,20 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
     };
     if (problem)
         *problem = BookProblem::None;
+    if (isServer(path)) {
+        Db db;
+        try {
+            db.open(path);
+            if (!db.tableExists(u"Contract"_s))
+                return fail(BookProblem::NotBook);
+        } catch (const DbError &e) {
+            g_serverError = e.message();
+            return fail(PgConnection::needsPassword(e) ? BookProblem::NeedsPassword : BookProblem::ServerRefused);
+        }
+        conn = std::move(db);
+        DataModule::instance().announceBook(path);
+        return true;
+    }
     const QFileInfo fi(path);
     if (!fi.isFile())
         return fail(BookProblem::Missing);
@@ -262,13 +318,24 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
 
 QString bookProblemMessage(BookProblem problem, const QString &path)
 {
+    if (isServer(path)) {
+        const QString name = PgConnection::bookTitle(path);
+        switch (problem) {
+        case BookProblem::NotBook: return u"服务器账本“%1”中没有合同表，不能打开。"_s.arg(name);
+        case BookProblem::NeedsPassword: return u"没有输入密码，服务器账本“%1”没有连接。"_s.arg(name);
+        case BookProblem::None: return QString();
+        default: return g_serverError;
+        }
+    }
     const QString p = QDir::toNativeSeparators(path);
     switch (problem) {
     case BookProblem::None: break;
     case BookProblem::Missing: return u"文件“%1”不存在。"_s.arg(p);
     case BookProblem::NotDatabase: return u"文件“%1”不是合同数据库文件（不是SQLite数据库），不能打开。"_s.arg(p);
     case BookProblem::NotBook: return u"文件“%1”不是合同数据库文件（其中没有合同表），不能打开。"_s.arg(p);
-    case BookProblem::CannotOpen: return u"无法打开文件“%1”。"_s.arg(p);
+    case BookProblem::CannotOpen:
+    case BookProblem::ServerRefused:
+    case BookProblem::NeedsPassword: return u"无法打开文件“%1”。"_s.arg(p);
     }
     return QString();
 }
@@ -375,7 +442,7 @@ bool chooseDataFile(BookDialogs &dialogs)
         st.currentFile = firstTimeMarker(); // nothing made: the next start is a first run again
         return startDialog(dialogs);
     }
-    if (!st.currentFile.isEmpty() && QFileInfo::exists(st.currentFile)) {
+    if (!st.currentFile.isEmpty() && bookMayExist(st.currentFile)) {
         switch (openRemembered(st.currentFile, dialogs)) {
         case Start::Opened: return true;
         case Start::Closed: return false;
@@ -388,7 +455,7 @@ bool chooseDataFile(BookDialogs &dialogs)
 bool openStartupFile(const QString &path, BookDialogs &dialogs)
 {
     appState().currentFile = path;
-    if (!QFileInfo::exists(path))
+    if (!bookMayExist(path))
         return chooseDataFile(dialogs);
     switch (openRemembered(path, dialogs)) {
     case Start::Opened: return true;
@@ -426,6 +493,72 @@ bool newBookCommand(BookDialogs &dialogs)
     if (out.status == CreateOutcome::Refused)
         prompts().inform(kMenuRefused);
     return out.ok();
+}
+
+QString serverAddressOf(const ServerBookChoice &c)
+{
+    return PgConnection::conninfoOf({{u"service"_s, c.service},
+                                     {u"host"_s, c.host},
+                                     {u"port"_s, c.port},
+                                     {u"dbname"_s, c.database},
+                                     {u"user"_s, c.user},
+                                     {u"sslmode"_s, c.sslMode}});
+}
+
+ServerBookChoice serverChoiceOf(const QString &address)
+{
+    ServerBookChoice c;
+    const QHash<QString, QString *> fields = {{u"service"_s, &c.service}, {u"host"_s, &c.host},
+                                              {u"port"_s, &c.port},       {u"dbname"_s, &c.database},
+                                              {u"user"_s, &c.user},       {u"sslmode"_s, &c.sslMode}};
+    for (const auto &[key, value] : PgConnection::settingsOf(address))
+        if (QString *field = fields.value(key))
+            *field = value;
+    return c;
+}
+
+bool connectServerCommand(BookDialogs &dialogs)
+{
+    const QString current = appState().currentFile;
+    ServerBookChoice initial = isServer(current) ? serverChoiceOf(current) : ServerBookChoice{};
+    if (!isServer(current)) {
+        initial.host = u"localhost"_s;
+        initial.port = u"5432"_s;
+        initial.user = qEnvironmentVariable("USER");
+        initial.sslMode = u"prefer"_s;
+    }
+    const ServerBookChoice chosen = dialogs.connectServer(initial);
+    if (!chosen.accepted)
+        return false;
+    const QString address = serverAddressOf(chosen);
+    PgConnection::rememberPassword(address, chosen.password);
+    // A database without a book gets one when the user agrees.
+    try {
+        Db probe;
+        try {
+            probe.open(address);
+        } catch (const DbError &e) {
+            if (!PgConnection::needsPassword(e) || !askServerPassword(address))
+                throw;
+            probe.open(address);
+        }
+        if (!probe.tableExists(u"Contract"_s)) {
+            if (probe.isReadOnly()) {
+                prompts().warn(u"服务器数据库“%1”中没有合同账本，您的数据库用户也不能新建。"_s.arg(
+                    PgConnection::bookTitle(address)));
+                return false;
+            }
+            if (!prompts().askYesNo(u"服务器数据库“%1”中还没有合同账本。是否在其中新建一个？"_s.arg(
+                                        PgConnection::bookTitle(address)),
+                                    QString(), PromptIcon::Question, true))
+                return false;
+            createSchema(probe);
+        }
+    } catch (const DbError &e) {
+        prompts().fail(u"无法连接服务器账本。"_s, e.message());
+        return false;
+    }
+    return openBookFile(address, dialogs);
 }
 
 bool changePasswordCommand(BookDialogs &dialogs)

@@ -17,6 +17,20 @@ struct OpenChoice {
     QString path; // with ".vsk" for CreateNew
 };
 
+// What the connect dialog ServerBookDialog returned: a server book's
+// settings (empty ones left to libpq's defaults) and a typed password, which
+// is kept in memory for this run only.
+struct ServerBookChoice {
+    bool accepted = false;
+    QString service;
+    QString host;
+    QString port;
+    QString database;
+    QString user;
+    QString sslMode;
+    QString password;
+};
+
 // What NewBookDialog returned; accepted only after checkNewBookPasswords.
 struct NewBookChoice {
     bool accepted = false;
@@ -42,10 +56,13 @@ public:
     // Change-password dialog on a book. 确定 runs applyPasswordChange and
     // closes on Saved; returns true then, false when cancelled.
     virtual bool changePassword(Db &db) = 0;
+    // "连接服务器账本..." dialog, its fields filled from `initial`.
+    virtual ServerBookChoice connectServer(const ServerBookChoice &initial) = 0;
 };
 
-// Why a file could not be used as a book.
-enum class BookProblem { None, Missing, NotDatabase, NotBook, CannotOpen };
+// Why a file could not be used as a book. A server book: ServerRefused (the
+// server's words follow in the message), NeedsPassword (none was given).
+enum class BookProblem { None, Missing, NotDatabase, NotBook, CannotOpen, ServerRefused, NeedsPassword };
 
 // The marker of CurrentFile while no book was ever chosen.
 QString firstTimeMarker();
@@ -64,6 +81,7 @@ QString datedBookName(const QString &path, const QDateTime &when);
 // caption. A file whose folder or file is marked read-only opens
 // read-only. False when the file is missing, not an SQLite database or
 // has no Contract table; the connection then stays as it was. No message.
+// A server address connects to that server book.
 bool connectDataFile(Db &conn, const QString &path, BookProblem *problem = nullptr);
 // Said once when a book is opened that another running copy has open.
 QString bookInUseMessage(const QString &path);
@@ -111,6 +129,15 @@ bool openBookFile(const QString &path, BookDialogs &dialogs);
 // File menu "新建合同数据库...": true when a new or existing book is now
 // open (the caller then runs openLists).
 bool newBookCommand(BookDialogs &dialogs);
+// The address of a server book (a libpq conninfo; never the password), and
+// the settings read back from one.
+QString serverAddressOf(const ServerBookChoice &choice);
+ServerBookChoice serverChoiceOf(const QString &address);
+// File menu "连接服务器账本...": true when a server book is now open (the
+// caller then runs openLists). An empty database gets a new book when the
+// user agrees.
+bool connectServerCommand(BookDialogs &dialogs);
+
 // File menu "修改密码...": true when the password was changed.
 bool changePasswordCommand(BookDialogs &dialogs);
 

@@ -1,5 +1,7 @@
 #include "data/DataModule.h"
+
 #include "app/ProgramInfo.h"
+#include "data/PgConnection.h"
 
 #include <QFileInfo>
 
@@ -13,7 +15,8 @@ DataModule &DataModule::instance()
 
 QString DataModule::captionFor(const QString &path)
 {
-    return QFileInfo(path).fileName() + u" - "_s + programTitle();
+    const QString name = PgConnection::isServerAddress(path) ? PgConnection::bookTitle(path) : QFileInfo(path).fileName();
+    return name + u" - "_s + programTitle();
 }
 
 void DataModule::announceBook(const QString &path)

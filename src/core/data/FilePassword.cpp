@@ -147,7 +147,9 @@ StoredPassword readStoredPassword(Db &db)
     // A book without the table has no password rows.
     if (!db.tableExists(u"SysUser"_s))
         return out;
-    Stmt st(db, u"SELECT Pword, Phint FROM SysUser ORDER BY rowid LIMIT 1"_s);
+    // The first row written; a server has no rowid, its ID is drawn in order.
+    Stmt st(db, db.isServer() ? u"SELECT Pword, Phint FROM SysUser ORDER BY ID LIMIT 1"_s
+                              : u"SELECT Pword, Phint FROM SysUser ORDER BY rowid LIMIT 1"_s);
     if (st.step()) {
         out.pword = st.text(0);
         out.hint = st.text(1);

@@ -493,7 +493,10 @@ bool PgConnection::isServerAddress(const QString &address)
 void PgConnection::rememberPassword(const QString &conninfo, const QString &password)
 {
     QMutexLocker lock(&passwordsLock);
-    passwords().insert(conninfo, password);
+    if (password.isEmpty())
+        passwords().remove(conninfo);
+    else
+        passwords().insert(conninfo, password);
 }
 
 QString PgConnection::rememberedPassword(const QString &conninfo)
@@ -504,23 +507,73 @@ QString PgConnection::rememberedPassword(const QString &conninfo)
 
 bool PgConnection::needsPassword(const DbError &error) { return error.code() == kPasswordNeeded; }
 
-QString PgConnection::displayName(const QString &conninfo)
+QList<std::pair<QString, QString>> PgConnection::settingsOf(const QString &conninfo, bool *ok)
 {
+    QList<std::pair<QString, QString>> out;
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (ok)
+        *ok = options != nullptr;
     if (!options) {
         if (error)
             PQfreemem(error);
-        return u"（无法识别的连接串）"_s;
+        return out;
     }
-    QStringList parts;
     for (const PQconninfoOption *o = options; o->keyword; ++o) {
         // dispchar "*" marks a secret (the password); "D" a debug setting.
         if (!o->val || !*o->val || (o->dispchar && *o->dispchar == '*'))
             continue;
-        parts << u"%1=%2"_s.arg(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+        out.append({QString::fromUtf8(o->keyword), QString::fromUtf8(o->val)});
     }
     PQconninfoFree(options);
+    return out;
+}
+
+QString PgConnection::displayName(const QString &conninfo)
+{
+    bool ok = false;
+    const QList<std::pair<QString, QString>> settings = settingsOf(conninfo, &ok);
+    if (!ok)
+        return u"（无法识别的连接串）"_s;
+    QStringList parts;
+    for (const auto &[key, value] : settings)
+        parts << key + u'=' + value;
+    return parts.join(u' ');
+}
+
+QString PgConnection::bookTitle(const QString &conninfo)
+{
+    QString database;
+    QString host;
+    QString service;
+    for (const auto &[key, value] : settingsOf(conninfo)) {
+        if (key == u"dbname"_s)
+            database = value;
+        else if (key == u"host"_s)
+            host = value;
+        else if (key == u"service"_s)
+            service = value;
+    }
+    if (database.isEmpty())
+        database = service;
+    // A unix socket's folder says nothing to the user.
+    return host.isEmpty() || host.startsWith(u'/') ? database : database + u'@' + host;
+}
+
+QString PgConnection::conninfoOf(const QList<std::pair<QString, QString>> &settings)
+{
+    QStringList parts;
+    for (const auto &[key, value] : settings) {
+        if (value.isEmpty())
+            continue;
+        bool plain = true;
+        for (const QChar c : value)
+            plain = plain && !c.isSpace() && c != u'\'' && c != u'\\';
+        QString quoted = value;
+        if (!plain)
+            quoted = u'\'' + quoted.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s) + u'\'';
+        parts << key + u'=' + quoted;
+    }
     return parts.join(u' ');
 }
 

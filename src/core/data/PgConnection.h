@@ -94,6 +94,12 @@ public:
     static bool needsPassword(const DbError &error);
     // A conninfo for messages: every setting but the password.
     static QString displayName(const QString &conninfo);
+    // A short name for the window caption: "database@host".
+    static QString bookTitle(const QString &conninfo);
+    // key=value settings as a conninfo, values quoted where libpq needs it;
+    // empty values left out. And the settings of a conninfo, password left out.
+    static QString conninfoOf(const QList<std::pair<QString, QString>> &settings);
+    static QList<std::pair<QString, QString>> settingsOf(const QString &conninfo, bool *ok = nullptr);
 
     // Runs a statement already in the server's placeholders; the caller
     // frees the result with PQclear. Throws DbError.

@@ -96,6 +96,8 @@ void MainComposer::buildFileMenu()
     file->addAction(m_lists->contractPrintAction());
     file->addAction(m_lists->contractPdfAction());
     file->addAction(m_contracts->importAction());
+    file->addSeparator();
+    file->addAction(m_window.serverBookAction());
 }
 
 void MainComposer::buildOverviewCommands()

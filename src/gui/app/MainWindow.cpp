@@ -122,6 +122,10 @@ void MainWindow::buildMenus()
     m_fileMenu->addSeparator();
     m_exportCalendar = m_fileMenu->addAction(u"导出日历..."_s, this, &MainWindow::exportCalendarFile);
     m_exportCalendar->setObjectName(ObjectNames::actExportCalendar);
+    m_serverBook = new QAction(u"连接服务器账本..."_s, this);
+    m_serverBook->setObjectName(ObjectNames::actServerBook);
+    m_serverBook->setToolTip(u"打开保存在 PostgreSQL 服务器上、多人共用的合同账本"_s);
+    connect(m_serverBook, &QAction::triggered, this, &MainWindow::connectServerBook);
 
     // The subsystems fill 编辑 and 设置 with their commands.
     m_editMenu = bar->addMenu(u"编辑(&E)"_s);
@@ -560,6 +564,12 @@ void MainWindow::setAttachmentPage(QWidget *page)
 void MainWindow::openBook()
 {
     if (m_dialogs && openBookCommand(*m_dialogs))
+        openLists();
+}
+
+void MainWindow::connectServerBook()
+{
+    if (m_dialogs && connectServerCommand(*m_dialogs))
         openLists();
 }
 

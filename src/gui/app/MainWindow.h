@@ -54,6 +54,8 @@ public:
     void setAttachmentPage(QWidget *page); // tsAttContent
 
     QMenu *fileMenu() const { return m_fileMenu; }
+    // "连接服务器账本..." (placed in 文件 with the program's own commands).
+    QAction *serverBookAction() const { return m_serverBook; }
     QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
     QMenu *viewMenu() const { return m_viewMenu; }         // 视图(&V)
     QMenu *settingsMenu() const { return m_settingsMenu; } // 设置(&S)
@@ -138,6 +140,7 @@ private:
     WindowBounds currentBounds() const;
     void replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content);
     void openBook();
+    void connectServerBook();
     // The one local .vsk file of a drop; empty for any other drop.
     QString droppedBook(const QMimeData *mime) const;
     // Takes a drag or drop of a book; false (left alone) for any other.
@@ -173,6 +176,7 @@ private:
     QLabel *m_pathPanel = nullptr;
     QAction *m_changePassword = nullptr;
     QAction *m_exportCalendar = nullptr;
+    QAction *m_serverBook = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QToolButton *m_searchButton = nullptr;
     QWidget *m_groupHolder = nullptr;

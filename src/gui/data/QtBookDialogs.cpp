@@ -4,6 +4,7 @@
 #include "data/NewBookDialog.h"
 #include "data/LoginDialog.h"
 #include "data/OpenBookDialog.h"
+#include "data/ServerBookDialog.h"
 
 QtBookDialogs::QtBookDialogs(QWidget *parent) : m_parent(parent) {}
 
@@ -40,4 +41,14 @@ bool QtBookDialogs::changePassword(Db &db)
 {
     ::ChangePasswordDialog dlg(db, m_parent);
     return dlg.exec() == QDialog::Accepted;
+}
+
+ServerBookChoice QtBookDialogs::connectServer(const ServerBookChoice &initial)
+{
+    ::ServerBookDialog dlg(initial, m_parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    ServerBookChoice c = dlg.choice();
+    c.accepted = true;
+    return c;
 }

@@ -15,6 +15,7 @@ public:
     NewBookChoice newBook(const QString &path) override;
     bool login(const QString &hint, const QString &path, const QString &storedPword) override;
     bool changePassword(Db &db) override;
+    ServerBookChoice connectServer(const ServerBookChoice &initial) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -33,6 +33,8 @@ public:
     QList<NewBook> newBooks;
     QList<std::optional<QString>> logins; // nullopt = 取消
     QList<Change> changes;
+    QList<ServerBookChoice> servers; // accepted is the answer; nothing queued = 取消
+    QList<ServerBookChoice> serverInitials;
 
     QStringList calls;          // "TFOpen", "TFCreateNew <path>", "TFLogin <hint>|<path>", "TFChangePword"
     QStringList loginPaths;
@@ -90,6 +92,13 @@ public:
                 return true;
         }
         return false;
+    }
+
+    ServerBookChoice connectServer(const ServerBookChoice &initial) override
+    {
+        calls << QStringLiteral("TFServer");
+        serverInitials << initial;
+        return servers.isEmpty() ? ServerBookChoice{} : servers.takeFirst();
     }
 
     bool changePassword(Db &db) override

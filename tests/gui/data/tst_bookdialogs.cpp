@@ -9,10 +9,13 @@
 #include "data/NewBookDialog.h"
 #include "data/LoginDialog.h"
 #include "data/OpenBookDialog.h"
+#include "data/ServerBookDialog.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +91,7 @@ private slots:
     void changeDialogWithPassword();
     void changeDialogWhenThePasswordCannotBeRead();
     void qtDialogsThroughCommands();
+    void serverDialog();
 };
 
 void TestBookDialogs::init()
@@ -425,6 +429,51 @@ void TestBookDialogs::qtDialogsThroughCommands()
     QVERIFY(!made.accepted);
     DataModule::instance().bookDb().close();
     DataModule::instance().spareDb().close();
+}
+
+void TestBookDialogs::serverDialog()
+{
+    ServerBookChoice initial;
+    initial.host = u"db.example"_s;
+    initial.port = u"5433"_s;
+    initial.user = u"zhang"_s;
+    initial.sslMode = u"require"_s;
+    QWidget mainWindow;
+    QtBookDialogs dialogs(&mainWindow);
+    ScriptedPrompts user;
+    whenModal([](QWidget *w) {
+        QCOMPARE(w->objectName(), ObjectNames::dlgServerBook);
+        QCOMPARE(w->windowTitle(), u"连接服务器账本"_s);
+        QCOMPARE(child<QLineEdit>(w, ObjectNames::edtServerHost)->text(), u"db.example"_s);
+        QCOMPARE(child<QLineEdit>(w, ObjectNames::edtServerPort)->text(), u"5433"_s);
+        QCOMPARE(child<QComboBox>(w, ObjectNames::cboServerSslMode)->currentText(), u"require"_s);
+        QCOMPARE(child<QLineEdit>(w, ObjectNames::edtServerPassword)->echoMode(), QLineEdit::Password);
+        // Every field is named by its label for a screen reader.
+        for (QWidget *field : w->findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field))
+                continue;
+            bool named = false;
+            for (QLabel *label : w->findChildren<QLabel *>())
+                named = named || label->buddy() == field;
+            QVERIFY2(named, qPrintable(field->objectName()));
+        }
+        // Neither a database nor a service: the dialog stays.
+        click(w, ObjectNames::Button1);
+        QVERIFY(w->isVisible());
+        type(w, ObjectNames::edtServerDatabase, u"contracts"_s);
+        type(w, ObjectNames::edtServerPassword, u"s3cret"_s);
+        click(w, ObjectNames::Button1);
+    });
+    const ServerBookChoice chosen = dialogs.connectServer(initial);
+    QCOMPARE(user.texts(), QStringList{u"请填写数据库名称，或者填写服务名。"_s});
+    QVERIFY(chosen.accepted);
+    QCOMPARE(chosen.database, u"contracts"_s);
+    QCOMPARE(chosen.host, u"db.example"_s);
+    QCOMPARE(chosen.password, u"s3cret"_s);
+    QCOMPARE(chosen.sslMode, u"require"_s);
+
+    whenModal([](QWidget *w) { click(w, ObjectNames::Button2); });
+    QVERIFY(!dialogs.connectServer(initial).accepted);
 }
 
 QTEST_MAIN(TestBookDialogs)

@@ -73,7 +73,7 @@ void TestMainFollows::followsAnotherUser()
 {
     VESK_REQUIRE_SERVER();
     ScriptedPrompts user;
-    TestBook start; // the window starts on a file book
+    TestBook home; // AppDir and Config.ini of the test's own
     TestServer server;
     Db other; // the other user
     other.open(server.uri(), Db::Mode::ReadWriteCreate);
@@ -84,23 +84,15 @@ void TestMainFollows::followsAnotherUser()
     other.exec(u"INSERT INTO ClassRecord (CLASSID, CID) VALUES (1, 'A')"_s);
     AppEnv::setToday(QDate(2026, 3, 1));
 
+    // The server book given on the command line.
     m_dialogs = std::make_unique<ScriptedBookDialogs>();
-    m_window = std::make_unique<MainWindow>(QStringList{start.path}, m_dialogs.get());
+    m_window = std::make_unique<MainWindow>(QStringList{server.uri()}, m_dialogs.get());
     auto *composer = new MainComposer(*m_window);
     QVERIFY(m_window->runStartup());
-    QVERIFY(!composer->bookChanges()->isListening());
+    QVERIFY(DataModule::instance().bookDb().isServer());
     // The start-up's backup and reminder checks ask questions of their own.
     for (const QString &name : {ObjectNames::tmrBak, ObjectNames::tmrRemind, ObjectNames::tmrUp})
         m_window->findChild<QTimer *>(name)->stop();
-
-    QTRY_VERIFY(composer->groups()->action(ObjectNames::actStRefresh)->isEnabled());
-
-    // The server book becomes the open book, as the File menu opens one.
-    Db &book = DataModule::instance().bookDb();
-    book.open(server.uri());
-    appState().currentFile = server.uri();
-    DataModule::instance().announceOpened(server.uri());
-    m_window->openLists();
     QTRY_VERIFY(composer->bookChanges()->isListening());
     QAbstractItemModel *tree = composer->groups()->tree()->model();
     QTRY_VERIFY(findNode(tree, u"销售"_s).isValid());
@@ -151,7 +143,7 @@ void TestMainFollows::followsAnotherUser()
     QCOMPARE(user.shown.size(), 0);
 
     m_window.reset();
-    book.close();
+    DataModule::instance().bookDb().close();
 }
 
 QTEST_MAIN(TestMainFollows)

@@ -46,6 +46,7 @@
 #include "data/NewBookDialog.h"
 #include "data/LoginDialog.h"
 #include "data/ChangePasswordDialog.h"
+#include "data/ServerBookDialog.h"
 #include "notify/Popup.h"
 #include "notify/NotificationPopup.h"
 #include "notify/RemindDayDialog.h"
@@ -322,6 +323,17 @@ std::vector<Shot> shots()
                         if (auto *t = w->findChild<QTableWidget *>(u"grdImportMapping"_s))
                             t->scrollToBottom();
                     }});
+    // An office's shared book, as a user fills in the connection.
+    list.push_back({u"server-book.png"_s, [](Scene &) -> QWidget * {
+                        ServerBookChoice c;
+                        c.host = u"db.qingshan.local"_s;
+                        c.port = u"5432"_s;
+                        c.database = u"contracts"_s;
+                        c.user = u"wangwu"_s;
+                        c.sslMode = u"require"_s;
+                        return new ServerBookDialog(c);
+                    },
+                    QSize(460, 330)});
     list.push_back({u"overview.png"_s, [](Scene &s) -> QWidget * {
                         planScene(s);
                         appState().settings.remindDay = 30;

@@ -1,8 +1,9 @@
 // The contract list of a server book, over the 100,000-contract book copied
 // to a database of the cluster scripts/pg-cluster starts (VESK_PG_TEST):
 //
-// pg_list_all  the all-contracts list statement read through PgConnection
-//              into the rows the list holds (every row, every column).
+// pg_list_all  the all-contracts list as the program opens it on a server
+//              book: the list's statement run through Db into its model
+//              (every row, every column).
 //              Floor: psql running the same statement, output to /dev/null.
 //
 // Without a server the figure is skipped.
@@ -13,6 +14,8 @@
 #include "data/PgConnection.h"
 #include "data/RecordLists.h"
 #include "support/TestServer.h"
+#include "views/GridModel.h"
+#include "views/ViewConfig.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -38,8 +41,13 @@ int main(int argc, char **argv)
         // Fresh statistics, as a server's autovacuum would have them.
         conn.exec(u"ANALYZE"_s);
 
+        Db db;
+        db.open(server.uri());
+        GridModel model;
+        model.setTableName(u"Contract"_s);
+        model.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
         qsizetype rows = 0;
-        const double best = bench::bestOf3([&] { rows = conn.query(all.sql, all.values).rows.size(); });
+        const double best = bench::bestOf3([&] { rows = model.open(db, all); });
         if (rows < 1000)
             bench::fail(u"pg_list_all: only %1 rows"_s.arg(rows));
 

@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             bool text = false;
             for (const ImportTable::Cell &c : std::as_const(row.cells)) {
                 text = text || !c.text.isEmpty();
+                // Trimmed while read, as the import's checks would trim it.
+                if (c.trimmed != c.text.trimmed())
+                    __builtin_trap();
                 if (c.isDate)
                     (void)table->dateOf(c.number);
             }

@@ -3,11 +3,14 @@
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "data/Db.h"
+#include "data/PgConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -137,6 +140,43 @@ QString copyInto(sqlite3 *source, const QString &target)
     return QString();
 }
 
+// The file pg_dump's custom format starts with.
+constexpr char kDumpMagic[] = "PGDMP";
+
+// Writes the server book into the empty file `target` with `program`
+// (pg_dump). The address goes as one argument and a password typed in this
+// run only into the child's environment. Returns the reason of a failure,
+// or an empty text.
+QString dumpInto(const QString &program, const QString &address, const QString &target)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString password = PgConnection::rememberedPassword(address);
+    if (!password.isEmpty())
+        env.insert(u"PGPASSWORD"_s, password);
+    // As our own connections: a server that does not answer is given up.
+    if (!env.contains(u"PGCONNECT_TIMEOUT"_s))
+        env.insert(u"PGCONNECT_TIMEOUT"_s, u"10"_s);
+    QProcess dump;
+    dump.setProcessEnvironment(env);
+    dump.setStandardInputFile(QProcess::nullDevice());
+    dump.setStandardOutputFile(QProcess::nullDevice());
+    dump.start(program, {u"--format=custom"_s, u"--no-password"_s, u"--file="_s + target, u"--dbname="_s + address});
+    if (!dump.waitForStarted())
+        return u"无法启动 pg_dump。%1"_s.arg(dump.errorString());
+    dump.waitForFinished(-1);
+    const QString detail = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+        return u"pg_dump 没有写完服务器账本的备份。%1"_s.arg(detail);
+    QFile written(target);
+    if (!written.open(QIODevice::ReadOnly) || written.read(qstrlen(kDumpMagic)) != kDumpMagic)
+        return u"备份副本检查未通过：pg_dump 写出的不是它的备份格式。%1"_s.arg(detail);
+    written.close();
+    BackgroundSync sync(target);
+    if (const int err = sync.finish())
+        return u"无法写完备份副本。%1"_s.arg(systemError(err));
+    return QString();
+}
+
 enum class NameResult { Done, Taken, Failed };
 
 // Gives `from` the name `to` unless a file of that name exists.
@@ -192,6 +232,22 @@ QString BookBackup::fileName(const QString &bookPath, const QDate &day, const QS
     return QFileInfo(bookPath).completeBaseName() + u'_' + day.toString(u"yyMMdd"_s) + suffix + u".vsk"_s;
 }
 
+QString BookBackup::dumpName(const QString &database, const QDate &day, const QString &suffix)
+{
+    // A database's name may hold "/" or "..": never a path of its own.
+    QString base = database.left(100);
+    for (QChar &c : base)
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_')
+            c = u'_';
+    return base + u'_' + day.toString(u"yyMMdd"_s) + suffix + u".dump"_s;
+}
+
+QString BookBackup::serverBackupApplies()
+{
+    return u"这台电脑没有安装 pg_dump，不能在这里备份服务器账本。服务器账本由服务器自己的备份保存，"
+           "请向服务器的管理员询问。"_s;
+}
+
 BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix)
 {
     return makeBackupCopy(book, bakPath, suffix, int(QRandomGenerator::global()->bounded(kNumbers)));
@@ -201,6 +257,23 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
 {
     if (!book.isOpen())
         return failed(u"没有打开的合同数据文件。"_s);
+
+    // A server book is named for its database; its copy is pg_dump's.
+    QString dumpProgram;
+    QString database;
+    if (book.isServer()) {
+        dumpProgram = QStandardPaths::findExecutable(u"pg_dump"_s);
+        if (dumpProgram.isEmpty())
+            return failed(serverBackupApplies(), BackupResult::Failure::NoDumpTool);
+        try {
+            database = book.server()->scalar(u"SELECT current_database()"_s).toString();
+        } catch (const DbError &e) {
+            return failed(u"无法读取服务器账本的数据库名。%1"_s.arg(e.message()));
+        }
+    }
+    const auto nameOf = [&](const QDate &day, const QString &suffix) {
+        return book.isServer() ? dumpName(database, day, suffix) : fileName(book.path(), day, suffix);
+    };
 
     QString error;
     const QString folder = folderFor(bakPath, &error);
@@ -213,10 +286,10 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
     const QDate today = AppEnv::today();
     QStringList names;
     if (suffix == Suffix::None) {
-        names << fileName(book.path(), today);
+        names << nameOf(today, QString());
     } else {
         for (int i = 0; i < kNumbers; ++i)
-            names << fileName(book.path(), today, u"_%1"_s.arg((firstNumber + i) % kNumbers));
+            names << nameOf(today, u"_%1"_s.arg((firstNumber + i) % kNumbers));
     }
     // Skip the names taken now; the naming below still never replaces one
     // that appears meanwhile.
@@ -224,7 +297,7 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
         names.removeFirst();
     const auto taken = [&] {
         return failed(suffix == Suffix::None
-                ? u"备份文件“%1”已经存在。"_s.arg(QDir::toNativeSeparators(folder + fileName(book.path(), today)))
+                ? u"备份文件“%1”已经存在。"_s.arg(QDir::toNativeSeparators(folder + nameOf(today, QString())))
                 : u"备份目录“%1”中今天的备份文件名已经用完。"_s.arg(nativeFolder(folder)),
             BackupResult::Failure::NameTaken);
     };
@@ -238,7 +311,7 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
     // the file (closing a second descriptor would drop SQLite's locks).
     temp.close();
 
-    error = copyInto(book.handle(), temp.fileName());
+    error = book.isServer() ? dumpInto(dumpProgram, book.path(), temp.fileName()) : copyInto(book.handle(), temp.fileName());
     if (!error.isEmpty())
         return failed(error);
 

@@ -5,6 +5,10 @@
 // written to a temporary file in the backup folder, checked, and only then
 // given its name; an existing file is never replaced.
 //
+// A server book is written by the server's pg_dump (custom format, one
+// snapshot) into the same kind of file, "<database>_yymmdd….dump". Without
+// pg_dump on PATH no copy is made: the server's own backup keeps such a book.
+//
 // Thread-safety: runs on the thread that owns the source connection.
 
 #include <QDate>
@@ -13,7 +17,9 @@
 class Db;
 
 struct BackupResult {
-    enum class Failure { None, NameTaken, Other };
+    // NoDumpTool: a server book where pg_dump is not installed; `error` then
+    // says the server's own backup applies and is no failure to report.
+    enum class Failure { None, NameTaken, NoDumpTool, Other };
 
     QString path;  // full path of the copy; empty when none was made
     QString error; // why no copy was made: a Chinese sentence, then the system's detail
@@ -36,6 +42,12 @@ public:
 
     // "<book name without its last extension>_yymmdd<suffix>.vsk".
     static QString fileName(const QString &bookPath, const QDate &day, const QString &suffix = QString());
+    // "<database>_yymmdd<suffix>.dump", characters other than letters,
+    // digits, "-" and "_" of the database's name made "_".
+    static QString dumpName(const QString &database, const QDate &day, const QString &suffix = QString());
+
+    // What a server book without pg_dump says instead of a copy.
+    static QString serverBackupApplies();
 
     // Copies the book open in `book` into the folder of `bakPath`, named for
     // today. Never throws; a failure comes back with its reason.

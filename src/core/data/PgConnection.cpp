@@ -452,6 +452,27 @@ std::function<void()> PgConnection::canceller() const
     };
 }
 
+int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
+
+int PgConnection::socket() const { return m_conn ? PQsocket(m_conn) : -1; }
+
+bool PgConnection::readInput()
+{
+    return m_conn && PQconsumeInput(m_conn) == 1 && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+QList<PgNotification> PgConnection::takeNotifications()
+{
+    QList<PgNotification> out;
+    if (!m_conn)
+        return out;
+    while (PGnotify *n = PQnotifies(m_conn)) {
+        out.append({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
+        PQfreemem(n);
+    }
+    return out;
+}
+
 bool PgConnection::inTransaction() const
 {
     if (!m_conn)
@@ -476,6 +497,12 @@ void PgConnection::rememberPassword(const QString &conninfo, const QString &pass
         passwords().remove(conninfo);
     else
         passwords().insert(conninfo, password);
+}
+
+QString PgConnection::rememberedPassword(const QString &conninfo)
+{
+    QMutexLocker lock(&passwordsLock);
+    return passwords().value(conninfo);
 }
 
 bool PgConnection::needsPassword(const DbError &error) { return error.code() == kPasswordNeeded; }

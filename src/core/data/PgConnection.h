@@ -27,6 +27,13 @@ struct PgRows {
     QList<QVariantList> rows;
 };
 
+// A NOTIFY the server delivered to a listening connection.
+struct PgNotification {
+    QString channel;
+    QString payload;
+    int senderPid = 0; // the server process of the connection whose commit sent it
+};
+
 class PgConnection {
 public:
     // DbError::code() of a connection the server refused for want of a password.
@@ -57,6 +64,15 @@ public:
     // A table of the connection's current schema, name as written (case kept).
     bool tableExists(const QString &name);
     bool inTransaction() const;
+    // The server process serving this connection (0 when closed).
+    int backendPid() const;
+    // The connection's socket, to wait on for input (-1 when closed).
+    int socket() const;
+    // Reads whatever the server has sent, without waiting. False when the
+    // connection is lost.
+    bool readInput();
+    // The notifications read so far, oldest first; each is handed out once.
+    QList<PgNotification> takeNotifications();
     // Something another thread may call to stop the statement this
     // connection runs at the time (the server is asked to cancel it).
     std::function<void()> canceller() const;
@@ -71,6 +87,9 @@ public:
     // Keeps a password in memory for this run only, so the worker threads'
     // connections to the same book need not ask again. Never written anywhere.
     static void rememberPassword(const QString &conninfo, const QString &password);
+    // The password kept for a conninfo, for a program of the server's
+    // (pg_dump) to get through its environment; empty when none.
+    static QString rememberedPassword(const QString &conninfo);
     // Whether a connection failed for want of a password.
     static bool needsPassword(const DbError &error);
     // A conninfo for messages: every setting but the password.

@@ -15,7 +15,17 @@ void createLinkIndexes(Db &db)
 
 void createBookTable(Db &db, const QString &createSql)
 {
-    db.exec(db.isServer() ? serverDialect(createSql) : createSql);
+    if (!db.isServer()) {
+        db.exec(createSql);
+        return;
+    }
+    db.exec(serverDialect(createSql));
+    // Other users' lists follow the new table too; without the right to
+    // add triggers they follow it once an owner opens the book.
+    try {
+        ensureChangeNotices(*db.server());
+    } catch (const DbError &) {
+    }
 }
 
 void createSchema(Db &db)

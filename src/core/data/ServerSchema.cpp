@@ -60,6 +60,26 @@ const QString kIndexes[] = {
     u"CREATE INDEX IF NOT EXISTS idxClassRecordCID ON ClassRecord (CID)"_s,
 };
 
+// One statement-level trigger per table: a statement touching a thousand
+// rows sends one notice, and the server folds repeats within a transaction.
+const QString kNoticeFunction =
+    u"CREATE OR REPLACE FUNCTION vesk_book_changed() RETURNS trigger LANGUAGE plpgsql AS "
+    "$f$BEGIN PERFORM pg_notify('%1', TG_TABLE_NAME); RETURN NULL; END$f$"_s.arg(QLatin1String(kBookChangesChannel));
+
+// The tables of the current schema that should announce their changes and do not yet.
+const QString kUnannounced =
+    u"SELECT c.relname FROM pg_catalog.pg_class c "
+    "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') "
+    "AND (lower(c.relname) IN ('contract', 'trade', 'attachment', 'classrecord', 'classview', 'dict', 'viewcfg') "
+    "OR lower(c.relname) LIKE 'vesk%') "
+    "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_trigger t WHERE t.tgrelid = c.oid "
+    "AND t.tgname = 'vesk_book_changed')"_s;
+
+// Names come from the catalog and are quoted by the server's format().
+const QString kAddTriggers = u"DO $d$DECLARE t text; BEGIN FOR t IN "_s + kUnannounced
+    + u" LOOP EXECUTE format('CREATE TRIGGER vesk_book_changed AFTER INSERT OR UPDATE OR DELETE ON %I "
+      "FOR EACH STATEMENT EXECUTE FUNCTION vesk_book_changed()', t); END LOOP; END$d$"_s;
+
 struct TypeRule {
     QRegularExpression pattern;
     QString replacement;
@@ -142,8 +162,20 @@ void createServerSchema(PgConnection &conn)
     // Documents are read a piece at a time; uncompressed, a piece is read without the rest.
     conn.exec(u"ALTER TABLE attachment ALTER COLUMN attattach SET STORAGE EXTERNAL"_s);
     createServerFunctions(conn);
+    conn.exec(kNoticeFunction);
+    conn.exec(kAddTriggers);
     for (const SeedInsert &seed : bookSeedInserts())
         for (const QVariantList &row : seed.rows)
             conn.exec(seed.sql, row);
+    tx.commit();
+}
+
+void ensureChangeNotices(PgConnection &conn)
+{
+    if (conn.query(kUnannounced).rows.isEmpty())
+        return;
+    PgTransaction tx(conn);
+    conn.exec(kNoticeFunction);
+    conn.exec(kAddTriggers);
     tx.commit();
 }

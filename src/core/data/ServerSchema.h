@@ -15,6 +15,16 @@ void createServerSchema(PgConnection &conn);
 // Creates (or replaces) only the SQL functions. Throws DbError.
 void createServerFunctions(PgConnection &conn);
 
+// The channel a server book's writes are announced on: each statement that
+// changes a table the lists show sends NOTIFY with the table's name.
+inline constexpr char kBookChangesChannel[] = "vesk_book";
+
+// Gives every table the lists, the group tree and the overview read (the
+// book's tables and its Vesk… tables) the trigger that announces changes on
+// kBookChangesChannel. Does nothing when each has it already, so a role that
+// may not create triggers opens a prepared book unharmed. Throws DbError.
+void ensureChangeNotices(PgConnection &conn);
+
 // A CREATE TABLE statement of a file book in the server's dialect: [Name]
 // becomes "name" (the name an unquoted Name means on the server, so the
 // stores' statements find it as written) and the declared types their

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -35,6 +36,11 @@ const QString kGroups = u"ContClassView"_s;
 const QString kTotal = u"ContTotal"_s;
 // Rows between two calls of the progress callback.
 constexpr int kProgressRows = 256;
+// What a field without a cell reads.
+const QString kNoText;
+// New IDs made at a time, and links of new contracts written at a time.
+constexpr size_t kIdBlock = 4096;
+constexpr size_t kLinkBatch = 4096;
 
 // Captions compared as a reader sees them: blanks around them and the
 // full-width forms of an input method do not count.
@@ -125,7 +131,8 @@ struct ContractImport::Pass {
         }
         numberField = indexOf(kNumber);
         groupField = indexOf(kGroups);
-        {
+        // Taking every row as new, the numbers of the book do not matter.
+        if (existing != ExistingNumber::Add) {
             Stmt st(db, u"SELECT ID, ContNumber FROM Contract"_s);
             while (st.step())
                 idsByNumber[st.text(1).trimmed()] << st.text(0);
@@ -179,9 +186,11 @@ struct ContractImport::Pass {
     QList<int> resolveGroups(const QString &text, QStringList *captions)
     {
         QStringList names;
-        for (const QString &n : text.split(u'/'))
-            if (!n.trimmed().isEmpty())
-                names << n.trimmed();
+        for (QStringView n : QStringView(text).tokenize(u'/')) {
+            n = n.trimmed();
+            if (!n.isEmpty())
+                names << n.toString();
+        }
         if (names.isEmpty())
             return {};
         QList<int> ids;
@@ -225,8 +234,9 @@ struct ContractImport::Pass {
     {
         Outcome out;
         const ImportTable::Cell *numberCell = cellOf(row, numberField);
-        const QString number = numberCell ? numberCell->text.trimmed() : QString();
-        const QStringList known = number.isEmpty() ? QStringList() : idsByNumber.value(number);
+        const QString &number = numberCell ? numberCell->trimmed : kNoText;
+        const QStringList known =
+            number.isEmpty() || existing == ExistingNumber::Add ? QStringList() : idsByNumber.value(number);
         bool isNew = known.isEmpty() || existing == ExistingNumber::Add;
         if (!isNew && existing == ExistingNumber::Update && known.size() == 1) {
             const auto planned = plannedRecords.constFind(known.first());
@@ -239,23 +249,20 @@ struct ContractImport::Pass {
         }
         if (isNew) {
             out.record = fresh;
-            out.record.id = newRecordId();
+            out.record.id = nextId();
         }
         QList<int> refusedFields;
         for (auto it = columnOf.cbegin(); it != columnOf.cend(); ++it) {
             const int f = it.key();
-            const ImportTable::Cell *cell = cellOf(row, f);
-            const QString trimmed = cell ? cell->text.trimmed() : QString();
+            const ImportTable::Cell *cell = *it < row.cells.size() ? &row.cells.at(*it) : nullptr;
+            const QString &trimmed = cell ? cell->trimmed : kNoText;
             const bool empty = trimmed.isEmpty();
             // A new row keeps what the form gives a new contract.
             if (empty && isNew)
                 continue;
             const ImportField &field = fields.at(f);
             if (QString ContractRecord::*text = textMembers.at(f)) {
-                QString value = trimmed;
-                if (!empty && cell->isDate)
-                    value = dateText(table.dateOf(cell->number));
-                out.record.*text = value;
+                out.record.*text = !empty && cell->isDate ? dateText(table.dateOf(cell->number)) : cellText(trimmed);
             } else if (std::optional<double> ContractRecord::*amount = amountMembers.at(f)) {
                 if (empty) {
                     out.record.*amount = std::nullopt;
@@ -304,7 +311,7 @@ struct ContractImport::Pass {
             return out;
         if (groupField >= 0 && columnOf.contains(groupField)) {
             const ImportTable::Cell *cell = cellOf(row, groupField);
-            const QString text = cell ? cell->text.trimmed() : QString();
+            const QString &text = cell ? cell->trimmed : kNoText;
             if (!text.isEmpty() || !isNew) {
                 QStringList captions;
                 out.groups = resolveGroups(text, &captions);
@@ -315,12 +322,41 @@ struct ContractImport::Pass {
         return out;
     }
 
+    // A new random ID. They are made a block at a time and handed out in
+    // ascending order, so that the rows of a block go into the ID index
+    // (and their links into the CID index) near each other: at random
+    // places, inserting into the index took a third of the writing.
+    QString nextId()
+    {
+        if (freshIds.empty()) {
+            freshIds.resize(kIdBlock);
+            for (QString &id : freshIds)
+                id = newRecordId();
+            std::sort(freshIds.begin(), freshIds.end(), std::greater<>());
+        }
+        QString id = std::move(freshIds.back());
+        freshIds.pop_back();
+        return id;
+    }
+
+    // A cell's text for the record. Writing alone, where nothing of a row is
+    // kept past its apply(), the record points into the cell: a copy would
+    // count a reference in data the reading thread made, and moving that
+    // counter between the cores cost more than the rest of check().
+    QString cellText(const QString &text) const
+    {
+        if (!borrowCells || text.isEmpty())
+            return text;
+        return QString::fromRawData(text.constData(), text.size());
+    }
+
     // Writes (or, checking only, notes) what check() decided.
     void apply(const Outcome &out)
     {
         const ContractRecord &r = out.record;
-        if (out.action == Action::Add)
-            idsByNumber[r.number.trimmed()] << r.id;
+        // A copy of its own: the number may point into the row.
+        if (out.action == Action::Add && existing != ExistingNumber::Add)
+            idsByNumber[QStringView(r.number).trimmed().toString()] << r.id;
         if (!write) {
             // Checking only: a later row of the file may update what this one adds.
             if (existing == ExistingNumber::Update)
@@ -328,14 +364,16 @@ struct ContractImport::Pass {
             return;
         }
         Stmt &st = out.action == Action::Add ? *insert : *update;
-        st.reset();
         // INSERT takes the ID first, UPDATE last.
-        const int first = out.action == Action::Add ? 2 : 1;
-        const int bound = ContractStore::bindFormValues(st, first, r);
-        st.bind(out.action == Action::Add ? 1 : bound + 1, r.id);
+        ContractStore::bindFormValues(st, r, r.id, out.action == Action::Add, &bound);
         st.exec();
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);
+        // Without updates, whose links go first, the links go in while the file is still read.
+        if (existing != ExistingNumber::Update && newLinks.size() >= kLinkBatch) {
+            GroupAssignment::writeLinks(db, newLinks, false);
+            newLinks.clear();
+        }
         if (keepWritten)
             written << r;
     }
@@ -367,10 +405,13 @@ struct ContractImport::Pass {
     QHash<QString, ContractRecord> plannedRecords;
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
+    QByteArray bound; // the texts of the row bound last
+    std::vector<QString> freshIds; // descending: the next one last
     std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
     GroupAssignment::ContractGroups links;    // of updated contracts, in the file's order
     GroupAssignment::ContractGroups newLinks; // of added ones, which have none yet
     bool keepWritten = false; // for the suggestion lists, when a form has them
+    bool borrowCells = false; // see cellText()
     QList<ContractRecord> written;
 };
 
@@ -534,6 +575,7 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
     Pass pass(m_db, m_fields, *m_table, options.mapping, options.existing, !options.dryRun);
     SuggestionCache *cache = SuggestionCache::existing(m_db);
     pass.keepWritten = cache != nullptr;
+    pass.borrowCells = !options.dryRun && !pass.keepWritten;
     // The rows after the header, read meanwhile on a thread of their own.
     std::optional<ImportRowReader> reader(std::in_place, *m_table, m_sheet);
     int count = 0;

@@ -11,7 +11,7 @@ const QStringList &ContractRules::requiredColumns()
 
 QStringList ContractRules::missingColumns(const ContractRecord &record)
 {
-    const auto blank = [](const QString &text) { return text.trimmed().isEmpty(); };
+    const auto blank = [](const QString &text) { return QStringView(text).trimmed().isEmpty(); };
     const bool missing[] = {blank(record.number), blank(record.name), blank(record.aName),
                             blank(record.bName),  !record.total,      blank(record.type)};
     QStringList out;

@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringEncoder>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -85,20 +86,64 @@ QVariantList ContractStore::formValues(const ContractRecord &r)
     return values;
 }
 
-int ContractStore::bindFormValues(Stmt &st, int first, const ContractRecord &r)
+void ContractStore::bindFormValues(Stmt &statement, const ContractRecord &r, const QString &id, bool idFirst,
+                                   QByteArray *buffer)
 {
-    int i = first;
-    // bind() stores a null text as "", as formValues() gives it.
+    sqlite3_stmt *const st = statement.handle();
+    int i = 1;
+    if (!st) {
+        // A server book: its driver converts each value on its own.
+        statement.reset();
+        if (idFirst)
+            statement.bind(i++, id);
+        for (const QVariant &value : formValues(r))
+            statement.bind(i++, value);
+        if (!idFirst)
+            statement.bind(i, id);
+        return;
+    }
+    // Every parameter is bound again: no clearing between the rows.
+    sqlite3_reset(st);
+    const auto check = [st](int rc) {
+        if (rc != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), rc);
+    };
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Room for every text before the first is bound: the values point into the buffer.
+    qsizetype room = utf8.requiredSpace(id.size()) + 1;
     visitFormValues(
-        r, [&](const QString &text) { st.bind(i++, text); },
+        r, [&](const QString &text) { room += utf8.requiredSpace(text.size()); }, [](const std::optional<double> &) {},
+        // A year of more than four digits makes a longer text.
+        [&](const QDate &) { room += utf8.requiredSpace(32); });
+    if (buffer->size() < room)
+        buffer->resize(room);
+    char *out = buffer->data();
+    // A null text is stored as "", as formValues() gives it.
+    const auto text = [&](int at, QStringView value) {
+        char *const end = utf8.appendToBuffer(out, value);
+        check(sqlite3_bind_text(st, at, out, int(end - out), SQLITE_STATIC));
+        out = end;
+    };
+    if (idFirst)
+        text(i++, id);
+    visitFormValues(
+        r, [&](const QString &value) { text(i++, value); },
         [&](const std::optional<double> &amount) {
-            if (amount)
-                st.bind(i++, *amount);
-            else
-                st.bindNull(i++);
+            check(amount ? sqlite3_bind_double(st, i, *amount) : sqlite3_bind_null(st, i));
+            ++i;
         },
-        [&](const QDate &date) { st.bind(i++, RecordDates::toStored(date)); });
-    return i - first;
+        [&](const QDate &date) {
+            if (RecordDates::writeStored(date, out)) {
+                check(sqlite3_bind_text(st, i++, out, 10, SQLITE_STATIC));
+                out += 10;
+            } else if (date.isValid()) {
+                text(i++, RecordDates::toStored(date).toString());
+            } else {
+                check(sqlite3_bind_null(st, i++));
+            }
+        });
+    if (!idFirst)
+        text(i, id);
 }
 
 QString ContractRecord::*ContractStore::textMember(const QString &column)

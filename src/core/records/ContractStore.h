@@ -65,9 +65,13 @@ public:
     // a record's values in their order (NULL for an empty amount or date).
     static QStringList formColumns();
     static QVariantList formValues(const ContractRecord &record);
-    // The same values bound to the parameters from `first` on; returns the
-    // number bound. Without the variants, for many rows in a row.
-    static int bindFormValues(Stmt &st, int first, const ContractRecord &record);
+    // The statement reset and the same values bound to its parameters, and
+    // `id` after them (`idFirst`: before them), for many rows in a row. On
+    // a file book without variants, and the texts as UTF-8 in `buffer`,
+    // which the statement reads until it is bound again, so no value is
+    // copied on its own.
+    static void bindFormValues(Stmt &st, const ContractRecord &record, const QString &id, bool idFirst,
+                               QByteArray *buffer);
     // Where a form column lives in the record; null when the column is not of that kind.
     static QString ContractRecord::*textMember(const QString &column);
     static std::optional<double> ContractRecord::*amountMember(const QString &column);

@@ -78,9 +78,7 @@ bool CsvTable::next(Row *row, QString *)
         const auto endField = [&] {
             if (!field.isEmpty())
                 hasText = true;
-            Cell cell;
-            cell.text = std::move(field);
-            current.cells.append(std::move(cell));
+            current.cells.append(textCell(std::move(field)));
             field = QString();
         };
         while (m_pos < size && !endOfRecord) {

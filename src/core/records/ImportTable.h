@@ -14,6 +14,7 @@ class ImportTable {
 public:
     struct Cell {
         QString text;          // as written; for a number, its plain form
+        QString trimmed;       // text without the blanks around it (its data when it has none)
         double number = 0;     // when isNumber
         bool isNumber = false;
         bool isDate = false;   // a number in a date format: days since the table's epoch
@@ -35,4 +36,15 @@ public:
     virtual qint64 total() const = 0;
     // The day of a date cell's number; null when out of range.
     virtual QDate dateOf(double serial) const = 0;
+
+    // A cell of the text. Trimmed while read, on the reading thread: the
+    // checks of every field take it so.
+    static Cell textCell(QString text)
+    {
+        Cell cell;
+        const QStringView view = QStringView(text).trimmed();
+        cell.trimmed = view.size() == text.size() ? text : view.toString();
+        cell.text = std::move(text);
+        return cell;
+    }
 };

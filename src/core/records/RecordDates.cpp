@@ -24,19 +24,9 @@ QVariant toStored(const QDate &date)
         return QVariant();
     // The form of bookDateFormat, written out: QDate::toString() goes
     // through the locale machinery, slow for many thousands of dates.
-    const int y = date.year();
-    if (y < 1 || y > 9999)
-        return date.toString(bookDateFormat);
     char16_t text[10];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char16_t(u'0' + value % 10);
-    };
-    put(0, y, 4);
-    text[4] = u'-';
-    put(5, date.month(), 2);
-    text[7] = u'-';
-    put(8, date.day(), 2);
+    if (!writeStored(date, text))
+        return date.toString(bookDateFormat);
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
 

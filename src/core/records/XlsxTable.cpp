@@ -1,5 +1,7 @@
 #include "records/XlsxTable.h"
 
+#include "records/SheetScanner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <expat.h>
 #include <new>
+#include <optional>
 #include <unzip.h>
 
 using namespace Qt::StringLiterals;
@@ -45,10 +48,24 @@ int columnOfReference(const char *ref)
 }
 
 // An element or attribute name without its prefix, as a writer may choose any.
+// Written out: called a few times for every cell, where a call of strchr
+// costs more than the short names take.
 const char *localName(const char *name)
 {
-    const char *colon = std::strchr(name, ':');
-    return colon ? colon + 1 : name;
+    for (const char *c = name; *c; ++c)
+        if (*c == ':')
+            return c + 1;
+    return name;
+}
+
+// strcmp(name, literal) == 0, for the short names of the parts.
+template <size_t N>
+bool named(const char *name, const char (&literal)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
 }
 
 // A relationship target beside xl/workbook.xml as an archive path.
@@ -65,19 +82,38 @@ QString numberText(double value)
         return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
 }
+
+// A whole number of up to 15 digits without a sign or a leading zero, as
+// amounts and dates are written: its value, its digits its numberText().
+// Most number cells, read without the general conversion both ways.
+std::optional<qint64> plainWholeNumber(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 15 || (text.size() > 1 && text.front() == '0'))
+        return std::nullopt;
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 } // namespace
 
 // The rows of a sheet as expat hands over its elements, chunk by chunk.
 struct XlsxTable::SheetParse {
     enum class Type { Number, Shared, Inline, Text, Boolean };
 
-    explicit SheetParse(const XlsxTable &table) : table(table), parser(XML_ParserCreate(nullptr))
+    // `scan` false reads with expat alone.
+    SheetParse(const XlsxTable &table, bool scan) : table(table), parser(XML_ParserCreate(nullptr))
     {
         if (!parser)
             throw std::bad_alloc();
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &SheetParse::startElement, &SheetParse::endElement);
         XML_SetCharacterDataHandler(parser, &SheetParse::characters);
+        if (scan)
+            scanner.emplace(this, &SheetParse::startElement, &SheetParse::endElement, &SheetParse::characters);
     }
     ~SheetParse() { XML_ParserFree(parser); }
     SheetParse(const SheetParse &) = delete;
@@ -102,26 +138,26 @@ struct XlsxTable::SheetParse {
                 } else if (n[0] == 's') {
                     p.style = QByteArrayView(v).toInt();
                 } else if (n[0] == 't') {
-                    if (std::strcmp(v, "s") == 0)
+                    if (named(v, "s"))
                         p.type = Type::Shared;
-                    else if (std::strcmp(v, "inlineStr") == 0)
+                    else if (named(v, "inlineStr"))
                         p.type = Type::Inline;
-                    else if (std::strcmp(v, "b") == 0)
+                    else if (named(v, "b"))
                         p.type = Type::Boolean;
-                    else if (std::strcmp(v, "n") != 0)
+                    else if (!named(v, "n"))
                         p.type = Type::Text; // str, e, d
                 }
             }
             p.column = ref >= 0 ? ref : p.column + 1;
-            p.value.clear();
-        } else if (std::strcmp(local, "v") == 0 || (std::strcmp(local, "t") == 0 && p.phonetic == 0)) {
+            p.value.resize(0); // keeps its room: clear() would free it for every cell
+        } else if (named(local, "v") || (named(local, "t") && p.phonetic == 0)) {
             p.inValue = true;
-        } else if (std::strcmp(local, "rPh") == 0) {
+        } else if (named(local, "rPh")) {
             ++p.phonetic;
-        } else if (std::strcmp(local, "row") == 0) {
+        } else if (named(local, "row")) {
             QByteArrayView r;
             for (const XML_Char **a = attrs; *a; a += 2)
-                if (std::strcmp(localName(a[0]), "r") == 0)
+                if (named(localName(a[0]), "r"))
                     r = QByteArrayView(a[1]);
             p.current.number = r.isEmpty() ? p.lastRow + 1 : r.toInt();
             p.lastRow = p.current.number;
@@ -135,15 +171,17 @@ struct XlsxTable::SheetParse {
     {
         auto &p = *static_cast<SheetParse *>(data);
         const char *local = localName(name);
-        if (std::strcmp(local, "v") == 0 || std::strcmp(local, "t") == 0) {
+        if (named(local, "v") || named(local, "t")) {
             p.inValue = false;
-        } else if (std::strcmp(local, "rPh") == 0) {
+        } else if (named(local, "rPh")) {
             --p.phonetic;
         } else if (local[0] == 'c' && local[1] == 0 && p.inRow && p.column >= 0 && p.column < 16384) {
             p.endCell();
-        } else if (std::strcmp(local, "row") == 0) {
+        } else if (named(local, "row")) {
             p.inRow = false;
-            if (p.hasText) {
+            if (p.hasText && p.skip > 0) {
+                --p.skip;
+            } else if (p.hasText) {
                 p.width = std::max(p.width, int(p.current.cells.size()));
                 p.rows.push_back(std::move(p.current));
             }
@@ -164,26 +202,27 @@ struct XlsxTable::SheetParse {
         Cell cell;
         switch (type) {
         case Type::Shared:
-            cell.text = table.m_shared.value(value.toInt());
+            cell = textCell(table.m_shared.value(value.toInt()));
             break;
         case Type::Boolean:
-            cell.text = value == "1" ? u"TRUE"_s : u"FALSE"_s;
+            cell = textCell(value == "1" ? u"TRUE"_s : u"FALSE"_s);
             break;
         case Type::Number: {
             bool ok = false;
-            const double n = value.toDouble(&ok);
-            if (ok && std::isfinite(n)) {
+            const std::optional<qint64> whole = plainWholeNumber(value);
+            const double n = whole ? double(*whole) : value.toDouble(&ok);
+            if (whole || (ok && std::isfinite(n))) {
+                cell = textCell(whole ? QString::fromLatin1(value) : numberText(n));
                 cell.isNumber = true;
                 cell.number = n;
                 cell.isDate = style >= 0 && style < table.m_dateStyles.size() && table.m_dateStyles.at(style);
-                cell.text = numberText(n);
             } else {
-                cell.text = QString::fromUtf8(value);
+                cell = textCell(QString::fromUtf8(value));
             }
             break;
         }
         default:
-            cell.text = QString::fromUtf8(value);
+            cell = textCell(QString::fromUtf8(value));
             break;
         }
         if (cell.text.isEmpty())
@@ -196,6 +235,9 @@ struct XlsxTable::SheetParse {
 
     const XlsxTable &table;
     XML_Parser parser;
+    std::optional<SheetScanner> scanner; // until it gives up
+    size_t handedOut = 0; // rows taken by next()
+    size_t skip = 0;      // rows with text not to hand out again
     std::deque<Row> rows; // read, not yet handed out
     Row current;
     bool inRow = false;
@@ -384,7 +426,8 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
     QString ignored;
     if (!openEntry(entry, &ignored))
         return true; // a workbook of inline strings has none
-    // Excel keeps every text of a sheet here: as large as a sheet, and read with expat too.
+    // Excel keeps every text of a sheet here: as large as a sheet, and read
+    // as a sheet is, by the scanner and, when it gives up, by expat.
     struct Strings {
         QStringList &list;
         QByteArray text; // UTF-8
@@ -395,22 +438,22 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
         {
             auto &p = *static_cast<Strings *>(data);
             const char *local = localName(name);
-            if (std::strcmp(local, "si") == 0)
-                p.text.clear();
-            else if (std::strcmp(local, "t") == 0)
+            if (named(local, "si"))
+                p.text.resize(0);
+            else if (named(local, "t"))
                 p.inText = p.phonetic == 0;
-            else if (std::strcmp(local, "rPh") == 0)
+            else if (named(local, "rPh"))
                 ++p.phonetic;
         }
         static void end(void *data, const XML_Char *name)
         {
             auto &p = *static_cast<Strings *>(data);
             const char *local = localName(name);
-            if (std::strcmp(local, "si") == 0)
+            if (named(local, "si"))
                 p.list.append(QString::fromUtf8(p.text));
-            else if (std::strcmp(local, "t") == 0)
+            else if (named(local, "t"))
                 p.inText = false;
-            else if (std::strcmp(local, "rPh") == 0)
+            else if (named(local, "rPh"))
                 --p.phonetic;
         }
         static void characters(void *data, const XML_Char *s, int len)
@@ -420,6 +463,26 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
                 p.text.append(s, len);
         }
     } strings{m_shared, QByteArray(), false, 0};
+    {
+        SheetScanner scanner(&strings, &Strings::start, &Strings::end, &Strings::characters);
+        for (;;) {
+            const int n = inflate(scanner.space(kChunk), error);
+            if (n < 0)
+                return false;
+            const SheetScanner::Result r = scanner.scan(n, n == 0);
+            if (r == SheetScanner::Result::End)
+                return true;
+            if (r == SheetScanner::Result::GiveUp)
+                break;
+        }
+    }
+    // From the start again.
+    m_shared.clear();
+    strings.text.clear();
+    strings.inText = false;
+    strings.phonetic = 0;
+    if (!openEntry(entry, error))
+        return false;
     const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
                                                                               &XML_ParserFree);
     if (!parser)
@@ -507,9 +570,11 @@ bool XlsxTable::start(int sheet, QString *error)
         *error = failure(u"没有第 %1 个工作表。"_s.arg(sheet + 1));
         return false;
     }
+    m_doneBefore = 0;
     if (!openEntry(m_sheets.at(sheet).entry, error))
         return false;
-    m_sheet = std::make_unique<SheetParse>(*this);
+    m_sheetIndex = sheet;
+    m_sheet = std::make_unique<SheetParse>(*this, true);
     return true;
 }
 
@@ -528,23 +593,50 @@ bool XlsxTable::next(Row *row, QString *error)
     }
     *row = std::move(m_sheet->rows.front());
     m_sheet->rows.pop_front();
+    ++m_sheet->handedOut;
     return true;
 }
 
 void XlsxTable::feedSheet()
 {
-    if (!feed(m_sheet->parser, &m_sheet->error))
-        m_sheet->finished = true;
+    SheetParse &p = *m_sheet;
+    if (!p.scanner) {
+        if (!feed(p.parser, &p.error))
+            p.finished = true;
+        return;
+    }
+    const int n = inflate(p.scanner->space(kChunk), &p.error);
+    if (n < 0) {
+        p.finished = true;
+        return;
+    }
+    switch (p.scanner->scan(n, n == 0)) {
+    case SheetScanner::Result::More:
+        break;
+    case SheetScanner::Result::End:
+        p.finished = true;
+        break;
+    case SheetScanner::Result::GiveUp: {
+        // Read again from the start by expat, past the rows handed out.
+        const size_t handedOut = p.handedOut;
+        m_doneBefore = std::max(m_doneBefore, m_done);
+        m_sheet = std::make_unique<SheetParse>(*this, false);
+        m_sheet->handedOut = m_sheet->skip = handedOut;
+        if (!openEntry(m_sheets.at(m_sheetIndex).entry, &m_sheet->error))
+            m_sheet->finished = true;
+        break;
+    }
+    }
 }
 
-bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+int XlsxTable::inflate(char *into, QString *error)
 {
-    const int n = m_entryOpen ? unzReadCurrentFile(m_zip, m_chunk.data(), kChunk) : -1;
+    const int n = m_entryOpen ? unzReadCurrentFile(m_zip, into, kChunk) : -1;
     if (n < 0) {
         m_zipBroken = true;
         closeEntry();
         *error = xmlFailure(0, QString());
-        return false;
+        return -1;
     }
     if (n == 0) {
         // A checksum that does not match is found only at the end.
@@ -552,10 +644,18 @@ bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) {
             m_zipBroken = true;
             *error = xmlFailure(0, QString());
-            return false;
+            return -1;
         }
     }
     m_done += n;
+    return n;
+}
+
+bool XlsxTable::feed(XML_ParserStruct *parser, QString *error)
+{
+    const int n = inflate(m_chunk.data(), error);
+    if (n < 0)
+        return false;
     if (XML_Parse(parser, m_chunk.constData(), n, n == 0) == XML_STATUS_ERROR) {
         *error = xmlFailure(qint64(XML_GetCurrentLineNumber(parser)),
                             QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser))));

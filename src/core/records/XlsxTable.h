@@ -2,9 +2,10 @@
 // A workbook (.xlsx) for the import, read with minizip: the sheet names,
 // the 1904 flag, the shared strings and which cell styles show dates are
 // read on open; a sheet is then inflated in chunks and parsed as it
-// comes, so a large sheet is never held whole. The sheets and the shared
-// strings go through expat, which tokenizes them a few times faster than
-// QXmlStreamReader; the small parts stay with QXmlStreamReader.
+// comes, so a large sheet is never held whole. A sheet and the shared
+// strings go through SheetScanner, and through expat (a few times faster
+// than QXmlStreamReader) when the scanner gives up; the small parts stay
+// with QXmlStreamReader.
 //
 // Thread-safety: one thread at a time.
 
@@ -12,6 +13,7 @@
 
 #include <QByteArray>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -31,7 +33,7 @@ public:
     QStringList sheetNames() const override;
     bool start(int sheet, QString *error) override;
     bool next(Row *row, QString *error) override;
-    qint64 done() const override { return m_done; }
+    qint64 done() const override { return std::max(m_done, m_doneBefore); }
     qint64 total() const override { return m_total; }
     QDate dateOf(double serial) const override;
 
@@ -50,6 +52,10 @@ private:
     // Inflates the next chunk of the open entry into the parser; false at
     // the end of the entry, with `error` set when it could not be read.
     bool feed(XML_ParserStruct *parser, QString *error);
+    // The next chunk of the open entry inflated into `into` (room for a
+    // chunk): its size, 0 at the end of the entry, -1 with `error` set
+    // when it could not be read.
+    int inflate(char *into, QString *error);
     bool openEntry(const QString &entry, QString *error);
     void closeEntry();
     QXmlStreamReader::TokenType pull();
@@ -74,6 +80,8 @@ private:
     bool m_zipBroken = false;
     QByteArray m_chunk;
     qint64 m_done = 0;
+    qint64 m_doneBefore = 0; // how far a sheet read again had come
+    int m_sheetIndex = 0;
     qint64 m_total = 0;
     std::unique_ptr<SheetParse> m_sheet; // while a sheet is read
 };

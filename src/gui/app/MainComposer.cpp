@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "attachments/AttachmentCommands.h"
 #include "backup/BackupController.h"
+#include "data/BookChanges.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "groups/GroupTreePanel.h"
@@ -78,6 +79,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     buildOverviewCommands();
     wire();
     wireStartupChecks();
+    followOtherUsers();
 }
 
 void MainComposer::buildFileMenu()
@@ -278,6 +280,25 @@ void MainComposer::wire()
     connect(m_attachments, &AttachmentCommands::listChanged, m_lists, &ContractLists::refreshAttachments);
     connect(m_attachments, &AttachmentCommands::copyExtracted, this,
             [this](const QString &path) { m_window.extractedAttachments() << path; });
+}
+
+void MainComposer::followOtherUsers()
+{
+    m_changes = new BookChanges(DataModule::instance().bookDb(), this);
+    connect(&DataModule::instance(), &DataModule::bookOpened, m_changes, &BookChanges::start);
+    // What 刷新 does, and the lists below for their own tables; an empty set
+    // (the listening connection was made again) may hide any change.
+    connect(m_changes, &BookChanges::changed, this, [this](const QSet<QString> &tables) {
+        const auto touched = [&tables](const QString &table) { return tables.isEmpty() || tables.contains(table); };
+        m_lists->refresh();
+        if (touched(u"trade"_s))
+            m_lists->refreshPayments();
+        if (touched(u"attachment"_s))
+            m_lists->refreshAttachments();
+        m_groups->recountShownNodes();
+        if (m_overview && m_overview->isVisible())
+            m_overview->reload();
+    });
 }
 
 void MainComposer::wireStartupChecks()

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class AttachmentCommands;
+class BookChanges;
 class ContractCommands;
 class BackupController;
 class ContractLists;
@@ -41,6 +42,8 @@ public:
     // The overview window once it was opened.
     OverviewWindow *overview() const { return m_overview; }
     OverviewNotifier *notices() const { return m_notices; }
+    // Other users' changes to a server book, which the lists, the tree and the overview follow.
+    BookChanges *bookChanges() const { return m_changes; }
 
 public slots:
     // 视图 → "合同概览" and the toolbar's command: shows the window, read again.
@@ -55,6 +58,7 @@ private:
     void wire();
     void wireStartupChecks();
     void buildOverviewCommands();
+    void followOtherUsers();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
@@ -70,4 +74,5 @@ private:
     StartupQueue *m_startup = nullptr;
     OverviewWindow *m_overview = nullptr; // a child of the window
     OverviewNotifier *m_notices = nullptr;
+    BookChanges *m_changes = nullptr;
 };

@@ -10,8 +10,10 @@
 #include "app/SkinStore.h"
 #include "attachments/ExtractedCopies.h"
 #include "data/BookFiles.h"
+#include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
+#include "data/PgConnection.h"
 #include "views/DroppedFiles.h"
 
 #include <QAction>
@@ -637,7 +639,10 @@ void MainWindow::exportCalendarFile()
     Db &db = DataModule::instance().bookDb();
     if (!db.isOpen())
         return;
-    const QString suggested = QFileInfo(db.path()).absoluteDir().filePath(QFileInfo(db.path()).completeBaseName() + u".ics"_s);
+    // A server book has no folder of its own: its name goes where the user's files go.
+    const QString suggested = db.isServer()
+        ? QDir(dialogFolder()).filePath(PgConnection::bookTitle(db.path()) + u".ics"_s)
+        : QFileInfo(db.path()).absoluteDir().filePath(QFileInfo(db.path()).completeBaseName() + u".ics"_s);
     const QString path = Prompts::current().saveFile(u"导出日历"_s, suggested, u"iCalendar 日历 (*.ics)"_s, u"ics"_s);
     if (path.isEmpty())
         return;

@@ -49,6 +49,11 @@ BackupResult BackupCommands::startBackup(Db &book)
             return r;
         r = BookBackup::makeBackupCopy(book, s.bakPath, BookBackup::Suffix::Random);
     }
+    // No pg_dump for a server book: the server's own backup applies, nothing failed here.
+    if (r.failure == BackupResult::Failure::NoDumpTool) {
+        Prompts::current().message(r.error, QString(), PromptIcon::Information);
+        return r;
+    }
     if (!r.ok()) {
         Prompts::current().message(u"备份失败：%1"_s.arg(r.error), QString(), PromptIcon::Error);
         return r;
@@ -82,6 +87,8 @@ QString BackupCommands::autoBackupStatus(const BackupResult &result)
 {
     if (result.ok())
         return u"自动备份成功!路径为:%1"_s.arg(QDir::toNativeSeparators(result.path));
+    if (result.failure == BackupResult::Failure::NoDumpTool)
+        return result.error;
     return u"自动备份失败：%1"_s.arg(result.error);
 }
 

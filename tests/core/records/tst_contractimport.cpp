@@ -24,6 +24,7 @@ struct Workbook {
     QByteArray cellXfs = "<xf numFmtId=\"0\"/>";
     bool date1904 = false;
     QByteArray secondSheetRows;  // a second sheet named "第二页" when set
+    QByteArray sheetProlog = kProlog; // what sheet1 has before its <worksheet>
 
     void write(const QString &path) const
     {
@@ -58,7 +59,7 @@ struct Workbook {
                                        "spreadsheetml/2006/main\"><numFmts>" + numFmts +
                                            "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" +
                                            cellXfs + "</cellXfs></styleSheet>"});
-        parts.append({"xl/worksheets/sheet1.xml", sheet(rows)});
+        parts.append({"xl/worksheets/sheet1.xml", sheet(rows, sheetProlog)});
         zipFile zip = zipOpen64(QFile::encodeName(path).constData(), 0);
         QVERIFY(zip);
         for (const auto &[name, data] : parts) {
@@ -71,10 +72,11 @@ struct Workbook {
         QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
     }
 
-    static QByteArray sheet(const QByteArray &rows)
+    static constexpr const char *kProlog = "<?xml version=\"1.0\"?>";
+    static QByteArray sheet(const QByteArray &rows, const QByteArray &prolog = kProlog)
     {
-        return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
-               "main\"><sheetData>" + rows + "</sheetData></worksheet>";
+        return prolog + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                        "main\"><sheetData>" + rows + "</sheetData></worksheet>";
     }
 };
 
@@ -144,6 +146,8 @@ private slots:
     void readOnlyBook();
     void exportRoundTrip();
     void sheetChunkBoundaries();
+    void sheetMarkup_data();
+    void sheetMarkup();
     void damagedWorkbook_data();
     void damagedWorkbook();
     void groupText_data();
@@ -274,13 +278,17 @@ void TestContractImport::amounts()
 void TestContractImport::workbookCells_data()
 {
     QTest::addColumn<bool>("shared");
-    QTest::newRow("shared strings") << true;
-    QTest::newRow("inline strings") << false;
+    QTest::addColumn<QByteArray>("among"); // amid the shared strings
+    QTest::newRow("shared strings") << true << QByteArray();
+    QTest::newRow("inline strings") << false << QByteArray();
+    // Left to expat, which reads the part again from its start.
+    QTest::newRow("shared strings with an instruction") << true << QByteArray("<?veskcont x?>");
 }
 
 void TestContractImport::workbookCells()
 {
     QFETCH(bool, shared);
+    QFETCH(QByteArray, among);
     TestBook book;
     Workbook wb;
     wb.cellXfs += "<xf numFmtId=\"14\"/>"; // style 1: a date
@@ -290,6 +298,8 @@ void TestContractImport::workbookCells()
     for (int c = 0; c < header.size(); ++c) {
         const QByteArray ref = QByteArray(1, char('A' + c)) + "1";
         if (shared) {
+            if (c == 3)
+                wb.sharedStrings += among;
             wb.sharedStrings += "<si><t>" + header.at(c).toUtf8() + "</t></si>";
             row1 += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
         } else {
@@ -708,6 +718,101 @@ void TestContractImport::sheetChunkBoundaries()
         QCOMPARE(column(book.db, u"HT-%1"_s.arg(i + 2), u"ContName"_s).toString(), cases.at(i).name);
 }
 
+// The sheet's own scanner reads what it knows and leaves the rest of XML
+// to expat, which then reads the sheet again from its start: each row is
+// taken in once, as expat reads it, wherever the scanner gave up.
+void TestContractImport::sheetMarkup_data()
+{
+    QTest::addColumn<QByteArray>("prolog");  // before <worksheet>
+    QTest::addColumn<QByteArray>("between"); // between the rows, far into the sheet
+    QTest::addColumn<QByteArray>("cell");    // the last row's name cell
+    QTest::addColumn<QString>("name");
+    const QByteArray plain = "<?xml version=\"1.0\"?>";
+    const QByteArray inlineName = "<c r=\"B3000\" t=\"inlineStr\"><is><t>名称</t></is></c>";
+    QTest::newRow("plain") << plain << QByteArray() << inlineName << u"名称"_s;
+    QTest::newRow("full declaration, single quotes")
+        << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n") << QByteArray() << inlineName
+        << u"名称"_s;
+    QTest::newRow("no declaration") << QByteArray() << QByteArray() << inlineName << u"名称"_s;
+    QTest::newRow("blanks in tags") << plain << QByteArray()
+                                    << QByteArray("<c\tr = \"B3000\"\n t='inlineStr' ><is ><t>名称</t ></is></c\n>")
+                                    << u"名称"_s;
+    QTest::newRow("references in an attribute")
+        << plain << QByteArray() << QByteArray("<c r=\"B3000\" t=\"inline&#x53;t&#114;\"><is><t>名称</t></is></c>")
+        << u"名称"_s;
+    QTest::newRow("references in text")
+        << plain << QByteArray()
+        << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>&#20013;&#x6587;&lt;&gt;&quot;&apos;</t></is></c>")
+        << u"中文<>\"'"_s;
+    QTest::newRow("characters of 1 to 4 bytes")
+        << plain << QByteArray()
+        << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>a\xc3\xa9\xe4\xb8\xad\xf0\x9d\x84\x9e</t></is></c>")
+        << u"a\u00e9\u4e2d\U0001D11E"_s;
+    // A number cell in a text field: its plain form.
+    for (const auto &[written, shown] : {std::pair{"007", "7"}, {"0", "0"}, {"45352", "45352"}, {"-12", "-12"},
+                                        {"1e3", "1000"}, {"12.50", "12.5"}, {"123456789012345", "123456789012345"},
+                                        {"1234567890123456", "1.23456789012346e+15"}})
+        QTest::addRow("number %s", written) << plain << QByteArray()
+                                            << "<c r=\"B3000\"><v>" + QByteArray(written) + "</v></c>"
+                                            << QString::fromLatin1(shown);
+    QTest::newRow("prefixed names") << plain << QByteArray()
+                                    << QByteArray("<x:c r=\"B3000\" t=\"inlineStr\" xmlns:x=\"http://schemas."
+                                                  "openxmlformats.org/spreadsheetml/2006/main\"><x:is><x:t>名称"
+                                                  "</x:t></x:is></x:c>")
+                                    << u"名称"_s;
+    QTest::newRow("comment between rows") << plain << QByteArray("<!-- 甲 - 乙 -->") << inlineName << u"名称"_s;
+    // Left to expat:
+    QTest::newRow("processing instruction between rows") << plain << QByteArray("<?veskcont x?>") << inlineName
+                                                         << u"名称"_s;
+    QTest::newRow("line end CR LF in text")
+        << plain << QByteArray() << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>名\r\n称</t></is></c>")
+        << u"名\n称"_s;
+    QTest::newRow("entity of a DOCTYPE")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY co \"公司\">]>") << QByteArray()
+        << QByteArray("<c r=\"B3000\" t=\"inlineStr\"><is><t>&co;名称</t></is></c>") << u"公司名称"_s;
+    QTest::newRow("declaration in capitals") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>")
+                                             << QByteArray() << inlineName << u"名称"_s;
+    QTest::newRow("standalone without encoding") << QByteArray("<?xml version=\"1.0\" standalone=\"yes\" ?>")
+                                                 << QByteArray() << inlineName << u"名称"_s;
+}
+
+void TestContractImport::sheetMarkup()
+{
+    QFETCH(QByteArray, prolog);
+    QFETCH(QByteArray, between);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, name);
+    TestBook book;
+    Workbook wb;
+    wb.sheetProlog = prolog;
+    wb.rows = "<row r=\"1\">";
+    for (const char *caption : {"合同编号", "合同名称", "合同甲方", "合同乙方", "合同总价", "收付类型"})
+        wb.rows += "<c t=\"inlineStr\"><is><t>" + QByteArray(caption) + "</t></is></c>";
+    wb.rows += "</row>";
+    const auto row = [](int number, const QByteArray &nameCell) {
+        const QByteArray r = QByteArray::number(number);
+        return "<row r=\"" + r + "\">" + inlineCell("A" + r, "HT-" + r) + nameCell + inlineCell("C" + r, "甲") +
+               inlineCell("D" + r, "乙") + "<c r=\"E" + r + "\"><v>5</v></c>" + inlineCell("F" + r, "付款") + "</row>";
+    };
+    // Rows of several chunks, so some are handed out before the scanner meets `between`.
+    constexpr int kRows = 2999;
+    for (int i = 2; i <= kRows; ++i) {
+        wb.rows += row(i, inlineCell("B" + QByteArray::number(i), "名"));
+        if (i == kRows - 10)
+            wb.rows += between;
+    }
+    QVERIFY(between.isEmpty() || wb.rows.indexOf(between) > 3 * (1 << 16));
+    wb.rows += row(kRows + 1, cell);
+    const QString path = book.filePath(u"markup.xlsx"_s);
+    wb.write(path);
+    const ImportSummary s = importFile(book.db, path);
+    QVERIFY2(s.error.isEmpty() && s.refusals.isEmpty(), qPrintable(s.text()));
+    QCOMPARE(s.added, kRows);
+    QCOMPARE(book.db.scalar(u"SELECT count(DISTINCT ContNumber) FROM Contract"_s).toInt(), kRows);
+    QCOMPARE(column(book.db, u"HT-%1"_s.arg(kRows), u"ContName"_s).toString(), u"名"_s);
+    QCOMPARE(column(book.db, u"HT-%1"_s.arg(kRows + 1), u"ContName"_s).toString(), name);
+}
+
 void TestContractImport::damagedWorkbook_data()
 {
     QTest::addColumn<QByteArray>("damage"); // how the good workbook is spoilt
@@ -718,6 +823,9 @@ void TestContractImport::damagedWorkbook_data()
     QTest::newRow("no workbook part") << QByteArray("rename") << u"文件中没有 xl/workbook.xml。"_s;
     QTest::newRow("bad XML late in the sheet")
         << QByteArray("xml") << u"xl/worksheets/sheet1.xml 第 2 行不是正确的 XML（mismatched tag）。"_s;
+    QTest::newRow("bad UTF-8 late in the sheet")
+        << QByteArray("utf8") << u"xl/worksheets/sheet1.xml 第 2 行不是正确的 XML（not well-formed (invalid token)）。"_s;
+
 }
 
 void TestContractImport::damagedWorkbook()
@@ -731,6 +839,9 @@ void TestContractImport::damagedWorkbook()
         wb.rows += "<row r=\"" + QByteArray::number(i) + "\">" + inlineCell("A" + QByteArray::number(i), QByteArray::number(i * 7919)) + "</row>";
     if (damage == "xml")
         wb.rows += "\n<row r=\"3000\"><c></row>";
+    if (damage == "utf8")
+        wb.rows += "\n<row r=\"3000\">" + inlineCell("A3000", "\xe4\xb8") + "</row>";
+
     const QString path = book.filePath(u"bad.xlsx"_s);
     wb.write(path);
     QFile f(path);

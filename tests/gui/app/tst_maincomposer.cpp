@@ -12,6 +12,7 @@
 #include "support/ItemClicks.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "support/TreeNodes.h"
 #include "records/ContractCommands.h"
 #include "records/ContractForm.h"
 #include "records/OverviewWindow.h"
@@ -65,7 +66,6 @@ private slots:
 private:
     // A book: groups 销售 (1) > 销售二组 (2), and 财务 (3); five contracts.
     void makeBook(TestBook &book);
-    QModelIndex findNode(QAbstractItemModel *model, const QString &prefix, const QModelIndex &parent = {});
     void startWindow(TestBook &book);
     void select(const QString &caption);
 
@@ -101,19 +101,6 @@ void TestMainComposer::makeBook(TestBook &book)
     book.db.exec(u"INSERT INTO Trade(ContID,TrRegDate,TrFact) VALUES(?,?,?),(?,?,?)"_s,
                  {m_ids[0], u"2026-02-01"_s, 10.0, m_ids[0], u"2026-02-02"_s, 20.0});
     book.db.exec(u"UPDATE VIEWCFG SET IsSeach=1, SeachTaxis=1 WHERE TableName='Contract' AND OldFieldName='ContName'"_s);
-}
-
-QModelIndex TestMainComposer::findNode(QAbstractItemModel *model, const QString &prefix, const QModelIndex &parent)
-{
-    for (int r = 0; r < model->rowCount(parent); ++r) {
-        const QModelIndex i = model->index(r, 0, parent);
-        if (i.data().toString().startsWith(prefix))
-            return i;
-        const QModelIndex sub = findNode(model, prefix, i);
-        if (sub.isValid())
-            return sub;
-    }
-    return {};
 }
 
 void TestMainComposer::startWindow(TestBook &book)

@@ -350,4 +350,8 @@ inline const QString edtServerUser = QStringLiteral("edtServerUser");
 inline const QString edtServerPassword = QStringLiteral("edtServerPassword");
 inline const QString cboServerSslMode = QStringLiteral("cboServerSslMode");
 inline const QString lblServerNote = QStringLiteral("lblServerNote");
+// A save refused because another user changed the record meanwhile.
+inline const QString dlgChangedMeanwhile = QStringLiteral("dlgChangedMeanwhile");
+inline const QString lblChangedMeanwhile = QStringLiteral("lblChangedMeanwhile");
+inline const QString grdChangedMeanwhile = QStringLiteral("grdChangedMeanwhile");
 } // namespace ObjectNames

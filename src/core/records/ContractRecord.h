@@ -2,6 +2,8 @@
 // One row of Contract as the contract form edits it. Texts are stored as
 // typed ("" for an empty box); an empty amount or date is NULL.
 
+#include "records/RowVersion.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -36,6 +38,7 @@ struct ContractRecord {
     QDate begin;         // ContBegin
     QDate end;           // ContEnd
     QDate regDate;       // ContRegDate
+    RowVersion version;  // the row's version on a server book
 
     bool operator==(const ContractRecord &) const = default;
 };

@@ -188,10 +188,17 @@ QString ContractStore::missingGroupMessage()
     return u"所选的分组已被删除，合同没有保存。请重新选择隶属分组。"_s;
 }
 
+QString ContractStore::changedMeanwhileMessage()
+{
+    return u"合同没有保存：在您打开之后，其他用户已经修改了这份合同。"_s;
+}
+
 std::optional<ContractRecord> ContractStore::load(const QString &id)
 {
     const QStringList cols = formColumns();
-    Stmt st(m_db, u"SELECT %1 FROM Contract WHERE (ID = ?)"_s.arg(cols.join(u',')));
+    // The version comes with the row, so it is the version of these values.
+    const bool server = m_db.isServer();
+    Stmt st(m_db, u"SELECT %1%2 FROM Contract WHERE (ID = ?)"_s.arg(cols.join(u','), server ? u",xmin::text"_s : QString()));
     st.bind(1, id);
     if (!st.step())
         return std::nullopt;
@@ -213,6 +220,8 @@ std::optional<ContractRecord> ContractStore::load(const QString &id)
         r.*c.member = RecordDates::fromStored(st.value(i));
         ++i;
     }
+    if (server)
+        r.version.text = st.text(i);
     return r;
 }
 
@@ -234,16 +243,27 @@ void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
     GroupAssignment::writeLinks(m_db, id, groupIds);
 }
 
-void ContractStore::insert(const ContractRecord &record, const QList<int> &groupIds)
+RowVersion ContractStore::insert(const ContractRecord &record, const QList<int> &groupIds)
 {
     const QStringList cols = formColumns();
     Transaction tx(m_db);
     QVariantList values{record.id};
     values << formValues(record) << 0;
-    m_db.exec(u"INSERT INTO Contract(ID,%1,RangeEdit) VALUES(?%2,?)"_s.arg(cols.join(u','), u",?"_s.repeated(cols.size())),
-              values);
+    const QString sql =
+        u"INSERT INTO Contract(ID,%1,RangeEdit) VALUES(?%2,?)"_s.arg(cols.join(u','), u",?"_s.repeated(cols.size()));
+    RowVersion version;
+    if (m_db.isServer()) {
+        // A form that stays open on the new contract saves over this version only.
+        Stmt st(m_db, sql + u" RETURNING xmin::text"_s);
+        st.bindAll(values);
+        if (st.step())
+            version.text = st.text(0);
+    } else {
+        m_db.exec(sql, values);
+    }
     writeLinks(record.id, groupIds);
     tx.commit();
+    return version;
 }
 
 bool ContractStore::update(const ContractRecord &record, const std::optional<QList<int>> &groupIds)
@@ -251,12 +271,21 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
     QStringList sets;
     for (const QString &c : formColumns())
         sets << c + u"=?"_s;
+    // Another user's change since the record was read must not be overwritten unseen.
+    const bool checked = m_db.isServer() && !record.version.isEmpty();
     Transaction tx(m_db);
     QVariantList values = formValues(record);
     values << record.id;
-    m_db.exec(u"UPDATE Contract SET %1 WHERE (ID = ?)"_s.arg(sets.join(u',')), values);
-    if (m_db.changes() == 0)
+    if (checked)
+        values << record.version.text;
+    m_db.exec(u"UPDATE Contract SET %1 WHERE (ID = ?%2)"_s.arg(sets.join(u','), checked ? u" AND xmin::text = ?"_s : QString()),
+              values);
+    if (m_db.changes() == 0) {
+        if (checked)
+            if (std::optional<ContractRecord> now = load(record.id))
+                throw ChangedMeanwhileError<ContractRecord>(changedMeanwhileMessage(), std::move(*now));
         return false;
+    }
     if (groupIds)
         writeLinks(record.id, *groupIds);
     tx.commit();

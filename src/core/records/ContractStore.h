@@ -31,18 +31,23 @@ public:
 
     explicit ContractStore(Db &db) : m_db(db) {}
 
-    // The contract with this ID; nullopt when there is none.
+    // The contract with this ID, on a server book with its row's version;
+    // nullopt when there is none.
     std::optional<ContractRecord> load(const QString &id);
     bool exists(const QString &id);
     // Identifiers of the groups the contract is linked to.
     QList<int> linkedGroups(const QString &id);
 
     // Inserts the contract (RangeEdit 0) and links it to the groups, in one
-    // transaction. Refused when a group no longer exists.
-    void insert(const ContractRecord &record, const QList<int> &groupIds = {});
+    // transaction. Refused when a group no longer exists. Returns the new
+    // row's version (empty on a file book).
+    RowVersion insert(const ContractRecord &record, const QList<int> &groupIds = {});
     // Writes every form column of the contract (not ID, not RangeEdit); with
     // groupIds its links are replaced in the same transaction. False when
-    // the contract no longer exists (nothing is written then).
+    // the contract no longer exists (nothing is written then). On a server
+    // book a record with a version is written only over that version of the
+    // row: when the row changed since, nothing is written and
+    // ChangedMeanwhileError<ContractRecord> carries the row as stored now.
     bool update(const ContractRecord &record, const std::optional<QList<int>> &groupIds = std::nullopt);
     // Deletes the contracts with their payments, attachment rows, group
     // links and payment plans, all in one transaction.
@@ -74,6 +79,8 @@ public:
 
     // Message of the refusal when a chosen group is gone.
     static QString missingGroupMessage();
+    // Message of the refusal when another user changed the contract since it was read.
+    static QString changedMeanwhileMessage();
 
 private:
     void writeLinks(const QString &id, const QList<int> &groupIds);

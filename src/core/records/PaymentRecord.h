@@ -2,6 +2,8 @@
 // One row of Trade as the payment form edits it. Amounts are REAL; an
 // empty date box is a null QDate and is stored as NULL.
 
+#include "records/RowVersion.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,6 +19,7 @@ struct PaymentRecord {
     QDate date;           // TrDate
     QDate outDate;        // TrOutDate
     QDate regDate;        // TrRegDate
+    RowVersion version;   // the row's version on a server book
 
     bool operator==(const PaymentRecord &) const = default;
 };

@@ -25,7 +25,8 @@ public:
 
     explicit PaymentStore(Db &db) : m_db(db) {}
 
-    // The payments of one contract, by TrDate.
+    // The payments of one contract, by TrDate. On a server book each with
+    // its row's version, as load() gives it.
     QList<PaymentRecord> payments(const QString &contractId);
     std::optional<PaymentRecord> load(qint64 id);
     std::optional<ContractSummary> contractSummary(const QString &contractId);
@@ -34,15 +35,22 @@ public:
     // longer exists (checked in the same transaction).
     qint64 insert(const PaymentRecord &record);
     // Writes the form's columns; TrRegDate and ContID stay. False when the
-    // payment no longer exists; refused when its contract is gone.
+    // payment no longer exists; refused when its contract is gone. On a
+    // server book a record with a version is written only over that version
+    // of the row: when the row changed since, nothing is written and
+    // ChangedMeanwhileError<PaymentRecord> carries the row as stored now.
     bool update(const PaymentRecord &record);
     // Deletes the payments in one transaction.
     void remove(const QList<qint64> &ids);
 
     static QString missingContractMessage();
+    // Message of the refusal when another user changed the payment since it was read.
+    static QString changedMeanwhileMessage();
 
 private:
     void requireContract(const QString &contractId);
+    // The columns every read of a payment selects.
+    QString readColumns() const;
 
     Db &m_db;
 };

@@ -9,6 +9,7 @@
 #include "data/DataHelpers.h"
 #include "data/Db.h"
 #include "groups/GroupAssignDialog.h"
+#include "records/ChangedMeanwhileDialog.h"
 #include "notify/Popup.h"
 #include "records/DateBox.h"
 #include "records/DictionaryStore.h"
@@ -417,6 +418,7 @@ void ContractForm::openNew(const PresetGroup &preset)
     setSaveEnabled(writable());
     m_missing = false;
     m_id = newRecordId();
+    m_version = {};
     clearForNew();
     reloadLists();
     markClean();
@@ -426,6 +428,7 @@ void ContractForm::openEdit(const QString &contractId)
 {
     setMode(EditMode);
     m_id = contractId;
+    m_version = {};
     m_groupIds.clear();
     m_groupsChosen = false;
     // A read-only book opens the contract for reading.
@@ -437,6 +440,7 @@ void ContractForm::openEdit(const QString &contractId)
             refuseEdits(u"这份合同已不存在（可能已被删除），不能编辑。"_s);
         } else {
             showRecord(*r);
+            m_version = r->version;
         }
     } catch (const DbError &e) {
         reportError(u"读取合同失败。"_s, e);
@@ -532,6 +536,7 @@ std::optional<ContractRecord> ContractForm::readForm()
         (box == m_total ? r.total : r.gMoney) = a.value;
     }
     r.id = m_id;
+    r.version = m_version;
     r.number = m_number->text();
     r.name = m_name->text();
     r.aName = m_aName->text();
@@ -583,7 +588,7 @@ bool ContractForm::checkInput()
 bool ContractForm::insertContract(const ContractRecord &r)
 {
     try {
-        m_store.insert(r, m_groupIds);
+        m_version = m_store.insert(r, m_groupIds);
     } catch (const DbError &e) {
         reportError(u"保存合同失败。"_s, e);
         return false;
@@ -606,6 +611,9 @@ bool ContractForm::write()
             refuseEdits(kGone);
             return false;
         }
+    } catch (const ChangedMeanwhileError<ContractRecord> &e) {
+        changedMeanwhile(*r, e);
+        return false;
     } catch (const DbError &e) {
         reportError(u"保存合同失败。"_s, e);
         return false;
@@ -617,6 +625,37 @@ bool ContractForm::write()
     return true;
 }
 
+void ContractForm::changedMeanwhile(const ContractRecord &typed, const ChangedMeanwhileError<ContractRecord> &e)
+{
+    m_version = e.current().version;
+    // In the form's order; the operator box is hidden and has no caption.
+    const std::pair<const QWidget *, const char16_t *> boxes[] = {
+        {m_number, u"ContNumber"},   {m_signDate, u"ContSignDate"}, {m_name, u"ContName"},
+        {m_total, u"ContTotal"},     {m_aName, u"ContAName"},       {m_aUser, u"ContAUser"},
+        {m_bName, u"ContBName"},     {m_bUser, u"ContBUser"},       {m_cName, u"ContCName"},
+        {m_cUser, u"ContCUser"},     {m_content, u"ContContent"},   {m_state, u"ContState"},
+        {m_type, u"ContType"},       {m_project, u"ContProject"},   {m_begin, u"ContBegin"},
+        {m_moneyType, u"ContMoneyType"}, {m_dept, u"ContDept"},     {m_end, u"ContEnd"},
+        {m_cash, u"ContCash"},       {m_employee, u"ContEmployee"}, {m_regDate, u"ContRegDate"},
+        {m_gMoney, u"ContGMoney"},   {m_check, u"ContCheck"},       {m_operator, u"ContOperator"},
+        {m_remark, u"ContRemark"},   {m_borrow, u"ContBorrow"},     {m_filePath, u"ContFilePath"},
+        {m_groupText, u"ContClassView"},
+    };
+    const ContractRecord &stored = e.current();
+    ChangedMeanwhileDialog::Differences differences;
+    for (const auto &[box, name] : boxes) {
+        const QString caption = fieldCaption(box);
+        const QString column = QString::fromUtf16(name);
+        if (QString ContractRecord::*text = ContractStore::textMember(column))
+            differences.compare(caption, typed.*text, stored.*text);
+        else if (std::optional<double> ContractRecord::*amount = ContractStore::amountMember(column))
+            differences.compare(caption, typed.*amount, stored.*amount);
+        else if (QDate ContractRecord::*date = ContractStore::dateMember(column))
+            differences.compare(caption, typed.*date, stored.*date);
+    }
+    ChangedMeanwhileDialog::tell(e.message(), differences.list(), this);
+}
+
 void ContractForm::preparePopup()
 {
     appState().popupPlacement = 3;
@@ -626,6 +665,7 @@ void ContractForm::preparePopup()
 void ContractForm::startNewRecord()
 {
     m_id = newRecordId();
+    m_version = {};
     clearForNew();
     reloadLists();
 }

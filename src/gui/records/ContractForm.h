@@ -123,6 +123,10 @@ private:
     // The form's values; nullopt (and a message) when an amount is no number.
     std::optional<ContractRecord> readForm();
     bool insertContract(const ContractRecord &r);
+    // A save refused because another user changed the contract: says what
+    // differs and takes the row's new version, so that saving again writes
+    // what was typed.
+    void changedMeanwhile(const ContractRecord &typed, const ChangedMeanwhileError<ContractRecord> &e);
     void reloadLists();
     void reloadAttachments();
     void updatePaymentActions();
@@ -133,6 +137,8 @@ private:
     Db &m_db;
     ContractStore m_store;
     QString m_id;
+    // The version of the contract the form's values were read from (server books).
+    RowVersion m_version;
     PresetGroup m_preset;
     QList<int> m_groupIds;
     bool m_groupsChosen = false;

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "data/Db.h"
+#include "records/ChangedMeanwhileDialog.h"
 #include "records/DateBox.h"
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
@@ -263,10 +264,30 @@ bool PaymentForm::write()
                                        PromptIcon::Warning);
             return false;
         }
+    } catch (const ChangedMeanwhileError<PaymentRecord> &e) {
+        changedMeanwhile(r, e);
+        return false;
     } catch (const DbError &e) {
         reportError(u"保存收付款记录失败。"_s, e);
         return false;
     }
     m_record = r;
     return true;
+}
+
+void PaymentForm::changedMeanwhile(const PaymentRecord &typed, const ChangedMeanwhileError<PaymentRecord> &e)
+{
+    m_record.version = e.current().version;
+    const PaymentRecord &stored = e.current();
+    // In the form's order.
+    ChangedMeanwhileDialog::Differences differences;
+    differences.compare(fieldCaption(m_date), typed.date, stored.date);
+    differences.compare(fieldCaption(m_cash), typed.cash, stored.cash);
+    differences.compare(fieldCaption(m_outDate), typed.outDate, stored.outDate);
+    differences.compare(fieldCaption(m_invoice), std::optional(typed.invoice), std::optional(stored.invoice));
+    differences.compare(fieldCaption(m_fact), std::optional(typed.fact), std::optional(stored.fact));
+    differences.compare(fieldCaption(m_trOperator), typed.operatorName, stored.operatorName);
+    differences.compare(fieldCaption(m_employee), typed.employee, stored.employee);
+    differences.compare(fieldCaption(m_remark), typed.remark, stored.remark);
+    ChangedMeanwhileDialog::tell(e.message(), differences.list(), this);
 }

@@ -45,6 +45,10 @@ protected:
 private:
     void fillChoices();
     void showContract(const QString &contractId);
+    // A save refused because another user changed the payment: says what
+    // differs and takes the row's new version, so that saving again writes
+    // what was typed.
+    void changedMeanwhile(const PaymentRecord &typed, const ChangedMeanwhileError<PaymentRecord> &e);
 
     Db &m_db;
     PaymentRecord m_record;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,6 +82,14 @@ void RecordForm::markClean()
 {
     m_clean = fieldTexts();
     m_loaded = true;
+}
+
+QString RecordForm::fieldCaption(const QWidget *box) const
+{
+    for (const QLabel *label : findChildren<QLabel *>())
+        if (label->buddy() == box)
+            return QString(label->text()).remove(u'&');
+    return QString();
 }
 
 // A form never loaded holds nothing to lose.

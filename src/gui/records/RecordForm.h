@@ -52,6 +52,9 @@ protected:
     void setFieldPanel(QWidget *panel) { m_fields = panel; }
     // What the fields show now counts as saved.
     void markClean();
+    // The caption of the label naming the box, as the form shows it; empty
+    // for a box without one.
+    QString fieldCaption(const QWidget *box) const;
     // True when the input may be written; says what is missing otherwise.
     virtual bool checkInput() = 0;
     // Writes the record; reports a failure itself and returns false.

@@ -81,10 +81,13 @@ void TestContractStore::insertAndLoadKeepEveryValue()
     TestBook book;
     ContractStore store(book.db);
     const ContractRecord r = sample(u"C1"_s);
-    store.insert(r);
+    const RowVersion inserted = store.insert(r);
     const auto back = store.load(u"C1"_s);
     QVERIFY(back);
     QCOMPARE(*back, r);
+    // Only a server row has a version; it comes with the row.
+    QCOMPARE(back->version.isEmpty(), !TestBook::onServer());
+    QCOMPARE(back->version.text, inserted.text);
     QVERIFY(!store.load(u"nope"_s));
     QVERIFY(store.exists(u"C1"_s));
     QVERIFY(!store.exists(u"nope"_s));

@@ -50,6 +50,9 @@ void TestPaymentStore::insertListAndLoad()
     PaymentRecord expected = payment(c, QDate(2024, 4, 1), 1.123456789);
     expected.id = early;
     QCOMPARE(*store.load(early), expected);
+    // Only a server row has a version; the list reads it as load() does.
+    QCOMPARE(store.load(early)->version.isEmpty(), !TestBook::onServer());
+    QCOMPARE(list.at(0).version.text, store.load(early)->version.text);
     QVERIFY(!store.load(999));
     QVERIFY(store.payments(u"other"_s).isEmpty());
 }

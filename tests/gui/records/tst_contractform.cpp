@@ -11,6 +11,7 @@
 #include "records/PaymentCommands.h"
 #include "records/SuggestionCache.h"
 #include "app/ObjectNames.h"
+#include "support/FormInput.h"
 #include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
@@ -49,23 +50,7 @@ void group(Db &db, int id, const QString &caption)
 
 int count(Db &db, const QString &sql, const QVariantList &values = {}) { return db.scalar(sql, values).toInt(); }
 
-template <class W> W *child(QWidget *form, const QString &name)
-{
-    W *w = form->findChild<W *>(name);
-    if (!w)
-        qFatal("no widget %s", qPrintable(name));
-    return w;
-}
-
-void type(QWidget *form, const QString &name, const QString &text)
-{
-    auto *e = child<QLineEdit>(form, name);
-    e->clear();
-    // Chinese arrives through the input method, as from a real IME.
-    QInputMethodEvent ime;
-    ime.setCommitString(text);
-    QApplication::sendEvent(e, &ime);
-}
+void type(QWidget *form, const QString &name, const QString &text) { typeText(child<QLineEdit>(form, name), text); }
 
 void click(QWidget *form, const QString &name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
 

@@ -8,6 +8,7 @@
 #include "records/PaymentForm.h"
 #include "records/PaymentStore.h"
 #include "app/ObjectNames.h"
+#include "support/FormInput.h"
 #include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
@@ -31,22 +32,6 @@ namespace N = ObjectNames;
 
 namespace {
 const QDate kToday(2024, 6, 30);
-
-template <class W> W *child(QWidget *form, const QString &name)
-{
-    W *w = form->findChild<W *>(name);
-    if (!w)
-        qFatal("no widget %s", qPrintable(name));
-    return w;
-}
-
-void type(QLineEdit *e, const QString &text)
-{
-    e->clear();
-    QInputMethodEvent ime;
-    ime.setCommitString(text);
-    QApplication::sendEvent(e, &ime);
-}
 
 QString contract(TestBook &book)
 {
@@ -125,7 +110,7 @@ void TestPaymentForm::editKeepsRegDate()
     form.show();
     QCOMPARE(form.remarkEdit()->toPlainText(), u"it's"_s);
     QCOMPARE(form.dateBox()->value(), QDate(2020, 1, 3));
-    type(form.factBox(), u"1234.56789"_s);
+    typeText(form.factBox(), u"1234.56789"_s);
     form.remarkEdit()->setPlainText(u"50% 'x'\n第二行"_s);
     form.dateBox()->clear();
     QTest::mouseClick(child<QPushButton>(&form, N::btnSaveClose), Qt::LeftButton);
@@ -144,10 +129,10 @@ void TestPaymentForm::copyButton()
     PaymentForm form(book.db);
     form.openNew(contract(book));
     form.show();
-    type(form.factBox(), u"9"_s);
+    typeText(form.factBox(), u"9"_s);
     QTest::mouseClick(child<QToolButton>(&form, N::btncopy), Qt::LeftButton);
     QCOMPARE(form.factBox()->amount().value.value(), 0.0);
-    type(form.invoiceBox(), u"77.125"_s);
+    typeText(form.invoiceBox(), u"77.125"_s);
     QTest::mouseClick(child<QToolButton>(&form, N::btncopy), Qt::LeftButton);
     QCOMPARE(form.factBox()->amount().value.value(), 77.125);
 }
@@ -161,10 +146,10 @@ void TestPaymentForm::failedSaveKeepsForm()
     PaymentForm form(book.db);
     form.openNew(c);
     form.show();
-    type(form.invoiceBox(), u"abc"_s);
+    typeText(form.invoiceBox(), u"abc"_s);
     QTest::mouseClick(child<QPushButton>(&form, N::btnSaveClose), Qt::LeftButton);
     QCOMPARE(user.texts(), QStringList{u"发票金额不是一个有效的数字：“abc”。请输入数字，例如 1234.56。"_s});
-    type(form.invoiceBox(), u"12.5"_s);
+    typeText(form.invoiceBox(), u"12.5"_s);
     form.remarkEdit()->setPlainText(u"kept"_s);
     QTest::mouseClick(child<QPushButton>(&form, N::btnSaveClose), Qt::LeftButton);
     QCOMPARE(user.lastText(), u"保存收付款记录失败。\ndatabase is locked"_s);
@@ -217,7 +202,7 @@ void TestPaymentForm::paymentCommandsInTheContractForm()
         onModal([e](QWidget *dlg) {
             auto *f = static_cast<PaymentForm *>(dlg);
             f->remarkEdit()->setPlainText(e.remark);
-            type(f->factBox(), e.fact);
+            typeText(f->factBox(), e.fact);
             f->dateBox()->setValue(e.date);
             QTest::mouseClick(f->findChild<QPushButton *>(N::btnSaveClose), Qt::LeftButton);
         });

@@ -295,7 +295,13 @@ void MainComposer::followOtherUsers()
             m_lists->refreshPayments();
         if (touched(u"attachment"_s))
             m_lists->refreshAttachments();
-        m_groups->recountShownNodes();
+        // Groups and the dictionary's items make the tree's nodes: another
+        // user's new or renamed group fills the tree anew, as 刷新分组 does;
+        // otherwise the counts follow.
+        if (touched(u"classview"_s) || touched(u"dict"_s))
+            m_groups->refresh();
+        else
+            m_groups->recountShownNodes();
         if (m_overview && m_overview->isVisible())
             m_overview->reload();
     });

@@ -1,6 +1,7 @@
 // The composed main window on a server book follows what another user
 // writes: the contract list (keeping its current row), the payments of the
-// current contract, the group tree's counts and the overview, without 刷新.
+// current contract, the group tree (its counts and new groups) and the
+// overview, without 刷新.
 
 #include "app/AppEnv.h"
 #include "app/AppState.h"
@@ -140,6 +141,12 @@ void TestMainFollows::followsAnotherUser()
     QTRY_COMPARE(grid->model()->rowCount(), 2);
     QCOMPARE(lists->currentContractId(), u"B"_s);
     QTRY_COMPARE(nodeText(tree, u"销售"_s), u"销售(1)"_s);
+
+    // A group another user makes joins the tree.
+    QVERIFY(!findNode(tree, u"采购"_s).isValid());
+    other.exec(u"INSERT INTO ClassView (ID, PID, ClassSort, Caption, RangeRefer) VALUES (2, 0, 2, '采购', 0)"_s);
+    QTRY_VERIFY(findNode(tree, u"采购"_s).isValid());
+    QVERIFY(findNode(tree, u"销售"_s).isValid());
     QCOMPARE(user.shown.size(), 0);
 
     m_window.reset();

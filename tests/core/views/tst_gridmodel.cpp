@@ -1,4 +1,5 @@
 #include "data/Db.h"
+#include "data/RecordStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/GridModel.h"
@@ -55,6 +56,7 @@ private slots:
     void failedOpenLeavesListClosed();
     void editWritesThrough();
     void failedEditKeepsStoredValue();
+    void editOverAnotherUsersChange();
     void unchangedEditWritesNothing();
     void dragCarriesKeysInShownOrder();
     void rowsTakenInReadAndDroppedWithoutReload();
@@ -398,6 +400,39 @@ void TestGridModel::failedEditKeepsStoredValue()
     QCOMPARE(failed.count(), 2);
     QCOMPARE(failed.last().first().toString(), u"修改没有保存。\n这条记录已不存在（可能已被删除）。"_s);
     QCOMPARE(name.data().toString(), u"原名"_s);
+}
+
+void TestGridModel::editOverAnotherUsersChange()
+{
+    TestBook book;
+    book.db.exec(u"UPDATE VIEWCFG SET IsModify = 1 WHERE OldFieldName IN ('ContName', 'ContTotal')"_s);
+    const QString id = book.addContract({{u"ContName"_s, u"原名"_s}, {u"ContTotal"_s, 100.5}});
+    ScriptedPrompts prompts;
+    GridModel m;
+    m.setTableName(u"Contract"_s);
+    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
+    m.open(book.db, kAll);
+    Db other; // another user of the same book
+    other.open(book.path);
+    other.exec(u"UPDATE Contract SET ContName = '别人改的' WHERE ID = ?"_s, {id});
+    QSignalSpy failed(&m, &GridModel::writeFailed);
+    const bool written = m.setData(m.index(0, m.columnOfField(u"ContName"_s)), u"我改的"_s);
+    const QString stored = book.db.scalar(u"SELECT ContName FROM Contract WHERE ID = ?"_s, {id}).toString();
+    if (TestBook::onServer()) {
+        // Shared by several users: the other's text stays.
+        QVERIFY(!written);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(), u"修改没有保存。\n"_s + RecordStore::changedMeanwhileMessage());
+        QCOMPARE(stored, u"别人改的"_s);
+    } else {
+        // A file book writes as it always has.
+        QVERIFY(written);
+        QCOMPARE(stored, u"我改的"_s);
+    }
+    // A cell nobody else changed is written on both, a number as read included.
+    QVERIFY(m.setData(m.index(0, m.columnOfField(u"ContTotal"_s)), u"200"_s));
+    QCOMPARE(book.db.scalar(u"SELECT ContTotal FROM Contract WHERE ID = ?"_s, {id}).toDouble(), 200.0);
+    QVERIFY(prompts.shown.isEmpty());
 }
 
 void TestGridModel::unchangedEditWritesNothing()

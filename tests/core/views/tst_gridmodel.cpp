@@ -15,6 +15,14 @@ using namespace Qt::StringLiterals;
 namespace {
 const ListQuery kAll{u"SELECT CI.* FROM Contract AS CI"_s, {}};
 
+// Every contract in the model, with the book's contract columns.
+void openContracts(GridModel &m, Db &db)
+{
+    m.setTableName(u"Contract"_s);
+    m.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
+    m.open(db, kAll);
+}
+
 // Many contracts at once: "N00001"... with totals 1, 2, ...
 QStringList addMany(TestBook &book, int n)
 {
@@ -354,9 +362,7 @@ void TestGridModel::editWritesThrough()
     const QString id = book.addContract({{u"ContName"_s, u"旧名"_s}, {u"ContTotal"_s, 5.0}});
     ScriptedPrompts prompts;
     GridModel m;
-    m.setTableName(u"Contract"_s);
-    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
-    m.open(book.db, kAll);
+    openContracts(m, book.db);
     const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
     const QModelIndex total = m.index(0, m.columnOfField(u"ContTotal"_s));
     QVERIFY(m.flags(name) & Qt::ItemIsEditable);
@@ -378,9 +384,7 @@ void TestGridModel::failedEditKeepsStoredValue()
     const QString id = book.addContract({{u"ContName"_s, u"原名"_s}});
     ScriptedPrompts prompts;
     GridModel m;
-    m.setTableName(u"Contract"_s);
-    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
-    m.open(book.db, kAll);
+    openContracts(m, book.db);
     const QModelIndex name = m.index(0, m.columnOfField(u"ContName"_s));
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
     QSignalSpy failed(&m, &GridModel::writeFailed);
@@ -409,9 +413,7 @@ void TestGridModel::editOverAnotherUsersChange()
     const QString id = book.addContract({{u"ContName"_s, u"原名"_s}, {u"ContTotal"_s, 100.5}});
     ScriptedPrompts prompts;
     GridModel m;
-    m.setTableName(u"Contract"_s);
-    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
-    m.open(book.db, kAll);
+    openContracts(m, book.db);
     Db other; // another user of the same book
     other.open(book.path);
     other.exec(u"UPDATE Contract SET ContName = '别人改的' WHERE ID = ?"_s, {id});
@@ -443,9 +445,7 @@ void TestGridModel::unchangedEditWritesNothing()
     book.refuseWrites(u"no_edit"_s, u"UPDATE ON Contract"_s, u"written"_s);
     ScriptedPrompts prompts;
     GridModel m;
-    m.setTableName(u"Contract"_s);
-    m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
-    m.open(book.db, kAll);
+    openContracts(m, book.db);
     QVERIFY(m.setData(m.index(0, m.columnOfField(u"ContName"_s)), u"同名"_s));
     QVERIFY(prompts.shown.isEmpty());
 }

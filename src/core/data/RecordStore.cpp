@@ -17,10 +17,10 @@ void RecordStore::updateColumn(const QString &table, const QString &column, cons
     update(table, column, id, value, nullptr);
 }
 
-void RecordStore::updateColumnIfUnchanged(const QString &table, const QString &column, const QVariant &id,
-                                          const QVariant &value, const QVariant &seen)
+void RecordStore::updateColumn(const QString &table, const QString &column, const QVariant &id,
+                               const QVariant &value, const QVariant &seen)
 {
-    update(table, column, id, value, &seen);
+    update(table, column, id, value, m_db.isServer() ? &seen : nullptr);
 }
 
 void RecordStore::update(const QString &table, const QString &column, const QVariant &id, const QVariant &value,

@@ -18,11 +18,12 @@ public:
     // checked against the book first. Throws DbError, also when no row has
     // that ID any more (deleted meanwhile): such a write is never taken as saved.
     void updateColumn(const QString &table, const QString &column, const QVariant &id, const QVariant &value);
-    // The same, written only while the column still holds `seen` (what the
-    // user saw): another user's change since then is refused with
-    // changedMeanwhileMessage() instead of overwritten.
-    void updateColumnIfUnchanged(const QString &table, const QString &column, const QVariant &id,
-                                 const QVariant &value, const QVariant &seen);
+    // The same for a value the user changed from `seen`. A server book is
+    // shared by several users: there the write is refused with
+    // changedMeanwhileMessage() when the column no longer holds `seen`,
+    // instead of overwriting another user's change.
+    void updateColumn(const QString &table, const QString &column, const QVariant &id, const QVariant &value,
+                      const QVariant &seen);
 
     // Message of the error thrown for a row that no longer exists.
     static QString recordGoneMessage();

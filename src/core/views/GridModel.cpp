@@ -944,14 +944,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         return true;
 
     try {
-        RecordStore store(*m_db);
-        const QVariant key = m_store.value(src, m_store.fieldIndex(keyField()));
-        // Several users share a server book: another's change to the cell since
-        // the list was read is not overwritten.
-        if (m_db->isServer())
-            store.updateColumnIfUnchanged(m_table, m_columns.at(column).field, key, stored, current);
-        else
-            store.updateColumn(m_table, m_columns.at(column).field, key, stored);
+        RecordStore(*m_db).updateColumn(m_table, m_columns.at(column).field,
+                                        m_store.value(src, m_store.fieldIndex(keyField())), stored, current);
     } catch (const DbError &e) {
         emit dataChanged(index, index);
         emit writeFailed(Prompts::failureText(u"修改没有保存。"_s, e.message()));

@@ -316,6 +316,7 @@ inline const QString actContOverview = QStringLiteral("actContOverview");
 inline const QString pgcOverview = QStringLiteral("pgcOverview");
 inline const QString grdOverdue = QStringLiteral("grdOverdue");
 inline const QString grdDueSoon = QStringLiteral("grdDueSoon");
+inline const QString grdExpired = QStringLiteral("grdExpired");
 inline const QString grdEnding = QStringLiteral("grdEnding");
 inline const QString grdOwed = QStringLiteral("grdOwed");
 inline const QString chtMonths = QStringLiteral("chtMonths");

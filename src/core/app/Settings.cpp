@@ -4,6 +4,8 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 
+#include <QCryptographicHash>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -104,6 +106,39 @@ bool saveRememberedFile(const QString &file, QString *error)
     ConfigIni ini;
     ini.writeText(kSfile, u"localfile"_s, file);
     return saved(ini, error);
+}
+
+namespace {
+const QString kNotice = u"Notice"_s;
+
+// A book's address may hold a password: only its hash is written.
+QString noticeKey(const QString &book)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(book.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+} // namespace
+
+NoticeMark readNoticeMark(const QString &book)
+{
+    // "yyyy-MM-dd n n n ..."
+    const QStringList f = ConfigIni().readText(kNotice, noticeKey(book)).split(u' ', Qt::SkipEmptyParts);
+    NoticeMark mark;
+    if (f.isEmpty())
+        return mark;
+    mark.day = QDate::fromString(f.first(), u"yyyy-MM-dd"_s);
+    for (qsizetype i = 1; i < f.size(); ++i)
+        mark.counts << f.at(i).toInt();
+    return mark;
+}
+
+bool saveNoticeMark(const QString &book, const NoticeMark &mark)
+{
+    QStringList f{mark.day.toString(u"yyyy-MM-dd"_s)};
+    for (int n : mark.counts)
+        f << QString::number(n);
+    ConfigIni ini;
+    ini.writeText(kNotice, noticeKey(book), f.join(u' '));
+    return ini.save();
 }
 
 bool saveBackupParams()

@@ -5,6 +5,7 @@
 // GUI thread only.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -46,3 +47,13 @@ bool saveRememberedFile(const QString &file, QString *error = nullptr);
 bool saveBackupParams();                // Bak/BakDays, BakPath, BakAuto from memory
 bool saveBakLastDate(const QDate &day); // Bak/BakLastDate, at once
 bool saveCheckUpdate(bool checkUpdate); // system/CheckUpdate, also in memory
+
+// The last desktop notification sent for one book: its day and the counts
+// it named. Kept per book in section Notice under a hash of the book's
+// path or address, so a later start that day stays quiet.
+struct NoticeMark {
+    QDate day;
+    QList<int> counts;
+};
+NoticeMark readNoticeMark(const QString &book);
+bool saveNoticeMark(const QString &book, const NoticeMark &mark);

@@ -45,6 +45,9 @@ char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c
 struct Needle {
     std::string folded;
     bool hasLetters = false;
+    // "%" and "_" typed into the search act as LIKE's wildcards; the
+    // pattern is '%text%', matched by SQLite's own LIKE.
+    std::string likePattern;
 };
 
 bool containsFolded(std::string_view hay, const Needle &needle)
@@ -69,9 +72,10 @@ bool containsFolded(std::string_view hay, const Needle &needle)
     return false;
 }
 
-// book_contains(x, text): whether book_text(x) LIKE '%text%' (text taken
-// literally), in one call: letters A-Z match either case as LIKE's do, and
-// a UTF-8 value is searched as it is stored.
+// book_contains(x, text): whether book_text(x) LIKE '%text%', without an
+// escape character, in one call: letters A-Z match either case as LIKE's
+// do, and a UTF-8 value is searched as it is stored. Text without a
+// wildcard is a plain substring search.
 void bookContainsFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -83,6 +87,8 @@ void bookContainsFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!needle) {
         const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
         made.folded.assign(t ? t : "", size_t(sqlite3_value_bytes(argv[1])));
+        if (made.folded.find_first_of("%_") != std::string::npos)
+            made.likePattern = '%' + made.folded + '%';
         for (char &c : made.folded) {
             made.hasLetters = made.hasLetters || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
             c = foldAscii(c);
@@ -102,6 +108,12 @@ void bookContainsFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!isValidUtf8(p, n)) {
         decoded = decodeLegacyText(p, n).toUtf8();
         hay = std::string_view(decoded.constData(), size_t(decoded.size()));
+    }
+    if (!needle->likePattern.empty()) {
+        // sqlite3_strlike reads up to a NUL: the value is copied when it is not one already.
+        const std::string value(hay);
+        sqlite3_result_int(ctx, sqlite3_strlike(needle->likePattern.c_str(), value.c_str(), 0) == 0 ? 1 : 0);
+        return;
     }
     sqlite3_result_int(ctx, containsFolded(hay, *needle) ? 1 : 0);
 }

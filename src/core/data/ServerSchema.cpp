@@ -17,11 +17,13 @@ const QString kFunctions[] = {
     "AS $f$SELECT x$f$"_s,
     u"CREATE OR REPLACE FUNCTION book_text(x anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE "
     "AS $f$SELECT x$f$"_s,
-    // LIKE '%t%' in SQLite folds ASCII letters only; lower() under "C" does the same.
+    // LIKE '%t%' in SQLite folds ASCII letters only; lower() under "C" does
+    // the same. "%" and "_" in t are wildcards there, and nothing escapes.
     u"CREATE OR REPLACE FUNCTION book_contains(x text, t text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $f$SELECT strpos(lower(x COLLATE \"C\"), lower(t COLLATE \"C\")) > 0$f$"_s,
+    "PARALLEL SAFE AS $f$SELECT lower(x COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') ESCAPE ''$f$"_s,
     u"CREATE OR REPLACE FUNCTION book_contains(x anyelement, t text) RETURNS boolean LANGUAGE sql IMMUTABLE "
-    "STRICT PARALLEL SAFE AS $f$SELECT strpos(lower(x::text COLLATE \"C\"), lower(t COLLATE \"C\")) > 0$f$"_s,
+    "STRICT PARALLEL SAFE AS $f$SELECT lower(x::text COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') "
+    "ESCAPE ''$f$"_s,
     u"CREATE OR REPLACE FUNCTION ifnull(a anycompatible, b anycompatible) RETURNS anycompatible LANGUAGE sql "
     "IMMUTABLE PARALLEL SAFE AS $f$SELECT coalesce(a, b)$f$"_s,
     // SQLite's max() and min() with two arguments pick one of them.

@@ -109,9 +109,12 @@ static ContractOverview readSections(Db &db, int level, int days, const QDate &t
     {
         Stmt st(db, s.ending.sql);
         st.bindAll(s.ending.values);
-        while (st.step())
-            o.ending << OverviewContract{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
-                                         st.value(5).toDouble()};
+        while (st.step()) {
+            OverviewContract c{st.text(0), st.text(1), st.text(2), st.text(3), dateOf(st.text(4)),
+                               st.value(5).toDouble()};
+            // Long past is not falling due: those have a section of their own.
+            (c.end < today ? o.expired : o.ending) << std::move(c);
+        }
     }
     if (withTotals) {
         Stmt st(db, s.owed.sql);

@@ -1,7 +1,8 @@
 #pragma once
 // What the overview shows of a book: installments overdue and due within
 // the reminder horizon (each with what the payments have not settled),
-// contracts ending within the horizon and not finished, what is still owed
+// contracts not finished whose end date has passed, those ending within the
+// horizon, what is still owed
 // by 收付类型, and the received and paid amounts of the last twelve months.
 // Installments are settled as PayPlan.h says, here in SQL for the whole book.
 //
@@ -49,13 +50,15 @@ struct OverviewMonth {
 struct ContractOverview {
     QList<OverviewInstallment> overdue;
     QList<OverviewInstallment> dueSoon;
-    QList<OverviewContract> ending;
+    QList<OverviewContract> expired; // ended before today, not finished
+    QList<OverviewContract> ending;  // ending from today to the horizon, not finished
     QList<OverviewOwed> owed;
     QList<OverviewMonth> months; // twelve, the oldest first, this month last
 };
 
 // The statements readOverview runs: the open installments up to the
-// horizon (overdue and due soon, split by today), the ending contracts, the
+// horizon (overdue and due soon, split by today), the contracts the reminder
+// lists (expired and ending, split by today), the
 // owed totals and the months.
 struct OverviewStatements {
     ListQuery installments, ending, owed, months;

@@ -2,6 +2,9 @@
 
 #include "records/ContractOverview.h"
 
+#include "app/Settings.h"
+#include "data/Db.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +17,8 @@ std::optional<OverviewNotice::Text> OverviewNotice::textFor(const ContractOvervi
         parts << u"逾期收付款计划 %1 期"_s.arg(overview.overdue.size());
     if (!overview.dueSoon.isEmpty())
         parts << u"%1 天内到期收付款计划 %2 期"_s.arg(days).arg(overview.dueSoon.size());
+    if (!overview.expired.isEmpty())
+        parts << u"已过期未完成合同 %1 个"_s.arg(overview.expired.size());
     if (!overview.ending.isEmpty())
         parts << u"%1 天内到期未完成合同 %2 个"_s.arg(days).arg(overview.ending.size());
     if (parts.isEmpty())
@@ -29,5 +34,22 @@ std::optional<OverviewNotice::Text> OverviewNotice::forDay(
     // Marked first: a book that cannot be read is reported once a day, not
     // at every check.
     m_lastChecked = today;
-    return textFor(readDue(db, level, days, today), days);
+    const ContractOverview due = readDue(db, level, days, today);
+    std::optional<Text> text = textFor(due, days);
+    if (!text)
+        return text;
+    // Another start the same day says it again only when more has fallen due.
+    const QList<int> counts{int(due.overdue.size()), int(due.dueSoon.size()), int(due.expired.size()),
+                            int(due.ending.size())};
+    const QString book = db.path();
+    if (!book.isEmpty()) {
+        const NoticeMark sent = readNoticeMark(book);
+        bool grew = sent.day != today || sent.counts.size() != counts.size();
+        for (qsizetype i = 0; !grew && i < counts.size(); ++i)
+            grew = counts.at(i) > sent.counts.at(i);
+        if (!grew)
+            return std::nullopt;
+        saveNoticeMark(book, {today, counts});
+    }
+    return text;
 }

@@ -4,7 +4,9 @@
 // whether a day still needs one. The program checks at start and again
 // whenever the date has changed; a day is checked once, so a notification
 // that was shown, had nothing to say or failed to be read is not repeated
-// that day. Switched off, nothing is read and the day stays open.
+// that day. What was sent is kept per book in Config.ini: a later start the
+// same day notifies again only when more has fallen due. Switched off,
+// nothing is read and the day stays open.
 //
 // Thread-safety: the thread of the Db.
 

@@ -1,7 +1,7 @@
 #pragma once
 // Quick search: one text from the contract toolbar's search box, looked for
 // in every field that VIEWCFG marks for searching. The typed text is always a
-// bound value and matches itself: "%", "_" and "\" in it are escaped.
+// bound value; "%" and "_" in it act as LIKE's wildcards, and nothing escapes.
 //
 // Thread-safety: runs on the thread that owns the Db (the GUI thread).
 
@@ -19,7 +19,7 @@ class Db;
 QStringList searchFields(Db &db, const QString &table);
 
 // The OR of one "book_contains(<field>, ?)" test per search field (the
-// field's text LIKE '%<text>%', the text taken literally), with the text
+// field's text LIKE '%<text>%', no escape character), with the text
 // as the value once per field: "(book_contains(A, ?) OR book_contains(B, ?) )".
 // An empty text gives an empty condition; no search field gives "0 = 1".
 // Throws DbError.

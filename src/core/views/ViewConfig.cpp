@@ -34,8 +34,9 @@ QString withoutDots(QString s) { return s.remove(u'.'); }
 
 bool hasNewBookWidths(Db &db, const QString &table)
 {
-    Stmt st(db, u"SELECT count(*), sum((DisplayWidth IS NULL) OR (DisplayWidth <> ?)) FROM VIEWCFG "
-                "WHERE (TableName = ?)"_s);
+    // A CASE, not a sum of comparisons: a server has no sum(boolean).
+    Stmt st(db, u"SELECT count(*), sum(CASE WHEN (DisplayWidth IS NULL) OR (DisplayWidth <> ?) THEN 1 ELSE 0 END) "
+                "FROM VIEWCFG WHERE (TableName = ?)"_s);
     st.bind(1, kNewBookColumnWidth);
     st.bind(2, table);
     return st.step() && st.int64(0) > 0 && (st.isNull(1) || st.int64(1) == 0);

@@ -84,20 +84,21 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
 
 void MainComposer::buildFileMenu()
 {
-    // "备份数据库..." in its own section just above "退出".
+    // "备份数据库..." in its own section after 修改密码, then our own
+    // commands in a group of theirs, and "退出" last after its separator.
     QMenu *file = m_window.fileMenu();
-    QAction *exit = nullptr;
-    for (QAction *a : file->actions())
-        if (a->objectName() == ObjectNames::BXItemExit)
-            exit = a;
-    file->insertAction(exit, m_backup->backupAction());
-    file->insertSeparator(exit);
-    // Printing the contract list follows "导出日历...", the last of our own commands.
-    file->addAction(m_lists->contractPrintAction());
-    file->addAction(m_lists->contractPdfAction());
-    file->addAction(m_contracts->importAction());
-    file->addSeparator();
-    file->addAction(m_window.serverBookAction());
+    const QList<QAction *> actions = file->actions();
+    QAction *calendar = m_window.exportCalendarAction();
+    qsizetype exitAt = -1;
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        if (actions.at(i)->objectName() == ObjectNames::BXItemExit)
+            exitAt = i;
+    QAction *exitSeparator = actions.at(exitAt - 1);
+    file->insertAction(calendar, m_backup->backupAction());
+    file->insertSeparator(calendar);
+    file->insertAction(calendar, m_contracts->importAction());
+    file->insertActions(exitSeparator, {m_lists->contractPrintAction(), m_lists->contractPdfAction(),
+                                        m_window.serverBookAction()});
 }
 
 void MainComposer::buildOverviewCommands()

@@ -118,12 +118,12 @@ void MainWindow::buildMenus()
     m_changePassword = m_fileMenu->addAction(u"修改密码..."_s, this, &MainWindow::changePassword);
     m_changePassword->setObjectName(ObjectNames::TBXItem39);
     m_fileMenu->addSeparator();
-    QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
-    exit->setObjectName(ObjectNames::BXItemExit);
-    // Our own commands follow the program's first ones.
-    m_fileMenu->addSeparator();
+    // Our own commands in a group of their own; 退出 stays last.
     m_exportCalendar = m_fileMenu->addAction(u"导出日历..."_s, this, &MainWindow::exportCalendarFile);
     m_exportCalendar->setObjectName(ObjectNames::actExportCalendar);
+    m_fileMenu->addSeparator();
+    QAction *exit = m_fileMenu->addAction(u"退出"_s, this, &QWidget::close);
+    exit->setObjectName(ObjectNames::BXItemExit);
     m_serverBook = new QAction(u"连接服务器账本..."_s, this);
     m_serverBook->setObjectName(ObjectNames::actServerBook);
     m_serverBook->setToolTip(u"打开保存在 PostgreSQL 服务器上、多人共用的合同账本"_s);

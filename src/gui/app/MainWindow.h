@@ -56,6 +56,7 @@ public:
     QMenu *fileMenu() const { return m_fileMenu; }
     // "连接服务器账本..." (placed in 文件 with the program's own commands).
     QAction *serverBookAction() const { return m_serverBook; }
+    QAction *exportCalendarAction() const { return m_exportCalendar; }
     QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
     QMenu *viewMenu() const { return m_viewMenu; }         // 视图(&V)
     QMenu *settingsMenu() const { return m_settingsMenu; } // 设置(&S)

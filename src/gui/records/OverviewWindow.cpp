@@ -90,13 +90,15 @@ OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Wi
     const QStringList planHeaders{u"合同编号"_s, u"合同名称"_s, u"收付类型"_s, u"计划日期"_s, u"计划金额"_s, u"未结清"_s};
     m_overdue = new OverviewRowsModel(planHeaders, {4, 5}, this);
     m_dueSoon = new OverviewRowsModel(planHeaders, {4, 5}, this);
-    m_ending = new OverviewRowsModel({u"合同编号"_s, u"合同名称"_s, u"收付类型"_s, u"截止日期"_s, u"未收(付)金额"_s},
-                                     {4}, this);
+    const QStringList contractHeaders{u"合同编号"_s, u"合同名称"_s, u"收付类型"_s, u"截止日期"_s, u"未收(付)金额"_s};
+    m_expired = new OverviewRowsModel(contractHeaders, {4}, this);
+    m_ending = new OverviewRowsModel(contractHeaders, {4}, this);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(ObjectNames::pgcOverview);
     m_tabs->addTab(makeSection(m_overdue, ObjectNames::grdOverdue, u"逾期的收付款计划"_s), QString());
     m_tabs->addTab(makeSection(m_dueSoon, ObjectNames::grdDueSoon, u"即将到期的收付款计划"_s), QString());
+    m_tabs->addTab(makeSection(m_expired, ObjectNames::grdExpired, u"已过期未完成的合同"_s), QString());
     m_tabs->addTab(makeSection(m_ending, ObjectNames::grdEnding, u"即将到期的合同"_s), QString());
 
     m_owed = new QTableWidget(0, 3, this);
@@ -192,7 +194,7 @@ void OverviewWindow::reload()
 {
     const QDate today = AppEnv::today();
     // The models read m_overview's lists: empty them before the lists change.
-    for (OverviewRowsModel *m : {m_overdue, m_dueSoon, m_ending})
+    for (OverviewRowsModel *m : {m_overdue, m_dueSoon, m_expired, m_ending})
         m->setRows(0, {}, {});
     try {
         m_overview = m_db.isOpen() ? readOverview(m_db, appState().currentLevel, appState().settings.remindDay, today)
@@ -219,25 +221,29 @@ void OverviewWindow::reload()
     };
     showPlans(m_overdue, m_overview.overdue);
     showPlans(m_dueSoon, m_overview.dueSoon);
-    const QList<OverviewContract> &ending = m_overview.ending;
-    m_ending->setRows(
-        int(ending.size()),
-        [&ending](int r, int c) {
-            const OverviewContract &e = ending.at(r);
-            switch (c) {
-            case 0: return e.number;
-            case 1: return e.name;
-            case 2: return e.type;
-            case 3: return dayText(e.end);
-            default: return money(e.unpaid);
-            }
-        },
-        [&ending](int r) { return ending.at(r).contractId; });
+    const auto showContracts = [](OverviewRowsModel *model, const QList<OverviewContract> &list) {
+        model->setRows(
+            int(list.size()),
+            [&list](int r, int c) {
+                const OverviewContract &e = list.at(r);
+                switch (c) {
+                case 0: return e.number;
+                case 1: return e.name;
+                case 2: return e.type;
+                case 3: return dayText(e.end);
+                default: return money(e.unpaid);
+                }
+            },
+            [&list](int r) { return list.at(r).contractId; });
+    };
+    showContracts(m_expired, m_overview.expired);
+    showContracts(m_ending, m_overview.ending);
 
     const int days = appState().settings.remindDay;
     m_tabs->setTabText(0, u"逾期计划（%1）"_s.arg(m_overview.overdue.size()));
     m_tabs->setTabText(1, u"%1天内到期计划（%2）"_s.arg(days).arg(m_overview.dueSoon.size()));
-    m_tabs->setTabText(2, u"%1天内到期合同（%2）"_s.arg(days).arg(m_overview.ending.size()));
+    m_tabs->setTabText(2, u"已过期未完成合同（%1）"_s.arg(m_overview.expired.size()));
+    m_tabs->setTabText(3, u"%1天内到期合同（%2）"_s.arg(days).arg(m_overview.ending.size()));
 
     m_owed->setRowCount(int(m_overview.owed.size()));
     for (int r = 0; r < m_overview.owed.size(); ++r) {

@@ -1,7 +1,8 @@
 #pragma once
 // "合同概览": what is owed and what falls due, at a glance. Installments
-// overdue and due within the reminder horizon, contracts ending within it
-// and not finished, what is still owed by 收付类型, and a chart of the last
+// overdue and due within the reminder horizon, contracts not finished whose
+// end date has passed and those ending within the horizon, what is still
+// owed by 收付类型, and a chart of the last
 // twelve months' received and paid amounts. A double click on a row asks
 // for its contract; reload() reads everything again (the main window calls
 // it after saves). GUI thread only.
@@ -52,6 +53,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     OverviewRowsModel *m_overdue = nullptr;
     OverviewRowsModel *m_dueSoon = nullptr;
+    OverviewRowsModel *m_expired = nullptr;
     OverviewRowsModel *m_ending = nullptr;
     QTableWidget *m_owed = nullptr;
     QBarSet *m_received = nullptr;

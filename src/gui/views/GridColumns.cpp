@@ -18,13 +18,7 @@ void buildGridColumns(Db &db, const QString &table, DataGrid *grid, const QStrin
         m->setTableName(table);
     grid->setColumns(columns);
     // A list nobody has sized yet is fitted to what it shows, once.
-    bool fresh = false;
-    try {
-        fresh = hasNewBookWidths(db, table);
-    } catch (const DbError &) {
-        fresh = false; // the widths stay as stored
-    }
-    grid->setFitToContentsWhenFilled(fresh);
+    grid->setFitToContentsWhenFilled(hasNewBookWidths(db, table));
 }
 
 bool saveColumnWidths(Db &db, const QString &table, const DataGrid *grid)

@@ -19,10 +19,9 @@ using namespace Qt::StringLiterals;
 QuickSearchBar::QuickSearchBar(QLineEdit *box, QAbstractButton *button, QObject *parent)
     : QObject(parent), m_box(box), m_button(button)
 {
+    // Only the button searches: Enter in the box does nothing.
     if (m_button)
         connect(m_button, &QAbstractButton::clicked, this, &QuickSearchBar::search);
-    if (m_box)
-        connect(m_box, &QLineEdit::returnPressed, this, &QuickSearchBar::search);
 }
 
 QuickSearchBar *QuickSearchBar::addTo(QToolBar *toolBar)

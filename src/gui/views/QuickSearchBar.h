@@ -1,8 +1,8 @@
 #pragma once
 // The quick search of the contract toolbar: the search box `btnEdtCont` and
 // the button `TBXButton2` "查询". A click composes the new current list
-// statement and asks for it with listRequested(); Enter in the box does the
-// same. The box's own decorative button does nothing.
+// statement and asks for it with listRequested(). Enter in the box and the
+// box's own decorative button do nothing.
 //
 // The current list statement is shared with the group tree and the reminder
 // list: whoever else fills the contract list hands its statement to
@@ -36,7 +36,7 @@ public:
 
 public slots:
     void setCurrentStatement(const ListQuery &query) { m_current = query; }
-    // The click of "查询", or Enter in the box.
+    // The click of "查询".
     void search();
     // While no search field is ticked the box says where to tick them.
     void updatePlaceholder();

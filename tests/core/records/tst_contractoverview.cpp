@@ -16,6 +16,8 @@ class TestContractOverview : public QObject {
 private slots:
     void sectionsOfAFixtureBook();
     void bookWithoutPlans();
+    void endedContractsApartFromEnding_data();
+    void endedContractsApartFromEnding();
 };
 
 // 甲 (收款, 1000): plan 300 on 05-01, 300 on 06-20, 400 on 09-01; 450 paid:
@@ -81,6 +83,38 @@ void TestContractOverview::bookWithoutPlans()
     QVERIFY(o.dueSoon.isEmpty());
     QCOMPARE(o.owed.size(), 1);
     QVERIFY(!book.db.tableExists(u"VeskPayPlan"_s));
+}
+
+void TestContractOverview::endedContractsApartFromEnding_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("section"); // expired, ending or none
+    QTest::newRow("months ago") << u"2024-02-10"_s << u"执行中"_s << u"expired"_s;
+    QTest::newRow("yesterday") << u"2024-06-14"_s << u"执行中"_s << u"expired"_s;
+    QTest::newRow("older book's time of day") << u"2024-01-31 00:00:00"_s << u"执行中"_s << u"expired"_s;
+    QTest::newRow("today") << u"2024-06-15"_s << u"执行中"_s << u"ending"_s;
+    QTest::newRow("within the horizon") << u"2024-07-14"_s << u"执行中"_s << u"ending"_s;
+    QTest::newRow("beyond the horizon") << u"2024-07-20"_s << u"执行中"_s << u"none"_s;
+    QTest::newRow("months ago, finished") << u"2024-02-10"_s << u"完成"_s << u"none"_s;
+}
+
+// The reminder's contracts split by today: those long past are not falling due.
+void TestContractOverview::endedContractsApartFromEnding()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, state);
+    QFETCH(QString, section);
+    TestBook book;
+    const QString id = book.addContract({{u"ContNumber"_s, u"E-1"_s}, {u"ContType"_s, u"收款"_s},
+                                         {u"ContEnd"_s, end}, {u"ContState"_s, state}, {u"RangeEdit"_s, 0}});
+    for (const ContractOverview &o : {readOverview(book.db, 100, 30, kToday), readDue(book.db, 100, 30, kToday)}) {
+        QCOMPARE(o.expired.size(), section == u"expired"_s ? 1 : 0);
+        QCOMPARE(o.ending.size(), section == u"ending"_s ? 1 : 0);
+        for (const QList<OverviewContract> &list : {o.expired, o.ending})
+            for (const OverviewContract &c : list)
+                QCOMPARE(c.contractId, id);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestContractOverview)

@@ -130,14 +130,16 @@ void TestQuickSearch::search_data()
     QTest::newRow("ASCII case-insensitive") << both << u"ABC"_s << QStringList{u"abc 合同"_s};
     QTest::newRow("trimmed") << both << u"  abc\t"_s << QStringList{u"abc 合同"_s};
     QTest::newRow("second field") << both << u"乙公"_s << QStringList{u"ABX"_s};
-    // A typed wildcard matches only itself.
-    QTest::newRow("underscore is itself") << both << u"a_c"_s << QStringList{u"a_c"_s};
-    QTest::newRow("percent alone is itself") << both << u"%"_s << QStringList{u"100% 付款"_s};
+    // "%" and "_" typed act as LIKE's wildcards; nothing escapes them.
+    QTest::newRow("underscore is any one character") << both << u"a_c"_s << QStringList{u"a_c"_s, u"abc 合同"_s};
+    QTest::newRow("underscore is one Hanzi") << both << u"丙_司"_s << QStringList{u"O'Brien 采购"_s};
+    QTest::newRow("percent alone is every text") << both << u"%"_s
+        << QStringList{u"100% 付款"_s, u"ABX"_s, u"C:\\合同"_s, u"O'Brien 采购"_s, u"a_c"_s, u"abc 合同"_s, u"无名"_s};
     QTest::newRow("percent inside") << both << u"0% 付"_s << QStringList{u"100% 付款"_s};
-    QTest::newRow("percent for a blank is no wildcard") << both << u"0%付"_s << QStringList{};
-    QTest::newRow("percent between is no wildcard") << both << u"a%c"_s << QStringList{};
-    QTest::newRow("escape character is itself") << both << u"\\"_s << QStringList{u"C:\\合同"_s};
-    QTest::newRow("escape before a wildcard") << both << u"\\_"_s << QStringList{};
+    QTest::newRow("percent spans a blank") << both << u"0%付"_s << QStringList{u"100% 付款"_s};
+    QTest::newRow("percent between") << both << u"a%c"_s << QStringList{u"a_c"_s, u"abc 合同"_s};
+    QTest::newRow("backslash is itself") << both << u"\\"_s << QStringList{u"C:\\合同"_s};
+    QTest::newRow("backslash escapes nothing") << both << u"\\_"_s << QStringList{u"C:\\合同"_s};
     QTest::newRow("apostrophe searched for") << both << u"O'Brien"_s << QStringList{u"O'Brien 采购"_s};
     QTest::newRow("lone apostrophe") << both << u"'"_s << QStringList{u"O'Brien 采购"_s};
     QTest::newRow("quote cannot end the value") << both << u"x') OR (1=1) OR ('"_s << QStringList{};
@@ -220,8 +222,12 @@ void TestQuickSearch::containsAgreesWithLike_data()
     QTest::newRow("Chinese, absent") << QVariant(u"设备采购合同"_s) << false << u"维修"_s << QVariant(0);
     QTest::newRow("ASCII other case") << QVariant(u"ABC Co."_s) << false << u"bc c"_s << QVariant(1);
     QTest::newRow("only A-Z fold") << QVariant(u"ÄBC"_s) << false << u"äbc"_s << QVariant(0);
-    QTest::newRow("wildcards are literal") << QVariant(u"a_c 100%"_s) << false << u"0%"_s << QVariant(1);
-    QTest::newRow("underscore is literal") << QVariant(u"abc"_s) << false << u"a_c"_s << QVariant(0);
+    QTest::newRow("percent is a wildcard") << QVariant(u"北京华联商贸公司"_s) << false << u"北京%公司"_s << QVariant(1);
+    QTest::newRow("percent, absent") << QVariant(u"北京华联"_s) << false << u"北京%公司"_s << QVariant(0);
+    QTest::newRow("underscore is one character") << QVariant(u"设备采购"_s) << false << u"备_购"_s << QVariant(1);
+    QTest::newRow("underscore, not two") << QVariant(u"设备采购"_s) << false << u"设_购"_s << QVariant(0);
+    QTest::newRow("wildcard, ASCII case") << QVariant(u"ABC Co."_s) << false << u"b_ c"_s << QVariant(1);
+    QTest::newRow("wildcard, GBK bytes") << QVariant(u"青杉公司"_s) << true << u"青%司"_s << QVariant(1);
     QTest::newRow("backslash") << QVariant(u"C:\\合同"_s) << false << u":\\合"_s << QVariant(1);
     QTest::newRow("whole value") << QVariant(u"合同"_s) << false << u"合同"_s << QVariant(1);
     QTest::newRow("longer than value") << QVariant(u"合"_s) << false << u"合同"_s << QVariant(0);
@@ -248,14 +254,9 @@ void TestQuickSearch::containsAgreesWithLike()
     } else {
         book.db.exec(u"INSERT INTO T VALUES (?)"_s, {value});
     }
-    QString pattern = u"%"_s;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            pattern += u'\\';
-        pattern += c;
-    }
-    pattern += u'%';
-    Stmt st(book.db, u"SELECT book_contains(v, ?), book_text(v) LIKE ? ESCAPE '\\' FROM T"_s);
+    // As SQLite's LIKE '%text%' without an escape character.
+    const QString pattern = u'%' + text + u'%';
+    Stmt st(book.db, u"SELECT book_contains(v, ?), book_text(v) LIKE ? FROM T"_s);
     st.bindAll({text, pattern});
     QVERIFY(st.step());
     QCOMPARE(st.value(0), st.value(1));

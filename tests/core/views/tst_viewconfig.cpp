@@ -158,8 +158,13 @@ void TestViewConfig::hiddenRowsGiveNoColumn()
 void TestViewConfig::widthsAndOrderAreStored()
 {
     TestBook book;
+    QVERIFY(hasNewBookWidths(book.db, u"Trade"_s));
     QVERIFY(saveColumnWidths(book.db, u"Trade"_s,
                              {{u"TrRegDate"_s, 120}, {u"TrFact"_s, 33}, {u"ID"_s, 50}, {u"Nope"_s, 70}}));
+    // Resized once, a list is no longer fitted to its contents; the others still are.
+    QVERIFY(!hasNewBookWidths(book.db, u"Trade"_s));
+    QVERIFY(hasNewBookWidths(book.db, u"Contract"_s));
+    QVERIFY(!hasNewBookWidths(book.db, u"NoSuchTable"_s));
     QVERIFY(saveColumnOrder(book.db, u"Trade"_s, {u"TrFact"_s, u"ID"_s, u"TrRegDate"_s}));
     Db again;
     again.open(book.path);

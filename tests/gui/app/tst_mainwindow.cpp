@@ -200,8 +200,8 @@ void TestMainWindow::fileMenu()
         items << (a->isSeparator() ? u"-"_s : a->text() + u"|"_s + a->objectName());
     QCOMPARE(items,
         (QStringList{u"新建合同数据库...|TBXItem38"_s, u"打开合同数据库...|TBXItem37"_s, u"-"_s,
-            u"修改密码...|TBXItem39"_s, u"-"_s, u"退出|BXItemExit"_s, u"-"_s,
-                                  u"导出日历...|actExportCalendar"_s}));
+            u"修改密码...|TBXItem39"_s, u"-"_s, u"导出日历...|actExportCalendar"_s, u"-"_s,
+            u"退出|BXItemExit"_s}));
     auto *taskBar = w.findChild<QAction *>(ObjectNames::BXItemTaskBar);
     QCOMPARE(taskBar->text(), u"最小化到任务栏"_s);
     QCOMPARE(taskBar->shortcut(), QKeySequence(u"Ctrl+F8"_s));

@@ -45,10 +45,11 @@ private slots:
 
 private:
     // 甲 (收款, 1000): 300 due 06-01 (settled by 450 paid), 300 due 06-20
-    // (150 left); 乙 (付款, 500, ends 06-30): 500 due 05-20, 80 paid.
+    // (150 left); 乙 (付款, 500, ends 06-30): 500 due 05-20, 80 paid;
+    // 丙 (执行中, nothing owed) ended in March and was never finished.
     void makeBook();
     std::unique_ptr<TestBook> m_book;
-    QString m_a, m_b;
+    QString m_a, m_b, m_c;
 };
 
 void TestOverviewWindow::init()
@@ -67,6 +68,8 @@ void TestOverviewWindow::makeBook()
     m_b = m_book->addContract({{u"ContNumber"_s, u"B-1"_s}, {u"ContName"_s, u"乙"_s}, {u"ContType"_s, u"付款"_s},
                                {u"ContTotal"_s, 500.0}, {u"ContEnd"_s, u"2024-06-30"_s}, {u"ContState"_s, u"执行中"_s},
                                {u"RangeEdit"_s, 0}});
+    m_c = m_book->addContract({{u"ContNumber"_s, u"C-1"_s}, {u"ContName"_s, u"丙"_s}, {u"ContType"_s, u"收款"_s},
+                               {u"ContEnd"_s, u"2024-03-31"_s}, {u"ContState"_s, u"执行中"_s}, {u"RangeEdit"_s, 0}});
     PayPlanStore plans(m_book->db);
     plans.add({0, m_a, QDate(2024, 6, 1), 300, {}});
     plans.add({0, m_a, QDate(2024, 6, 20), 300, {}});
@@ -84,7 +87,13 @@ void TestOverviewWindow::showsEverySection()
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(0), u"逾期计划（1）"_s);
     QCOMPARE(tabs->tabText(1), u"30天内到期计划（1）"_s);
-    QCOMPARE(tabs->tabText(2), u"30天内到期合同（1）"_s);
+    // Long past is a section of its own before those falling due.
+    QCOMPARE(tabs->tabText(2), u"已过期未完成合同（1）"_s);
+    QCOMPARE(tabs->tabText(3), u"30天内到期合同（1）"_s);
+    QCOMPARE(tabs->indexOf(w.findChild<QTableView *>(N::grdExpired)), 2);
+    const QAbstractItemModel *expired = w.findChild<QTableView *>(N::grdExpired)->model();
+    QCOMPARE(expired->rowCount(), 1);
+    QCOMPARE(rowText(expired, 0), (QStringList{u"C-1"_s, u"丙"_s, u"收款"_s, u"2024-03-31"_s, u"￥0.00"_s}));
     const QAbstractItemModel *overdue = w.findChild<QTableView *>(N::grdOverdue)->model();
     QCOMPARE(rowText(overdue, 0),
              (QStringList{u"B-1"_s, u"乙"_s, u"付款"_s, u"2024-05-20"_s, u"￥500.00"_s, u"￥420.00"_s}));
@@ -121,6 +130,7 @@ void TestOverviewWindow::rowAsksForItsContract_data()
     QTest::addColumn<QString>("contract");
     QTest::newRow("overdue, double click") << N::grdOverdue << false << u"b"_s;
     QTest::newRow("due soon, double click") << N::grdDueSoon << false << u"a"_s;
+    QTest::newRow("expired, double click") << N::grdExpired << false << u"c"_s;
     QTest::newRow("ending, Enter") << N::grdEnding << true << u"b"_s;
 }
 
@@ -146,7 +156,7 @@ void TestOverviewWindow::rowAsksForItsContract()
         doubleClickCell(view, first);
     }
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.at(0).at(0).toString(), contract == u"a"_s ? m_a : m_b);
+    QCOMPARE(asked.at(0).at(0).toString(), contract == u"a"_s ? m_a : contract == u"b"_s ? m_b : m_c);
 }
 
 void TestOverviewWindow::reloadFollowsTheBook()

@@ -20,7 +20,7 @@ private slots:
     void initTestCase() { qRegisterMetaType<ListQuery>(); }
     void clickSearchesAndBecomesCurrent();
     void emptyBoxRepeatsStatementInForce();
-    void enterSearches();
+    void enterAndBoxButtonDoNothing();
     void brokenBookShowsDataLayerMessage();
     void placeholderWhileNoFieldTicked();
 };
@@ -90,21 +90,23 @@ void TestQuickSearchBar::emptyBoxRepeatsStatementInForce()
     QCOMPARE(spy.at(2).at(0).value<ListQuery>(), search);
 }
 
-void TestQuickSearchBar::enterSearches()
+void TestQuickSearchBar::enterAndBoxButtonDoNothing()
 {
     Fixture f;
     QSignalSpy spy(f.bar, &QuickSearchBar::listRequested);
     f.box->setText(u"abc"_s);
     QTest::keyClick(f.box, Qt::Key_Return);
-    QCOMPARE(spy.size(), 1);
-    QVERIFY(spy.at(0).at(0).value<ListQuery>().values.contains(u"abc"_s));
     QTest::keyClick(f.box, Qt::Key_Enter);
-    QCOMPARE(spy.size(), 2);
-    // The box's decorative button still does nothing.
+    // The box's decorative button does nothing either.
     const QList<QAction *> actions = f.box->actions();
     QCOMPARE(actions.size(), 1);
     actions.first()->trigger();
-    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.size(), 0);
+    QCOMPARE(f.box->text(), u"abc"_s);
+    // Only "查询" searches.
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    QCOMPARE(spy.size(), 1);
+    QVERIFY(spy.at(0).at(0).value<ListQuery>().values.contains(u"abc"_s));
 }
 
 void TestQuickSearchBar::brokenBookShowsDataLayerMessage()

@@ -33,7 +33,7 @@ bool neverInBook(char32_t c)
     if (c < 0x800)
         return true; // Cyrillic Supplement, Armenian, Hebrew, Arabic, Syriac, Thaana, NKo
     if (c >= 0xE000 && c < 0xF900)
-        return true; // private use
+        return true;     // private use
     return c >= 0x40000; // unassigned planes, tags, private use planes
 }
 
@@ -53,11 +53,11 @@ Letters lettersOf(char32_t c)
 // What the GB18030 reading of an older book's text is made of.
 bool bookLike(char32_t c)
 {
-    return c < 0x80 || (c >= 0x3000 && c < 0x3040)    // CJK symbols and punctuation
-           || (c >= 0x3400 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) || (c >= 0xF900 && c < 0xFB00) // Hanzi
-           || (c >= 0xFF00 && c < 0xFFF0)                                                             // full width
-           || c == 0xB7 || c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x203B) // ·×÷ —‘’“”…‰※
-           || c == 0x2116 || (c >= 0x2160 && c <= 0x216B) || (c >= 0x2460 && c <= 0x249B); // № Ⅻ ①⑴⒈
+    return c < 0x80 || (c >= 0x3000 && c < 0x3040) // CJK symbols and punctuation
+        || (c >= 0x3400 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) || (c >= 0xF900 && c < 0xFB00) // Hanzi
+        || (c >= 0xFF00 && c < 0xFFF0)                                                               // full width
+        || c == 0xB7 || c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x203B) // ·×÷ —‘’“”…‰※
+        || c == 0x2116 || (c >= 0x2160 && c <= 0x216B) || (c >= 0x2460 && c <= 0x249B); // № Ⅻ ①⑴⒈
 }
 
 bool bookLike(QStringView text)

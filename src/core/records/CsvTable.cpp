@@ -166,8 +166,8 @@ bool CsvTable::next(Row *row, QString *error)
                 field.append(c);
             }
             if (field.size() > kMaxCellLength) {
-                *error = u"不能读取文件“%1”：第 %2 行有一个字段"_s.arg(m_shown).arg(current.number) + cellTooLong() +
-                         u"。"_s;
+                *error = u"不能读取文件“%1”：第 %2 行有一个字段"_s.arg(m_shown).arg(current.number) + cellTooLong()
+                    + u"。"_s;
                 return false;
             }
             if (tooLarge) {

@@ -41,8 +41,8 @@ private:
     QString m_name;
     QString m_shown; // the path as messages show it
     QStringDecoder m_decoder;
-    qint64 m_textStart = 0; // after the byte order mark
-    QString m_text;         // the piece read
+    qint64 m_textStart = 0;  // after the byte order mark
+    QString m_text;          // the piece read
     qint64 m_pieceStart = 0; // where the piece starts in the file
     qint64 m_pieceBytes = 0;
     QChar m_separator = u',';

@@ -44,8 +44,8 @@ void TestTextCodec::bookTextsInGbk_data()
                 }
     QVERIFY(seen.contains(u"支票"_s) && seen.contains(u"欧元"_s));
     // Texts a user typed.
-    for (const QString &text : {u"北京办公楼租赁"_s, u"赵六"_s, u"周"_s, u"陆"_s, u"路"_s, u"合同（补充）"_s, u"第①期：30%"_s,
-                                u"A型设备"_s, u"“甲方”"_s})
+    for (const QString &text : {u"北京办公楼租赁"_s, u"赵六"_s, u"周"_s, u"陆"_s, u"路"_s, u"合同（补充）"_s,
+             u"第①期：30%"_s, u"A型设备"_s, u"“甲方”"_s})
         QTest::newRow(qPrintable(text)) << text;
 }
 

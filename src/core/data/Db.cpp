@@ -21,7 +21,8 @@ QString sqliteMessage(sqlite3 *db, int rc)
 
 // book_text(x): the UTF-8 form of a text, so comparisons and LIKE give the
 // same result on an older book whose texts are GBK bytes. Anything that is
-// not text, and text already in UTF-8, comes back unchanged.
+// not text, and text that reads as UTF-8 (TextCodec decides), comes back
+// unchanged.
 void bookTextFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[0];
@@ -31,7 +32,7 @@ void bookTextFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     const int n = sqlite3_value_bytes(v);
-    if (isAsciiText(p, n) || isValidUtf8(p, n)) {
+    if (readsAsUtf8(p, n)) {
         sqlite3_result_value(ctx, v);
         return;
     }
@@ -105,7 +106,7 @@ void bookContainsFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     std::string_view hay(p, size_t(n));
     QByteArray decoded;
-    if (!isValidUtf8(p, n)) {
+    if (!readsAsUtf8(p, n)) {
         decoded = decodeLegacyText(p, n).toUtf8();
         hay = std::string_view(decoded.constData(), size_t(decoded.size()));
     }

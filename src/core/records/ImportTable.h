@@ -24,6 +24,16 @@ public:
         QList<Cell> cells; // by column, from A; a missing cell is empty
     };
 
+    // Excel's own limits, which no genuine table passes: a file past them
+    // is refused before it takes the memory of the whole.
+    static constexpr qsizetype kMaxCellLength = 32767; // characters of one cell
+    static constexpr int kMaxColumns = 16384;
+    static QString cellTooLong()
+    {
+        using namespace Qt::StringLiterals;
+        return u"超过 32767 个字符（Excel 单元格的上限）"_s;
+    }
+
     virtual ~ImportTable() = default;
     virtual QStringList sheetNames() const = 0;
     // Goes to the first row of the sheet; false with `error` when it cannot be read.

@@ -19,6 +19,18 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kChunk = 1 << 16;
 
+// What one part may inflate to. The markup of real parts compresses 5 to
+// 50 times, a zip bomb's a thousand times; small parts of much repeated
+// markup (a styles part with thousands of equal formats) may go further,
+// hence the floor. Sheets are read as they inflate but the shared strings
+// are kept: the cap bounds the time and the memory one part can take, and
+// still lets a workbook of a million rows through.
+constexpr qint64 kInflateRatio = 100;
+constexpr qint64 kInflateFloor = qint64(16) << 20;
+constexpr qint64 kInflateMost = qint64(1) << 30;
+// UTF-8 takes at most 3 bytes for each UTF-16 unit: a text of more bytes is too long.
+constexpr qsizetype kMaxCellBytes = 3 * ImportTable::kMaxCellLength;
+
 // The local name of an attribute, whatever namespace prefix the writer chose.
 QStringView attribute(const QXmlStreamAttributes &attrs, QStringView name)
 {
@@ -45,6 +57,15 @@ int columnOfReference(const char *ref)
             return -1;
     }
     return letters == 0 ? -1 : col - 1;
+}
+
+// 54 -> "BC".
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters;
 }
 
 // An element or attribute name without its prefix, as a writer may choose any.
@@ -175,7 +196,7 @@ struct XlsxTable::SheetParse {
             p.inValue = false;
         } else if (named(local, "rPh")) {
             --p.phonetic;
-        } else if (local[0] == 'c' && local[1] == 0 && p.inRow && p.column >= 0 && p.column < 16384) {
+        } else if (local[0] == 'c' && local[1] == 0 && p.inRow && p.column >= 0 && p.column < kMaxColumns) {
             p.endCell();
         } else if (named(local, "row")) {
             p.inRow = false;
@@ -193,8 +214,21 @@ struct XlsxTable::SheetParse {
     static void characters(void *data, const XML_Char *s, int len)
     {
         auto &p = *static_cast<SheetParse *>(data);
-        if (p.inValue)
+        if (!p.inValue)
+            return;
+        if (p.value.size() + len > kMaxCellBytes)
+            p.cellTooLong();
+        else
             p.value.append(s, len);
+    }
+
+    void cellTooLong()
+    {
+        if (error.isEmpty())
+            error = table.failure(u"工作表“%1”的单元格 %2%3 "_s.arg(table.m_sheets.at(table.m_sheetIndex).name,
+                                                                  columnLetters(column))
+                                      .arg(current.number) +
+                                  ImportTable::cellTooLong() + u"。"_s);
     }
 
     void endCell()
@@ -227,6 +261,8 @@ struct XlsxTable::SheetParse {
         }
         if (cell.text.isEmpty())
             return;
+        if (cell.text.size() > kMaxCellLength)
+            cellTooLong();
         hasText = true;
         if (current.cells.size() <= column)
             current.cells.resize(column + 1);
@@ -281,9 +317,12 @@ QString XlsxTable::xmlFailure(qint64 line, const QString &detail)
         const int n = unzReadCurrentFile(m_zip, m_chunk.data(), kChunk);
         if (n < 0)
             m_zipBroken = true;
-        else if (n == 0)
+        else if (n == 0 || !inflated(n))
             break;
     }
+    if (m_tooLarge)
+        return failure(u"%1 解压后超过了允许的大小（压缩数据的 100 倍，至少 16 MB，至多 1 GB），"
+                       "文件可能是恶意构造的。"_s.arg(m_entry));
     if (m_entryOpen && unzCloseCurrentFile(m_zip) != UNZ_OK)
         m_zipBroken = true;
     m_entryOpen = false;
@@ -295,6 +334,7 @@ QString XlsxTable::xmlFailure(qint64 line, const QString &detail)
 bool XlsxTable::open(const QString &path, QString *error)
 {
     m_path = path;
+    m_fileSize = QFileInfo(path).size();
     const QByteArray name = QFile::encodeName(path);
     m_zip = unzOpen64(name.constData());
     if (!m_zip) {
@@ -312,6 +352,7 @@ bool XlsxTable::openEntry(const QString &entry, QString *error)
     m_xml.clear();
     m_entryEnd = false;
     m_zipBroken = false;
+    m_tooLarge = false;
     m_done = 0;
     m_total = 0;
     const QByteArray name = entry.toUtf8();
@@ -324,7 +365,20 @@ bool XlsxTable::openEntry(const QString &entry, QString *error)
     }
     m_entryOpen = true;
     m_total = qint64(info.uncompressed_size);
+    // The compressed size as stated, but no more than the file holds.
+    const qint64 compressed = std::min(qint64(info.compressed_size), m_fileSize);
+    m_cap = std::clamp(compressed * kInflateRatio, kInflateFloor, kInflateMost);
     return true;
+}
+
+bool XlsxTable::inflated(int n)
+{
+    m_done += n;
+    if (m_done <= m_cap)
+        return true;
+    m_tooLarge = true;
+    closeEntry();
+    return false;
 }
 
 void XlsxTable::closeEntry()
@@ -358,7 +412,10 @@ QXmlStreamReader::TokenType XlsxTable::pull()
                 return QXmlStreamReader::Invalid;
             continue;
         }
-        m_done += n;
+        if (!inflated(n)) {
+            m_entryEnd = true;
+            return QXmlStreamReader::Invalid;
+        }
         m_xml.addData(QByteArray::fromRawData(m_chunk.constData(), n));
     }
 }
@@ -433,6 +490,7 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
         QByteArray text; // UTF-8
         bool inText = false;
         int phonetic = 0;
+        qsizetype tooLong = -1; // the index of a text too long for a cell
 
         static void start(void *data, const XML_Char *name, const XML_Char **)
         {
@@ -449,9 +507,11 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
         {
             auto &p = *static_cast<Strings *>(data);
             const char *local = localName(name);
-            if (named(local, "si"))
+            if (named(local, "si")) {
                 p.list.append(QString::fromUtf8(p.text));
-            else if (named(local, "t"))
+                if (p.list.constLast().size() > kMaxCellLength && p.tooLong < 0)
+                    p.tooLong = p.list.size() - 1;
+            } else if (named(local, "t"))
                 p.inText = false;
             else if (named(local, "rPh"))
                 --p.phonetic;
@@ -459,10 +519,21 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
         static void characters(void *data, const XML_Char *s, int len)
         {
             auto &p = *static_cast<Strings *>(data);
-            if (p.inText)
+            if (!p.inText)
+                return;
+            if (p.text.size() + len <= kMaxCellBytes)
                 p.text.append(s, len);
+            else if (p.tooLong < 0)
+                p.tooLong = p.list.size();
         }
     } strings{m_shared, QByteArray(), false, 0};
+    const auto tooLong = [&] {
+        if (strings.tooLong < 0)
+            return false;
+        *error = failure(u"%1 中的第 %2 个文本"_s.arg(entry).arg(strings.tooLong + 1) + cellTooLong() + u"。"_s);
+        m_shared.clear();
+        return true;
+    };
     {
         SheetScanner scanner(&strings, &Strings::start, &Strings::end, &Strings::characters);
         for (;;) {
@@ -470,6 +541,8 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
             if (n < 0)
                 return false;
             const SheetScanner::Result r = scanner.scan(n, n == 0);
+            if (tooLong())
+                return false;
             if (r == SheetScanner::Result::End)
                 return true;
             if (r == SheetScanner::Result::GiveUp)
@@ -492,7 +565,11 @@ bool XlsxTable::readSharedStrings(const QString &entry, QString *error)
     XML_SetCharacterDataHandler(parser.get(), &Strings::characters);
     QString failed;
     while (feed(parser.get(), &failed)) {
+        if (tooLong())
+            return false;
     }
+    if (tooLong())
+        return false;
     if (failed.isEmpty())
         return true;
     *error = failed;
@@ -647,7 +724,10 @@ int XlsxTable::inflate(char *into, QString *error)
             return -1;
         }
     }
-    m_done += n;
+    if (!inflated(n)) {
+        *error = xmlFailure(0, QString());
+        return -1;
+    }
     return n;
 }
 

@@ -5,7 +5,10 @@
 // comes, so a large sheet is never held whole. A sheet and the shared
 // strings go through SheetScanner, and through expat (a few times faster
 // than QXmlStreamReader) when the scanner gives up; the small parts stay
-// with QXmlStreamReader.
+// with QXmlStreamReader. A part may inflate to 100 times its compressed
+// size (at least 16 MB, at most 1 GB) and a cell hold 32767 characters:
+// a file past that is refused as soon as it is, so its memory stays
+// bounded by those caps.
 //
 // Thread-safety: one thread at a time.
 
@@ -60,6 +63,9 @@ private:
     void closeEntry();
     QXmlStreamReader::TokenType pull();
     QString failure(const QString &detail) const;
+    // Counts `n` more inflated bytes of the open entry; false, with the
+    // entry closed, past what it may inflate to.
+    bool inflated(int n);
     QString xmlFailure();
     QString xmlFailure(qint64 line, const QString &detail);
     bool readWorkbook(QString *error);
@@ -78,6 +84,9 @@ private:
     bool m_entryOpen = false;
     bool m_entryEnd = false;
     bool m_zipBroken = false;
+    bool m_tooLarge = false; // the entry inflated past its cap
+    qint64 m_cap = 0;        // what the open entry may inflate to
+    qint64 m_fileSize = 0;
     QByteArray m_chunk;
     qint64 m_done = 0;
     qint64 m_doneBefore = 0; // how far a sheet read again had come

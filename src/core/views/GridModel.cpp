@@ -62,11 +62,11 @@ constexpr int kFirstStepRows = 2000;
 constexpr int kStepRows = 1000;
 constexpr int kStepMs = 40;
 
-// A key cell as the UTF-8 of its text, without a copy for text stored as
-// UTF-8 (every key this version writes); valid while the store is.
+// A key cell as the UTF-8 of its text, without a copy for text that reads
+// as UTF-8 (every key this version writes); valid while the store is.
 QByteArray keyBytes(const RowStore::Cell &cell)
 {
-    if (cell.type == RowStore::Text && isValidUtf8(cell.data, cell.size))
+    if (cell.type == RowStore::Text && readsAsUtf8(cell.data, cell.size))
         return QByteArray::fromRawData(cell.data, cell.size);
     return cell.toString().toUtf8();
 }
@@ -781,7 +781,7 @@ void GridModel::appendDisplayUtf8(int viewRow, int column, QByteArray &out) cons
     const EditorKind e = m_columns.at(column).editor;
     if (e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) {
         const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
-        if (c.type == RowStore::Text && isValidUtf8(c.data, c.size)) {
+        if (c.type == RowStore::Text && readsAsUtf8(c.data, c.size)) {
             out.append(c.data, c.size);
             return;
         }

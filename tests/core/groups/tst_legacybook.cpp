@@ -25,15 +25,15 @@ QStringList names(Db &db, const ListQuery &q)
     return out;
 }
 
-// Two contracts in group 1 "销售": one due and running, one due but finished.
-void fill(TestBook &book, bool gbk)
+// Two contracts in group 1 `group`: one due and running, one due but finished.
+void fill(TestBook &book, bool gbk, const QString &group)
 {
-    fixture::group(book.db, 1, 0, u"销售"_s);
+    fixture::group(book.db, 1, 0, group);
     const auto add = [&](const QString &name, const QString &state, const QString &reg) {
         const QString id = book.addContract({{u"ContName"_s, name}, {u"ContState"_s, state}, {u"ContType"_s, u"收款"_s},
                                              {u"ContEmployee"_s, u"张三"_s}, {u"ContEnd"_s, u"2014-09-20"_s},
                                              {u"ContRegDate"_s, reg}, {u"RangeEdit"_s, 0},
-                                             {u"ContClassView"_s, u"销售"_s}});
+                                             {u"ContClassView"_s, group}});
         fixture::link(book.db, 1, id);
     };
     add(u"供货合同"_s, u"执行中"_s, u"2014-01-02"_s);
@@ -55,15 +55,19 @@ private slots:
 void TestLegacyBook::sameAnswers_data()
 {
     QTest::addColumn<bool>("gbk");
-    QTest::newRow("UTF-8 book") << false;
-    QTest::newRow("GBK book") << true;
+    QTest::addColumn<QString>("group");
+    QTest::newRow("UTF-8 book") << false << u"销售"_s;
+    QTest::newRow("GBK book") << true << u"销售"_s;
+    // Its GBK bytes D6 A7 C6 B1 are valid UTF-8 as well ("֧Ʊ").
+    QTest::newRow("GBK book, UTF-8 by chance") << true << u"支票"_s;
 }
 
 void TestLegacyBook::sameAnswers()
 {
     QFETCH(bool, gbk);
+    QFETCH(QString, group);
     TestBook book;
-    fill(book, gbk);
+    fill(book, gbk, group);
     const QDate today(2014, 9, 18);
 
     // The dictionary nodes get their item groups.
@@ -71,7 +75,7 @@ void TestLegacyBook::sameAnswers()
     QVERIFY(tree.ok);
     QVERIFY(tree.topNodes[GroupTreeFill::rowCashType]->childCount() > 0);
     QVERIFY(tree.topNodes[GroupTreeFill::rowState]->childCount() > 0);
-    QCOMPARE(tree.topNodes[GroupTreeFill::rowGroupRoot]->child(0)->data.caption, u"销售"_s);
+    QCOMPARE(tree.topNodes[GroupTreeFill::rowGroupRoot]->child(0)->data.caption, group);
 
     // Item groups compare the contracts' texts with the dictionary's.
     QCOMPARE(names(book.db, GroupFilter::forNode(item(GroupKind::CashType, u"01-收款"_s), 100, 30, today)),
@@ -86,7 +90,7 @@ void TestLegacyBook::sameAnswers()
              QStringList{u"供货合同"_s});
 
     // A rename reaches the contracts' group texts.
-    GroupStore::renameGroup(book.db, 1, u"销售"_s, u"营销"_s);
+    GroupStore::renameGroup(book.db, 1, group, u"营销"_s);
     QCOMPARE(book.db.scalar(u"SELECT count(*) FROM Contract WHERE ContClassView = ?"_s, {u"营销"_s}).toInt(), 2);
 }
 

@@ -150,6 +150,9 @@ private slots:
     void sheetMarkup();
     void damagedWorkbook_data();
     void damagedWorkbook();
+    void outsizedFiles_data();
+    void outsizedFiles();
+    void largeGenuineFiles();
     void groupText_data();
     void groupText();
     void previewAndSheets();
@@ -419,6 +422,16 @@ void TestContractImport::csvForms_data()
     QTest::newRow("quoted line breaks and quotes")
         << QByteArray(kHeader + ",合同备注\nHT,\"说\"\"好\"\"的\",甲,乙,1,收款,\"第一行\n第二行\r\n第三行\"\n")
         << u"说\"好\"的"_s << u"第一行\n第二行\r\n第三行"_s;
+    // What Excel saves as Unicode text: UTF-16 with its byte order mark.
+    QTest::newRow("utf-16le bom, tabs")
+        << QByteArray("\xFF\xFE" + QStringEncoder(QStringConverter::Utf16LE)
+                                         .encode(u"合同编号\t合同名称\t合同甲方\t合同乙方\t合同总价\t收付类型\t合同备注\r\n"
+                                                 u"HT\t租赁\t甲\t乙\t1\t收款\t\"a,b\"\r\n"_s))
+        << u"租赁"_s << u"a,b"_s;
+    QTest::newRow("utf-16be bom")
+        << QByteArray("\xFE\xFF" + QStringEncoder(QStringConverter::Utf16BE)
+                                         .encode(QString::fromUtf8(kHeader + ",合同备注\nHT,租赁,甲,乙,1,收款,𝄞\n")))
+        << u"租赁"_s << u"𝄞"_s;
     QTest::newRow("no final line break") << QByteArray(kHeader + ",合同备注\nHT,租赁,甲,乙,1,收款,x") << u"租赁"_s
                                          << u"x"_s;
 }
@@ -876,6 +889,124 @@ void TestContractImport::damagedWorkbook()
     }
     QCOMPARE(error, u"不能读取工作簿“%1”：%2"_s.arg(path, detail));
     QCOMPARE(contracts(book.db), 0);
+}
+
+namespace {
+// The header row of the required fields, inline, and row 2 of a contract
+// whose name is `name`, then `more` after it.
+QByteArray requiredRows(const QByteArray &name, const QByteArray &more = {})
+{
+    QByteArray rows = "<row r=\"1\">";
+    for (const char *caption : {"合同编号", "合同名称", "合同甲方", "合同乙方", "合同总价", "收付类型", "说明"})
+        rows += "<c t=\"inlineStr\"><is><t>" + QByteArray(caption) + "</t></is></c>";
+    return rows + "</row><row r=\"2\">" + inlineCell("A2", "HT") + name + inlineCell("C2", "甲") +
+           inlineCell("D2", "乙") + "<c r=\"E2\"><v>5</v></c>" + inlineCell("F2", "付款") + more + "</row>";
+}
+
+const QString kBomb = u"解压后超过了允许的大小（压缩数据的 100 倍，至少 16 MB，至多 1 GB），文件可能是恶意构造的。"_s;
+} // namespace
+
+// A file built to take the memory of the whole: refused with its reason as
+// soon as a part inflates past its cap or a cell past what a cell holds.
+void TestContractImport::outsizedFiles_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("error"); // %1: the file
+    QTest::newRow("shared strings bomb") << QByteArray("strings bomb")
+                                         << u"不能读取工作簿“%1”：xl/sharedStrings.xml "_s + kBomb;
+    QTest::newRow("sheet bomb") << QByteArray("sheet bomb") << u"不能读取工作簿“%1”：xl/worksheets/sheet1.xml "_s + kBomb;
+    QTest::newRow("long shared string")
+        << QByteArray("long string")
+        << u"不能读取工作簿“%1”：xl/sharedStrings.xml 中的第 2 个文本超过 32767 个字符（Excel 单元格的上限）。"_s;
+    QTest::newRow("long cell") << QByteArray("long cell")
+                               << u"不能读取工作簿“%1”：工作表“合同”的单元格 B2 超过 32767 个字符（Excel 单元格的上限）。"_s;
+    QTest::newRow("long CSV field") << QByteArray("long field")
+                                    << u"不能读取文件“%1”：第 2 行有一个字段超过 32767 个字符（Excel 单元格的上限）。"_s;
+    QTest::newRow("CSV row too wide") << QByteArray("wide row")
+                                      << u"不能读取文件“%1”：第 2 行超过 16384 列（Excel 工作表的上限）。"_s;
+    QTest::newRow("UTF-16 without mark")
+        << QByteArray("utf16")
+        << u"不能读取文件“%1”：文件的编码不能识别。能读取的编码有 UTF-8、GB18030（GBK）和带字节顺序标记的 UTF-16。"_s;
+}
+
+void TestContractImport::outsizedFiles()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, error);
+    TestBook book;
+    const bool csv = kind == "long field" || kind == "wide row" || kind == "utf16";
+    const QString path = book.filePath(csv ? u"list.csv"_s : u"list.xlsx"_s);
+    const QByteArray longText(40000, 'x');
+    if (kind == "long field") {
+        writeFile(path, kHeader + "\nHT," + longText + ",甲,乙,1,收款\n");
+    } else if (kind == "wide row") {
+        writeFile(path, kHeader + "\nHT,租赁,甲,乙,1,收款" + QByteArray(20000, ',') + "\n");
+    } else if (kind == "utf16") {
+        writeFile(path, QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromUtf8(kHeader + "\n")));
+    } else {
+        Workbook wb;
+        wb.rows = requiredRows("<c r=\"B2\" t=\"s\"><v>0</v></c>");
+        if (kind == "strings bomb") {
+            // 20 MB of shared strings in about 20 KB.
+            QByteArray strings;
+            strings.reserve(20 << 20);
+            while (strings.size() < (20 << 20))
+                strings += "<si><t>租赁</t></si>";
+            wb.sharedStrings = strings;
+        } else if (kind == "sheet bomb") {
+            wb.sharedStrings = "<si><t>租赁</t></si>";
+            wb.rows += QByteArray(20 << 20, ' ');
+        } else if (kind == "long string") {
+            wb.sharedStrings = "<si><t>租赁</t></si><si><t>" + longText + "</t></si>";
+        } else if (kind == "long cell") {
+            wb.rows = requiredRows(inlineCell("B2", longText));
+        }
+        wb.write(path);
+        QVERIFY(QFileInfo(path).size() < 200000); // a small file
+    }
+    ContractImport import(book.db);
+    QString message;
+    if (import.open(path, &message)) {
+        ImportOptions options;
+        options.mapping = import.matchHeader();
+        const ImportSummary s = import.run(options);
+        QVERIFY(!s.written);
+        message = s.error;
+    }
+    QCOMPARE(message, error.arg(path));
+    QCOMPARE(contracts(book.db), 0);
+}
+
+// Files as large as genuine ones get: within every cap.
+void TestContractImport::largeGenuineFiles()
+{
+    TestBook book;
+    // 2,000 rows; a styles part of thousands of equal formats compresses
+    // far more than 100 times; a cell and a field as long as a cell may be.
+    const QByteArray fullCell = QString(ImportTable::kMaxCellLength, u'字').toUtf8();
+    Workbook wb;
+    wb.rows = requiredRows(inlineCell("B2", "租赁"), inlineCell("G2", fullCell));
+    for (int i = 3; i <= 2001; ++i) {
+        const QByteArray r = QByteArray::number(i);
+        wb.rows += "<row r=\"" + r + "\">" + inlineCell("A" + r, "HT-" + r) + "<c r=\"B" + r + "\" t=\"s\"><v>" +
+                   QByteArray::number(i % 2) + "</v></c>" + inlineCell("C" + r, "甲") + inlineCell("D" + r, "乙") +
+                   "<c r=\"E" + r + "\"><v>" + r + "</v></c>" + inlineCell("F" + r, "收款") + "</row>";
+    }
+    wb.sharedStrings = "<si><t>采购</t></si><si><t>租赁</t></si>";
+    for (int i = 0; i < 20000; ++i)
+        wb.cellXfs += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    const QString xlsx = book.filePath(u"big.xlsx"_s);
+    wb.write(xlsx);
+    ImportSummary s = importFile(book.db, xlsx);
+    QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+    QCOMPARE(s.added, 2000);
+    QCOMPARE(column(book.db, u"HT-2001"_s, u"ContName"_s).toString(), u"租赁"_s);
+
+    const QString csv = book.filePath(u"big.csv"_s);
+    writeFile(csv, kHeader + ",说明\nHT-C,采购,甲,乙,1,收款," + fullCell + "\n");
+    s = importFile(book.db, csv);
+    QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+    QCOMPARE(s.added, 1);
 }
 
 // 隶属分组 text -> the groups linked (by caption path), the stored text, groups made

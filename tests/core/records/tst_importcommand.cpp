@@ -4,13 +4,47 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QtTest>
+#include <zip.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kGood = "合同编号,合同名称,合同甲方,合同乙方,合同金额,收付类型\nHT-1,一,甲,乙,1,收款\nHT-2,二,甲,乙,2,付款\n";
 const QByteArray kOneBad = kGood + "HT-3,三,甲,乙,很多,收款\n";
+
+// The contracts of kGood as Excel saves Unicode text: UTF-16LE with its
+// byte order mark, tabs between the fields.
+QByteArray unicodeText(bool mark)
+{
+    const QString text = QString::fromUtf8(kGood).replace(u',', u'\t').replace(u"\n"_s, u"\r\n"_s);
+    return (mark ? QByteArray("\xFF\xFE") : QByteArray()) + QStringEncoder(QStringConverter::Utf16LE).encode(text);
+}
+
+// A workbook whose shared strings inflate a thousand times: 20 MB in about 20 KB.
+QByteArray sharedStringsBomb()
+{
+    QByteArray strings = "<sst>";
+    while (strings.size() < (20 << 20))
+        strings += "<si><t>合同编号</t></si>";
+    strings += "</sst>";
+    const QList<std::pair<const char *, QByteArray>> parts{
+        {"xl/workbook.xml", "<workbook><sheets><sheet name=\"合同\" sheetId=\"1\" id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", strings}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bomb.xlsx"_s);
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), 0);
+    for (const auto &[name, data] : parts) {
+        zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
+        zipWriteInFileInZip(zip, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 struct Run {
     int exitCode = -1;
@@ -85,6 +119,16 @@ void TestImportCommand::command_data()
                                          << QString() << 2;
     QTest::newRow("password missing") << kGood << QStringList() << u"秘密"_s << 1 << QString()
                                       << u"合同数据库“%BOOK%”有密码保护"_s << 0;
+    QTest::newRow("Excel Unicode text") << unicodeText(true) << QStringList() << QString() << 0 << added << QString()
+                                        << 2;
+    QTest::newRow("UTF-16 without mark")
+        << unicodeText(false) << QStringList() << QString() << 1 << QString()
+        << u"不能读取文件“%FILE%”：文件的编码不能识别。能读取的编码有 UTF-8、GB18030（GBK）和带字节顺序标记的 UTF-16。\n"_s
+        << 0;
+    QTest::newRow("workbook bomb") << sharedStringsBomb() << QStringList{u"--dry-run"_s} << QString() << 1 << QString()
+                                   << u"不能读取工作簿“%FILE%”：xl/sharedStrings.xml 解压后超过了允许的大小（压缩数据的 "
+                                      "100 倍，至少 16 MB，至多 1 GB），文件可能是恶意构造的。\n"_s
+                                   << 0;
     QTest::newRow("no file") << QByteArray() << QStringList() << QString() << 1 << QString()
                              << u"不能读取文件“%FILE%”"_s << 0;
     QTest::newRow("no such sheet") << kGood << QStringList{u"--sheet"_s, u"第二页"_s} << QString() << 1 << QString()

@@ -51,6 +51,7 @@ private slots:
     void rowStoreKeepsEveryType();
     void rowStoreRewritesOneCell();
     void reloadReusesMemory();
+    void olderBooksTextReads_data();
     void olderBooksTextReads();
     void seedColumnsShowTheirCells();
     void modelPassesTheTester();
@@ -138,16 +139,37 @@ void TestGridModel::reloadReusesMemory()
     QCOMPARE(m.rows().memoryUsed(), 0);
 }
 
+void TestGridModel::olderBooksTextReads_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GBK") << QByteArray("\xc4\xe3\xba\xc3") << u"你好"_s;
+    // GBK bytes that are valid UTF-8 as well ("֧Ʊ", "ŷԪ").
+    QTest::newRow("GBK, UTF-8 by chance") << QByteArray("\xd6\xa7\xc6\xb1") << u"支票"_s;
+    QTest::newRow("GBK, UTF-8 by chance, two scripts") << QByteArray("\xc5\xb7\xd4\xaa") << u"欧元"_s;
+    QTest::newRow("UTF-8") << u"采购"_s.toUtf8() << u"采购"_s;
+    QTest::newRow("UTF-8 accents") << u"Ærø café"_s.toUtf8() << u"Ærø café"_s;
+}
+
 void TestGridModel::olderBooksTextReads()
 {
     VESK_FILE_BOOK_ONLY();
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
     TestBook book;
-    // "你好" in the GBK code page, stored as text.
-    book.db.exec(u"INSERT INTO Contract(ID, ContName) VALUES('A', CAST(x'c4e3bac3' AS TEXT))"_s);
+    // Stored as text, as older versions wrote it, the key too.
+    book.db.exec(u"INSERT INTO Contract(ID, ContName) VALUES(CAST(? AS TEXT), CAST(? AS TEXT))"_s, {stored, stored});
     GridModel m;
     m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
-    QCOMPARE(m.data(m.index(0, m.columnOfField(u"ContName"_s))).toString(), u"你好"_s);
+    const int name = m.columnOfField(u"ContName"_s);
+    QCOMPARE(m.data(m.index(0, name)).toString(), text);
+    // Exports take the cell's UTF-8, finding rows by key compares it.
+    QByteArray exported;
+    m.appendDisplayUtf8(0, name, exported);
+    QCOMPARE(QString::fromUtf8(exported), text);
+    QCOMPARE(m.viewRowOfKey(text), 0);
+    QCOMPARE(m.keyOf(0), text);
 }
 
 void TestGridModel::seedColumnsShowTheirCells()

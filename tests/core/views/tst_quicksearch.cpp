@@ -233,6 +233,9 @@ void TestQuickSearch::containsAgreesWithLike_data()
     QTest::newRow("longer than value") << QVariant(u"合"_s) << false << u"合同"_s << QVariant(0);
     QTest::newRow("GBK bytes") << QVariant(u"青杉公司"_s) << true << u"杉公"_s << QVariant(1);
     QTest::newRow("GBK bytes, absent") << QVariant(u"青杉公司"_s) << true << u"采购"_s << QVariant(0);
+    // GBK bytes that are valid UTF-8 as well ("֧Ʊ", "ŷԪ").
+    QTest::newRow("GBK bytes, UTF-8 by chance") << QVariant(u"支票"_s) << true << u"支票"_s << QVariant(1);
+    QTest::newRow("GBK bytes, UTF-8 by chance, part") << QVariant(u"欧元"_s) << true << u"欧"_s << QVariant(1);
     QTest::newRow("GBK bytes, ASCII case") << QVariant(u"青杉Abc"_s) << true << u"aBC"_s << QVariant(1);
     QTest::newRow("number") << QVariant(120045) << false << u"004"_s << QVariant(1);
     QTest::newRow("NULL") << QVariant() << false << u"a"_s << QVariant();

@@ -1,4 +1,3 @@
-#include "app/TextCodec.h"
 #include "data/Db.h"
 #include "records/AddDictionaryDialog.h"
 #include "records/ContractForm.h"
@@ -19,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -215,14 +213,8 @@ void TestDictionary::olderBookGivesTheSameChoices()
     QCOMPARE(expected.value(N::EdtContAUser), QStringList{u"周"_s});
     QCOMPARE(expected.size(), 7 + 7 + 2 + 7); // drop-downs, suggestion boxes, payment drop-downs, categories
     const QMap<QString, QStringList> olderChoices = choicesOf(older.db);
-    // A few short GBK texts are valid UTF-8 as well ("支票" is D6 A7 C6 B1)
-    // and read as such; apart from that the older book offers the same.
-    QMap<QString, QStringList> asRead = expected;
-    for (QStringList &list : asRead)
-        for (QString &text : list)
-            text = decodeLegacyText(QStringEncoder("GB18030").encode(text));
-    QCOMPARE(olderChoices, asRead);
-    QEXPECT_FAIL("", "short GBK texts that are also valid UTF-8 are read as UTF-8", Continue);
+    // The same, short GBK texts that are valid UTF-8 as well included
+    // ("支票" is D6 A7 C6 B1, "֧Ʊ" in UTF-8).
     QCOMPARE(olderChoices, expected);
 
     // Added through the dialog, the item stands with the older rows.

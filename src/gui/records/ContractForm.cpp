@@ -11,7 +11,7 @@
 #include "groups/GroupAssignDialog.h"
 #include "records/ChangedMeanwhileDialog.h"
 #include "notify/Popup.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"

@@ -5,7 +5,7 @@
 #include "app/Prompts.h"
 #include "data/Db.h"
 #include "records/ChangedMeanwhileDialog.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentStore.h"

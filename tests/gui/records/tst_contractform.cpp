@@ -4,7 +4,7 @@
 #include "data/Db.h"
 #include "records/ContractForm.h"
 #include "records/ContractStore.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
 #include "records/PayPlanPanel.h"

@@ -16,6 +16,7 @@
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
 #include "records/PayPlanPanel.h"
+#include "records/ReadOnlyFields.h"
 #include "records/ContractRules.h"
 #include "records/ContractSheet.h"
 #include "records/SuggestionCache.h"
@@ -122,6 +123,8 @@ ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(d
     auto *right = new QWidget(split);
     buildFields(left);
     setFieldPanel(left);
+    if (!writable())
+        ReadOnlyFields::apply(left); // nothing typed could be saved
     buildLists(right);
     split->addWidget(left);
     split->addWidget(right);

@@ -7,6 +7,7 @@
 #include "views/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
+#include "records/PayPlan.h"
 #include "records/PayPlanPanel.h"
 #include "records/PaymentCommands.h"
 #include "records/SuggestionCache.h"
@@ -91,6 +92,8 @@ private slots:
     void suggestionsPopUpWhileTyping();
     void formOpensWhileSuggestionsAreRead();
     void planTabShowsWhatIsOwed();
+    void planTabFollowsChangedPayment_data();
+    void planTabFollowsChangedPayment();
     void boxesSaveWhatTheyShow_data();
     void boxesSaveWhatTheyShow();
     void tabLeavesDateBox_data();
@@ -650,6 +653,51 @@ void TestContractForm::planTabShowsWhatIsOwed()
     plan->insertCommand()->trigger();
     QCOMPARE(user.shown.last().icon, PromptIcon::Warning);
     QCOMPARE(plan->table()->rowCount(), 1);
+}
+
+void TestContractForm::planTabFollowsChangedPayment_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("owed");
+    // 400 were due on 2024-03-01, 300 of them paid.
+    QTest::newRow("实收 300 -> 450") << false << u"￥450.00"_s << u"￥0.00"_s;
+    QTest::newRow("deleted") << true << u"￥0.00"_s << u"￥400.00"_s;
+}
+
+void TestContractForm::planTabFollowsChangedPayment()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, paid);
+    QFETCH(QString, owed);
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"HT-9"_s}, {u"ContName"_s, u"工程"_s},
+                                         {u"ContTotal"_s, 1000.0}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate) VALUES (?, 300, '2024-01-10')"_s, {id});
+    PayPlanStore(book.db).add({0, id, QDate(2024, 3, 1), 400, QString()});
+    ContractForm form(book.db);
+    form.openEdit(id);
+    PayPlanPanel *plan = form.planPanel();
+    QCOMPARE(plan->table()->item(0, 2)->text(), u"￥300.00"_s);
+    QCOMPARE(plan->table()->item(0, 3)->text(), u"￥100.00"_s);
+    form.paymentGrid()->setCurrentRow(0);
+    if (remove) {
+        user.answer(true);
+        form.paymentToolBar()->deleteCommand()->trigger();
+    } else {
+        onModal([](QWidget *dlg) {
+            auto *f = qobject_cast<PaymentForm *>(dlg);
+            QVERIFY(f);
+            typeText(f->factBox(), u"450"_s);
+            f->saveCloseButton()->click();
+        });
+        form.paymentToolBar()->editCommand()->trigger();
+        QCOMPARE(book.db.scalar(u"SELECT TrFact FROM Trade"_s).toDouble(), 450.0);
+    }
+    QCOMPARE(plan->table()->item(0, 2)->text(), remove ? u"￥0.00"_s : u"￥400.00"_s);
+    QCOMPARE(plan->table()->item(0, 3)->text(), owed);
+    QVERIFY2(plan->moneyLabel()->text().contains(u"已收(付)金额："_s + paid), qPrintable(plan->moneyLabel()->text()));
 }
 
 // Text put into a box from outside, as assistive technologies and

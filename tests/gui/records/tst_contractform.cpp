@@ -103,6 +103,7 @@ private slots:
     void closingWithUnsavedChanges_data();
     void closingWithUnsavedChanges();
     void ctrlSSavesAndCloses();
+    void sizeStaysAcrossOpenings();
     void keysOfTheFormsLists();
 };
 
@@ -998,6 +999,34 @@ void TestContractForm::keysOfTheFormsLists()
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Attachment"_s), 0);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Trade"_s), 1);
     QCOMPARE(user.unansweredQuestions(), 0);
+}
+
+// Opening the form again and again shows it at the size it is made with,
+// whatever the payments, the plan and the lists hold meanwhile.
+void TestContractForm::sizeStaysAcrossOpenings()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"HT-9"_s}, {u"ContName"_s, u"工程"_s},
+                                         {u"ContTotal"_s, 1000.0}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate, TrRemark) VALUES (?, 300, '2024-01-10', ?)"_s,
+                 {id, QString(40, u'备')});
+    book.db.exec(u"INSERT INTO Attachment(ContID, AttTitle, AttMode) VALUES(?, '图纸', 3)"_s, {id});
+    PayPlanStore(book.db).add({0, id, QDate(2024, 3, 1), 400, QString(30, u'注')});
+    double amount = 300;
+    for (int i = 0; i < 5; ++i) {
+        ContractForm form(book.db);
+        form.openEdit(id);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.size(), QSize(1000, 640));
+        form.close();
+        // The sums grow, as a user's payments do.
+        amount = amount * 10 + 7;
+        book.db.exec(u"UPDATE Trade SET TrFact = ?"_s, {amount});
+        book.db.exec(u"UPDATE Contract SET ContTotal = ?"_s, {amount * 3});
+    }
 }
 
 QTEST_MAIN(TestContractForm)

@@ -37,11 +37,12 @@ void clickSection(DateBox *box, int section)
 {
     auto *edit = box->findChild<QLineEdit *>();
     const int at[] = {1, 6, 9};
-    const int old = edit->cursorPosition();
-    edit->setCursorPosition(at[section]);
-    const QPoint p = edit->cursorRect().center();
-    edit->setCursorPosition(old);
-    QTest::mouseClick(edit, Qt::LeftButton, {}, p);
+    // Into the middle of the section's second character; the text starts
+    // a few pixels in.
+    const QFontMetrics fm = edit->fontMetrics();
+    const QString text = edit->text().leftJustified(10);
+    const int x = 2 + fm.horizontalAdvance(text.left(at[section])) + fm.horizontalAdvance(text.at(at[section])) / 2;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
 }
 
 void choose(QComboBox *box, const QString &text)
@@ -118,7 +119,7 @@ void TestDateTyping::typedDateStaysInItsBox_data()
         {"section by section", {u"@0"_s, u"2027"_s, u"@1"_s, u"02"_s, u"@2"_s, u"28"_s}},
         {"separators alone step", {u"@0"_s, u"2027"_s, u"@0"_s, u"-"_s, u"02"_s, u"-28"_s}},
     };
-    for (const QString where : {u"contract"_s, u"payment"_s, u"plan"_s, u"filter"_s})
+    for (const QString &where : {u"contract"_s, u"payment"_s, u"plan"_s, u"filter"_s})
         for (bool empty : {true, false})
             for (const auto &[name, steps] : typings)
                 QTest::addRow("%s, %s, %s", qPrintable(where), empty ? "empty" : "filled", name)

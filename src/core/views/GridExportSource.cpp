@@ -1,28 +1,15 @@
 #include "views/GridExportSource.h"
 
-#include "data/BookSchema.h"
-#include "data/Db.h"
-#include "views/FilterOperators.h"
 #include "views/GridModel.h"
 
 GridExportSource::GridExportSource(const GridModel &model, const QList<Column> &columns, const QString &title)
     : m_model(model), m_columns(columns), m_title(title)
 {
-    // Dates by their editor or by the type the book declares for the column.
-    QHash<QString, QString> types;
-    if (Db *db = m_model.database(); db && db->isOpen() && !m_model.tableName().isEmpty()) {
-        try {
-            types = tableColumnTypes(*db, m_model.tableName());
-        } catch (const DbError &) {
-            // without declared types only the editors tell
-        }
-    }
     for (const Column &c : m_columns) {
         const GridColumn &col = m_model.column(c.column);
         if (col.editor == EditorKind::Currency)
             m_kinds << Kind::Money;
-        else if (col.editor == EditorKind::Date
-                 || filterKindForDeclaredType(types.value(col.field.toLower())) == FilterValueKind::Date)
+        else if (m_model.isDateColumn(c.column))
             m_kinds << Kind::Date;
         else if (m_model.isNumericColumn(c.column))
             m_kinds << Kind::Number;

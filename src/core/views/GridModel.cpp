@@ -7,6 +7,7 @@
 
 #include "app/Prompts.h"
 #include "data/Db.h"
+#include "views/FilterOperators.h"
 #include "views/NumberFormat.h"
 #include "views/TextSortKeys.h"
 #include "views/ViewConfig.h"
@@ -32,6 +33,21 @@ QString dateText(const QString &s)
     if (s.size() >= 10 && s.at(4) == u'-' && s.at(7) == u'-')
         return s.left(10);
     return s;
+}
+
+// A date as lists show it: "2026-02-01 00:00:00" (or "...T00:00", as older
+// programs wrote dates) is "2026-02-01"; a time other than midnight stays.
+QString shownDate(const QString &s)
+{
+    if (s.size() <= 10 || s.at(4) != u'-' || s.at(7) != u'-')
+        return s;
+    const QStringView time = QStringView(s).mid(10);
+    if (time.size() < 6 || (time.at(0) != u' ' && time.at(0) != u'T'))
+        return s;
+    for (QChar c : time.mid(1))
+        if (c != u'0' && c != u':' && c != u'.')
+            return s;
+    return s.left(10);
 }
 
 QString timeText(const QString &s)
@@ -87,6 +103,7 @@ void GridModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    readColumnKinds();
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
     m_filter = nullptr;
@@ -97,6 +114,41 @@ void GridModel::setColumns(const QList<GridColumn> &columns)
     endResetModel();
     emit columnsRebuilt();
     emit footerChanged();
+}
+
+void GridModel::setTableName(const QString &table)
+{
+    m_table = table;
+    readColumnKinds();
+}
+
+void GridModel::readColumnKinds()
+{
+    // The declared types, read once per book and table: a server book
+    // would answer each list opened over the network.
+    if (m_db != m_typesDb || m_table != m_typesTable) {
+        m_declaredTypes.clear();
+        m_typesDb = m_db;
+        m_typesTable = m_table;
+        if (m_db && m_db->isOpen() && !m_table.isEmpty()) {
+            try {
+                m_declaredTypes = tableColumnTypes(*m_db, m_table);
+            } catch (const DbError &) {
+                m_typesDb = nullptr; // asked again next time; the editors tell meanwhile
+            }
+        }
+    }
+    m_dateColumn.assign(size_t(m_columns.size()), 0);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const GridColumn &col = m_columns.at(c);
+        m_dateColumn[size_t(c)] = col.editor == EditorKind::Date
+            || filterKindForDeclaredType(m_declaredTypes.value(col.field.toLower())) == FilterValueKind::Date;
+    }
+}
+
+bool GridModel::isDateColumn(int column) const
+{
+    return column >= 0 && size_t(column) < m_dateColumn.size() && m_dateColumn[size_t(column)];
 }
 
 int GridModel::columnOfField(const QString &field) const
@@ -138,6 +190,7 @@ int GridModel::open(Db &db, const ListQuery &query, Loading loading)
 {
     endLoad();
     m_db = &db;
+    readColumnKinds();
     m_query = query;
     beginResetModel();
     m_open = false;
@@ -282,6 +335,7 @@ void GridModel::setRows(RowStore &&rows, Db *db)
     beginResetModel();
     m_store = std::move(rows);
     m_db = db;
+    readColumnKinds();
     m_query = ListQuery();
     m_open = true;
     endReload();
@@ -757,13 +811,13 @@ QString GridModel::displayText(int viewRow, int column) const
     const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
     if (c.isNull() || c.type == RowStore::Blob)
         return QString();
+    if (isDateColumn(column) && c.type == RowStore::Text)
+        return shownDate(c.toString());
     switch (m_columns.at(column).editor) {
     case EditorKind::Currency:
         if (c.isNumber())
             return formatNumber(c.toDouble(), moneyPattern());
         return c.toString();
-    case EditorKind::Date:
-        return c.type == RowStore::Text ? dateText(c.toString()) : c.toString();
     case EditorKind::Time:
         return c.type == RowStore::Text ? timeText(c.toString()) : c.toString();
     case EditorKind::Check:
@@ -779,7 +833,7 @@ void GridModel::appendDisplayUtf8(int viewRow, int column, QByteArray &out) cons
     if (viewRow < 0 || size_t(viewRow) >= m_view.size() || column < 0 || column >= m_columns.size())
         return;
     const EditorKind e = m_columns.at(column).editor;
-    if (e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) {
+    if ((e == EditorKind::Text || e == EditorKind::Memo || e == EditorKind::Combo) && !isDateColumn(column)) {
         const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
         if (c.type == RowStore::Text && readsAsUtf8(c.data, c.size)) {
             out.append(c.data, c.size);

@@ -16,6 +16,7 @@
 #include "views/RowStore.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -49,7 +50,7 @@ public:
 
     // --- data binding
     // Table whose rows the list shows: the target of in-place edits.
-    void setTableName(const QString &table) { m_table = table; }
+    void setTableName(const QString &table);
     QString tableName() const { return m_table; }
     // How open() reads the rows: all before it returns, or in steps (the
     // first screen at once, the rest on later turns of the event loop).
@@ -119,6 +120,11 @@ public:
     void invalidateFooter();
 
     // --- cell text as the list shows it
+    // True for a column of dates: a date editor, or a date type the book
+    // declares for its field. Such a cell shows "2026-02-01 00:00:00",
+    // as older programs wrote dates, as "2026-02-01"; the list and every
+    // export of it show the same.
+    bool isDateColumn(int column) const;
     QString displayText(int viewRow, int column) const;
     // Appends the shown text as UTF-8 (for the exporters).
     void appendDisplayUtf8(int viewRow, int column, QByteArray &out) const;
@@ -184,9 +190,12 @@ private:
     // carried on, others computed anew.
     void footerCarry(int sourceRow, int sign);
     QVariant storedValueFor(int column, const QVariant &value, int role) const;
+    // Decides isDateColumn for every column, asking the book when there is one.
+    void readColumnKinds();
 
     QList<GridColumn> m_columns;
     std::vector<int> m_fieldOf; // column -> field index in m_store
+    std::vector<char> m_dateColumn; // column -> isDateColumn
     RowStore m_store;
     std::vector<int> m_order; // all source rows in sort order
     std::vector<int> m_view;  // displayed rows (m_order through the filter)
@@ -196,6 +205,9 @@ private:
     QTimer *m_stepTimer = nullptr;
     Db *m_db = nullptr;
     QString m_table;
+    QHash<QString, QString> m_declaredTypes; // of m_typesTable in m_typesDb
+    Db *m_typesDb = nullptr;
+    QString m_typesTable;
     ListQuery m_query;
     bool m_open = false;
     int m_sortColumn = -1;

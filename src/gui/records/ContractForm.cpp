@@ -11,11 +11,12 @@
 #include "groups/GroupAssignDialog.h"
 #include "records/ChangedMeanwhileDialog.h"
 #include "notify/Popup.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
 #include "records/PayPlanPanel.h"
+#include "records/ReadOnlyFields.h"
 #include "records/ContractRules.h"
 #include "records/ContractSheet.h"
 #include "records/SuggestionCache.h"
@@ -122,6 +123,8 @@ ContractForm::ContractForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(d
     auto *right = new QWidget(split);
     buildFields(left);
     setFieldPanel(left);
+    if (!writable())
+        ReadOnlyFields::apply(left); // nothing typed could be saved
     buildLists(right);
     split->addWidget(left);
     split->addWidget(right);

@@ -3,7 +3,7 @@
 #include "app/ObjectNames.h"
 #include "app/ProgramInfo.h"
 #include "app/Prompts.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/MoneyBox.h"
 
 #include <QDialogButtonBox>

@@ -31,6 +31,9 @@ PayPlanPanel::PayPlanPanel(Db &db, QWidget *parent)
     m_money->setObjectName(ObjectNames::lblPlanMoney);
     m_money->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_money->setContentsMargins(6, 4, 6, 4);
+    // Larger sums wrap the line: on one line its width would widen the
+    // contract form past the size it opens with.
+    m_money->setWordWrap(true);
     m_bar->setObjectName(ObjectNames::tbPayPlan);
     m_bar->setAccessibleName(u"收付款计划工具栏"_s);
     m_insert = m_bar->addAction(u"增加"_s, this, &PayPlanPanel::addInstallment);

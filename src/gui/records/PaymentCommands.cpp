@@ -82,6 +82,8 @@ void PaymentCommands::editPayment()
         } catch (const DbError &e) {
             reportError(u"读取收付款记录失败。"_s, e);
         }
+        // What follows the payments (the plan, the sums) reads them anew.
+        emit listChanged();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The payment commands over one payment list (the main window's or the
 // contract form's): "增加", "编辑", "删除" and "刷新". The owner enables
-// the actions; listChanged says when the list's rows changed.
+// the actions; listChanged says when the list's rows changed: one added,
+// saved or deleted, or the list read again.
 //
 // Thread-safety: GUI thread only.
 

@@ -5,7 +5,8 @@
 #include "app/Prompts.h"
 #include "data/Db.h"
 #include "records/ChangedMeanwhileDialog.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
+#include "records/ReadOnlyFields.h"
 #include "records/DictionaryStore.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentStore.h"
@@ -137,6 +138,8 @@ PaymentForm::PaymentForm(Db &db, QWidget *parent) : RecordForm(parent), m_db(db)
     lay->addWidget(fields, 1);
     lay->addWidget(buttonBar());
     setFieldPanel(fields);
+    if (m_db.isReadOnly())
+        ReadOnlyFields::apply(fields); // nothing typed could be saved
 
     connect(m_copy, &QToolButton::clicked, this, [this] {
         const AmountParser::Result a = m_invoice->amount();

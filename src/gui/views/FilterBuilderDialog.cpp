@@ -1,4 +1,5 @@
 #include "views/FilterBuilderDialog.h"
+#include "views/DateBox.h"
 #include "data/BookSchema.h"
 #include "views/CompiledFilter.h"
 #include "views/FilterFile.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -302,16 +302,14 @@ void FilterBuilderDialog::addValueEditors(QWidget *row, const FilterNode &node, 
         const QString value = node.values.value(i);
         switch (kind) {
         case FilterValueKind::Date: {
-            auto *edit = new QDateEdit(row);
+            auto *edit = new DateBox(row);
             edit->setObjectName(name);
-            edit->setDisplayFormat(bookDateFormat);
-            edit->setCalendarPopup(true);
             const QDate d = QDate::fromString(value, Qt::ISODate);
-            edit->setDate(d.isValid() ? d : AppEnv::today());
+            edit->setValue(d.isValid() ? d : AppEnv::today());
             if (!d.isValid())
-                store(i, edit->date().toString(bookDateFormat));
-            connect(
-                edit, &QDateEdit::dateChanged, this, [store, i](QDate date) { store(i, date.toString(bookDateFormat)); });
+                store(i, edit->value().toString(bookDateFormat));
+            connect(edit, &QDateEdit::dateChanged, this,
+                [store, i, edit] { store(i, edit->value().toString(bookDateFormat)); });
             h->addWidget(edit);
             break;
         }

@@ -2,6 +2,7 @@
 #include "data/RecordStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
+#include "views/GridExportSource.h"
 #include "views/GridModel.h"
 #include "views/RowStore.h"
 #include "views/ViewConfig.h"
@@ -54,6 +55,8 @@ private slots:
     void olderBooksTextReads_data();
     void olderBooksTextReads();
     void seedColumnsShowTheirCells();
+    void datesShowWithoutMidnight_data();
+    void datesShowWithoutMidnight();
     void modelPassesTheTester();
     void sortsTextInReadingOrder();
     void sortsNumbersWithNullsFirst();
@@ -196,6 +199,59 @@ void TestGridModel::seedColumnsShowTheirCells()
     QCOMPARE(m.keyOf(0), u"K1"_s);
     QCOMPARE(m.viewRowOfKey(u"K1"_s), 0);
     QVERIFY(!(m.flags(m.index(0, total)) & Qt::ItemIsEditable));
+}
+
+void TestGridModel::datesShowWithoutMidnight_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("editor"); // VIEWCFG.DisplayFormat
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const QString midnight = u"2026-02-01 00:00:00"_s;
+    // Older programs wrote every date with the time of midnight.
+    QTest::newRow("payment date") << u"Trade"_s << u"TrDate"_s << 1 << midnight << u"2026-02-01"_s;
+    QTest::newRow("invoice date") << u"Trade"_s << u"TrOutDate"_s << 1 << midnight << u"2026-02-01"_s;
+    QTest::newRow("contract end") << u"Contract"_s << u"ContEnd"_s << 1 << midnight << u"2026-02-01"_s;
+    QTest::newRow("with T and ms") << u"Contract"_s << u"ContEnd"_s << 1 << u"2026-02-01T00:00:00.000"_s
+                                   << u"2026-02-01"_s;
+    QTest::newRow("hours and minutes") << u"Trade"_s << u"TrDate"_s << 1 << u"2026-02-01 00:00"_s << u"2026-02-01"_s;
+    QTest::newRow("date editor") << u"Trade"_s << u"TrDate"_s << 3 << midnight << u"2026-02-01"_s;
+    QTest::newRow("plain date") << u"Trade"_s << u"TrDate"_s << 1 << u"2026-02-01"_s << u"2026-02-01"_s;
+    QTest::newRow("a time of day stays") << u"Trade"_s << u"TrDate"_s << 1 << u"2026-02-01 09:30:00"_s
+                                         << u"2026-02-01 09:30:00"_s;
+    QTest::newRow("not a date column") << u"Trade"_s << u"TrRemark"_s << 1 << midnight << midnight;
+}
+
+void TestGridModel::datesShowWithoutMidnight()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(int, editor);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    TestBook book;
+    const QString id = book.addContract({{u"ContName"_s, u"合同"_s}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact) VALUES (?, 1)"_s, {id});
+    // table and field: fixed names from the table above
+    book.db.exec(u"UPDATE %1 SET %2 = ?"_s.arg(table, field), {stored});
+    book.db.exec(u"UPDATE VIEWCFG SET DisplayFormat = ? WHERE TableName = ? AND OldFieldName = ?"_s,
+                 {editor, table, field});
+    GridModel m;
+    m.setTableName(table);
+    m.setColumns(loadGridColumns(book.db, table, u"x"_s));
+    m.open(book.db, {u"SELECT * FROM %1"_s.arg(table), {}});
+    const int c = m.columnOfField(field);
+    QVERIFY(c >= 0);
+    QCOMPARE(m.data(m.index(0, c)).toString(), shown);
+    // An export of the list shows what the list shows.
+    GridExportSource source(m, {{c, 60}});
+    QByteArray exported;
+    source.appendText(0, 0, exported);
+    QCOMPARE(QString::fromUtf8(exported), shown);
+    QCOMPARE(source.kind(0) == ExportSource::Kind::Date, field != u"TrRemark"_s);
+    // The book keeps what it held.
+    QCOMPARE(book.db.scalar(u"SELECT %2 FROM %1"_s.arg(table, field)).toString(), stored);
 }
 
 void TestGridModel::modelPassesTheTester()

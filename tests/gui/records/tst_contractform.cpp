@@ -4,9 +4,10 @@
 #include "data/Db.h"
 #include "records/ContractForm.h"
 #include "records/ContractStore.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentForm.h"
+#include "records/PayPlan.h"
 #include "records/PayPlanPanel.h"
 #include "records/PaymentCommands.h"
 #include "records/SuggestionCache.h"
@@ -91,6 +92,8 @@ private slots:
     void suggestionsPopUpWhileTyping();
     void formOpensWhileSuggestionsAreRead();
     void planTabShowsWhatIsOwed();
+    void planTabFollowsChangedPayment_data();
+    void planTabFollowsChangedPayment();
     void boxesSaveWhatTheyShow_data();
     void boxesSaveWhatTheyShow();
     void tabLeavesDateBox_data();
@@ -100,6 +103,7 @@ private slots:
     void closingWithUnsavedChanges_data();
     void closingWithUnsavedChanges();
     void ctrlSSavesAndCloses();
+    void sizeStaysAcrossOpenings();
     void keysOfTheFormsLists();
 };
 
@@ -652,6 +656,51 @@ void TestContractForm::planTabShowsWhatIsOwed()
     QCOMPARE(plan->table()->rowCount(), 1);
 }
 
+void TestContractForm::planTabFollowsChangedPayment_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("paid");
+    QTest::addColumn<QString>("owed");
+    // 400 were due on 2024-03-01, 300 of them paid.
+    QTest::newRow("实收 300 -> 450") << false << u"￥450.00"_s << u"￥0.00"_s;
+    QTest::newRow("deleted") << true << u"￥0.00"_s << u"￥400.00"_s;
+}
+
+void TestContractForm::planTabFollowsChangedPayment()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, paid);
+    QFETCH(QString, owed);
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"HT-9"_s}, {u"ContName"_s, u"工程"_s},
+                                         {u"ContTotal"_s, 1000.0}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate) VALUES (?, 300, '2024-01-10')"_s, {id});
+    PayPlanStore(book.db).add({0, id, QDate(2024, 3, 1), 400, QString()});
+    ContractForm form(book.db);
+    form.openEdit(id);
+    PayPlanPanel *plan = form.planPanel();
+    QCOMPARE(plan->table()->item(0, 2)->text(), u"￥300.00"_s);
+    QCOMPARE(plan->table()->item(0, 3)->text(), u"￥100.00"_s);
+    form.paymentGrid()->setCurrentRow(0);
+    if (remove) {
+        user.answer(true);
+        form.paymentToolBar()->deleteCommand()->trigger();
+    } else {
+        onModal([](QWidget *dlg) {
+            auto *f = qobject_cast<PaymentForm *>(dlg);
+            QVERIFY(f);
+            typeText(f->factBox(), u"450"_s);
+            f->saveCloseButton()->click();
+        });
+        form.paymentToolBar()->editCommand()->trigger();
+        QCOMPARE(book.db.scalar(u"SELECT TrFact FROM Trade"_s).toDouble(), 450.0);
+    }
+    QCOMPARE(plan->table()->item(0, 2)->text(), remove ? u"￥0.00"_s : u"￥400.00"_s);
+    QCOMPARE(plan->table()->item(0, 3)->text(), owed);
+    QVERIFY2(plan->moneyLabel()->text().contains(u"已收(付)金额："_s + paid), qPrintable(plan->moneyLabel()->text()));
+}
+
 // Text put into a box from outside, as assistive technologies and
 // form-filling tools do through the accessibility interface, is what the
 // save writes.
@@ -950,6 +999,34 @@ void TestContractForm::keysOfTheFormsLists()
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Attachment"_s), 0);
     QCOMPARE(count(book.db, u"SELECT count(*) FROM Trade"_s), 1);
     QCOMPARE(user.unansweredQuestions(), 0);
+}
+
+// Opening the form again and again shows it at the size it is made with,
+// whatever the payments, the plan and the lists hold meanwhile.
+void TestContractForm::sizeStaysAcrossOpenings()
+{
+    TestBook book;
+    ScriptedPrompts user;
+    const QString id = book.addContract({{u"ContNumber"_s, u"HT-9"_s}, {u"ContName"_s, u"工程"_s},
+                                         {u"ContTotal"_s, 1000.0}, {u"RangeEdit"_s, 0}});
+    book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrDate, TrRemark) VALUES (?, 300, '2024-01-10', ?)"_s,
+                 {id, QString(40, u'备')});
+    book.db.exec(u"INSERT INTO Attachment(ContID, AttTitle, AttMode) VALUES(?, '图纸', 3)"_s, {id});
+    PayPlanStore(book.db).add({0, id, QDate(2024, 3, 1), 400, QString(30, u'注')});
+    double amount = 300;
+    for (int i = 0; i < 5; ++i) {
+        ContractForm form(book.db);
+        form.openEdit(id);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        QCOMPARE(form.size(), QSize(1000, 640));
+        form.close();
+        // The sums grow, as a user's payments do.
+        amount = amount * 10 + 7;
+        book.db.exec(u"UPDATE Trade SET TrFact = ?"_s, {amount});
+        book.db.exec(u"UPDATE Contract SET ContTotal = ?"_s, {amount * 3});
+    }
 }
 
 QTEST_MAIN(TestContractForm)

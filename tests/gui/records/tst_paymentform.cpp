@@ -2,7 +2,7 @@
 #include "views/PaymentToolBar.h"
 #include "data/Db.h"
 #include "records/ContractForm.h"
-#include "records/DateBox.h"
+#include "views/DateBox.h"
 #include "records/MoneyBox.h"
 #include "records/PaymentCommands.h"
 #include "records/PaymentForm.h"

@@ -10,6 +10,7 @@
 #include "records/ContractCommands.h"
 #include "records/ContractForm.h"
 #include "records/DictionaryDialog.h"
+#include "records/PayPlanPanel.h"
 #include "support/OnModal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
@@ -18,7 +19,11 @@
 #include "views/GridModel.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -81,6 +86,8 @@ private slots:
     void keysOfTheListsWriteNothing();
     void contractOpensForReading();
     void paymentOpensForReading();
+    void formFieldsTakeNoTyping_data();
+    void formFieldsTakeNoTyping();
     void attachmentOpensForReading();
     void dictionaryIsShownOnly();
 };
@@ -185,6 +192,82 @@ void TestReadOnlyBook::paymentOpensForReading()
     f.lists->paymentEditAction()->trigger();
     QVERIFY(checked);
     QCOMPARE(user.shown.size(), 0);
+}
+
+void TestReadOnlyBook::formFieldsTakeNoTyping_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("contract") << N::TfContractInfo;
+    QTest::newRow("payment") << N::TfTradeInfo;
+}
+
+// Every field of the forms refuses keys, the wheel and pasting alike; its
+// text can still be selected and copied; Escape closes without a question.
+void TestReadOnlyBook::formFieldsTakeNoTyping()
+{
+    QFETCH(QString, form);
+    Fixture f;
+    ScriptedPrompts user;
+    bool checked = false;
+    onModal([&checked](QWidget *dlg) {
+        // The fields: every box outside the lists and the plan.
+        QList<QWidget *> fields;
+        for (QWidget *w : dlg->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(dlg) || w->objectName().isEmpty())
+                continue;
+            bool inList = false;
+            for (QWidget *p = w->parentWidget(); p && p != dlg; p = p->parentWidget())
+                inList = inList || qobject_cast<QAbstractItemView *>(p) || qobject_cast<PayPlanPanel *>(p);
+            if (!inList && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+                            || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+                fields << w;
+        }
+        QVERIFY(fields.size() >= 8);
+        auto textOf = [](QWidget *w) {
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                return c->currentText();
+            if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+                return s->text();
+            if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+                return m->toPlainText();
+            return qobject_cast<QLineEdit *>(w)->text();
+        };
+        QApplication::clipboard()->setText(u"粘贴"_s);
+        for (QWidget *w : fields) {
+            const QString before = textOf(w);
+            w->setFocus();
+            QTest::keyClicks(w, u"12-3x"_s);
+            for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Space})
+                QTest::keyClick(w, Qt::Key(key));
+            QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+            QWheelEvent wheel(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            QVERIFY2(textOf(w) == before, qPrintable(w->objectName() + u": "_s + textOf(w)));
+        }
+        // Selected and copied as ever.
+        for (QWidget *w : fields) {
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            if (!edit || edit->text().isEmpty())
+                continue;
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), edit->text());
+            break;
+        }
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        QVERIFY(!dlg->isVisible());
+        checked = true;
+    });
+    if (form == N::TfContractInfo)
+        f.commands->editAction()->trigger();
+    else
+        f.lists->paymentEditAction()->trigger();
+    QVERIFY(checked);
+    QCOMPARE(user.shown.size(), 0);
+    QCOMPARE(f.stored(u"SELECT ContName || ContNumber || ContAName FROM Contract"_s), u"合同AA-1甲"_s);
+    QCOMPARE(f.stored(u"SELECT TrFact || TrDate FROM Trade"_s), u"10.02024-02-02"_s);
 }
 
 void TestReadOnlyBook::attachmentOpensForReading()

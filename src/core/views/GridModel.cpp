@@ -811,8 +811,10 @@ QString GridModel::displayText(int viewRow, int column) const
     const RowStore::Cell c = sourceCell(m_view[size_t(viewRow)], column);
     if (c.isNull() || c.type == RowStore::Blob)
         return QString();
+    // A date editor shows the date alone, as it always has; another column
+    // of a date type drops only a midnight time.
     if (isDateColumn(column) && c.type == RowStore::Text)
-        return shownDate(c.toString());
+        return m_columns.at(column).editor == EditorKind::Date ? dateText(c.toString()) : shownDate(c.toString());
     switch (m_columns.at(column).editor) {
     case EditorKind::Currency:
         if (c.isNumber())

@@ -220,6 +220,8 @@ void TestGridModel::datesShowWithoutMidnight_data()
     QTest::newRow("plain date") << u"Trade"_s << u"TrDate"_s << 1 << u"2026-02-01"_s << u"2026-02-01"_s;
     QTest::newRow("a time of day stays") << u"Trade"_s << u"TrDate"_s << 1 << u"2026-02-01 09:30:00"_s
                                          << u"2026-02-01 09:30:00"_s;
+    QTest::newRow("date editor, a time of day") << u"Trade"_s << u"TrDate"_s << 3 << u"2026-02-01 09:30:00"_s
+                                                << u"2026-02-01"_s;
     QTest::newRow("not a date column") << u"Trade"_s << u"TrRemark"_s << 1 << midnight << midnight;
 }
 

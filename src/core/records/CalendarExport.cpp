@@ -99,7 +99,7 @@ CalendarCount exportCalendar(Db &db, const QString &path, int level)
         }
     }
     if (db.tableExists(PayPlanStore::tableName())) {
-        Stmt st(db, u"SELECT P.ID, P.PlanDate, P.PlanAmount, C.ContNumber, C.ContName, C.ContType "
+        Stmt st(db, u"SELECT P.ID, P.PlanDate, P.PlanAmount, C.ContNumber, C.ContName, C.ContType, C.ID "
                     "FROM VeskPayPlan AS P JOIN Contract AS C ON C.ID = P.ContID "
                     "WHERE (C.RangeEdit < ?) AND (P.PlanDate IS NOT NULL) ORDER BY P.PlanDate, P.ID"_s);
         st.bind(1, level);
@@ -108,7 +108,9 @@ CalendarCount exportCalendar(Db &db, const QString &path, int level)
             if (!day.isValid())
                 continue;
             const QString kind = st.text(5) == u"付款"_s ? u"计划付款"_s : u"计划收款"_s;
-            write(file, event(u"vesk-plan-%1@veskcont"_s.arg(st.value(0).toLongLong()), day,
+            // The row ID counts from 1 in every book; the contract's GUID
+            // keeps two books' installments apart.
+            write(file, event(u"vesk-plan-%1-%2@veskcont"_s.arg(st.text(6)).arg(st.value(0).toLongLong()), day,
                               u"%1：%2 %3"_s.arg(kind, contractTitle(st.text(3), st.text(4)),
                                                 formatNumber(st.value(2).toDouble(), moneyPattern())),
                               stamp));

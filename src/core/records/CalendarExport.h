@@ -3,8 +3,9 @@
 // with one all-day event for each contract's end date and one for each
 // planned installment, of the contracts below the access level. An event's
 // UID stays the same at every export, so a calendar that imports the file
-// again updates its events instead of doubling them. Written through a
-// temporary file: a failed export leaves what was there.
+// again updates its events instead of doubling them, and is built on the
+// contract's GUID, so the files of two books can share one calendar.
+// Written through a temporary file: a failed export leaves what was there.
 //
 // Thread-safety: the thread of the Db.
 

@@ -2,9 +2,9 @@
 
 #include "records/PayPlanPanel.h"
 #include "views/NumberFormat.h"
+#include "views/PagePrinter.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QPaintDevice>
 #include <QPainter>
 
@@ -55,7 +55,7 @@ ContractSheet::ContractSheet(const ContractSheetData &data)
     m_reference.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
     m_reference.setDotsPerMeterY(qRound(kLayoutDpi / 0.0254));
     m_doc.documentLayout()->setPaintDevice(&m_reference);
-    m_doc.setDefaultFont(QApplication::font());
+    m_doc.setDefaultFont(PagePrinter::font());
     m_doc.setHtml(html(data));
     m_doc.setMetaInformation(QTextDocument::DocumentTitle, m_title);
 }

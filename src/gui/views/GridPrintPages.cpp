@@ -2,8 +2,8 @@
 
 #include "views/DataGrid.h"
 #include "views/GridModel.h"
+#include "views/PagePrinter.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -14,9 +14,22 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Widths are kept as seen on a screen of this many dots per inch.
-constexpr double kScreenDpi = 96.0;
-constexpr int kMinPrintWidth = 20;
+// The texts of at most this many rows, spread over the list, set the
+// columns' widths: a list of a million rows is not measured cell by cell.
+constexpr int kMeasuredRows = 2000;
+// A free text takes at most this share of the page; the rest is cut.
+constexpr double kWidestShare = 0.4;
+// The table is printed no smaller than this, in points.
+constexpr double kLeastPointSize = 7.0;
+
+// A cell prints on one line.
+QString oneLine(QString text)
+{
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
 } // namespace
 
 QList<GridPrintPages::PageRows> GridPrintPages::paginate(int rows, int perPage, bool summary)
@@ -48,6 +61,27 @@ QList<QList<int>> GridPrintPages::bands(const QList<double> &widths, double page
     return out;
 }
 
+GridPrintPages::Fit GridPrintPages::fitColumns(const QList<double> &needed, const QList<double> &heading,
+    double pageWidth, double minScale, double widest)
+{
+    Fit fit;
+    for (int i = 0; i < needed.size(); ++i)
+        fit.widths << std::min(needed.at(i), std::max(heading.value(i), pageWidth * widest));
+    minScale = std::clamp(minScale, 0.01, 1.0);
+    const auto across = [&fit, pageWidth](double scale) { return bands(fit.widths, pageWidth / scale).size(); };
+    const qsizetype fewest = across(minScale);
+    if (across(1) == fewest)
+        return fit;
+    // The pages across only grow with the scale: the largest that keeps the fewest.
+    double low = minScale, high = 1;
+    for (int step = 0; step < 40; ++step) {
+        const double mid = (low + high) / 2;
+        (across(mid) == fewest ? low : high) = mid;
+    }
+    fit.scale = low;
+    return fit;
+}
+
 GridPrintPages::GridPrintPages(const DataGrid &grid, const QString &title) : m_model(grid.gridModel()), m_title(title)
 {
     if (!m_model)
@@ -55,7 +89,6 @@ GridPrintPages::GridPrintPages(const DataGrid &grid, const QString &title) : m_m
     m_columns = grid.visibleColumnsInOrder();
     bool anySummary = false;
     for (int c : std::as_const(m_columns)) {
-        m_screenWidths << std::max(grid.columnWidth(c), kMinPrintWidth);
         m_captions << m_model->column(c).caption;
         m_numeric << m_model->isNumericColumn(c);
         const QString summary = grid.isFooterVisible() ? m_model->footerText(c) : QString();
@@ -66,34 +99,58 @@ GridPrintPages::GridPrintPages(const DataGrid &grid, const QString &title) : m_m
         m_summaries.clear();
 }
 
+QList<double> GridPrintPages::neededWidths(
+    const QFontMetricsF &fm, const QFontMetricsF &bold, QList<double> &heading) const
+{
+    // A little room beyond the padding: the eliding must never bite.
+    const double room = 2 * m_pad + fm.horizontalAdvance(u' ');
+    QList<double> needed;
+    heading.clear();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        double w = bold.horizontalAdvance(m_captions.at(i));
+        if (!m_summaries.isEmpty())
+            w = std::max(w, bold.horizontalAdvance(m_summaries.at(i)));
+        heading << w + room;
+        needed << w + room;
+    }
+    const int rows = m_model ? m_model->rowCount() : 0;
+    const int step = std::max(1, (rows + kMeasuredRows - 1) / kMeasuredRows);
+    for (int r = 0; r < rows; r += step) {
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const double w = fm.horizontalAdvance(oneLine(m_model->displayText(r, m_columns.at(i)))) + room;
+            needed[i] = std::max(needed.at(i), w);
+        }
+    }
+    return needed;
+}
+
 int GridPrintPages::layout(QPaintDevice &device, const QSizeF &size)
 {
-    m_font = QFont(QApplication::font(), &device);
+    m_font = QFont(PagePrinter::font(), &device);
     m_bold = m_font;
     m_bold.setBold(true);
     const QFontMetricsF fm(m_font, &device);
+    const QFontMetricsF bold(m_bold, &device);
     m_pad = fm.height() * 0.25;
     m_rowHeight = fm.height() + 2 * m_pad;
     m_titleHeight = m_rowHeight * 1.5;
-    m_pageWidth = size.width();
 
-    // As wide as on screen, and at least as its caption and summary need
-    // (on paper they cannot be widened); never wider than the page.
-    const double scale = device.logicalDpiX() / kScreenDpi;
-    const QFontMetricsF bold(m_bold, &device);
-    m_widths.clear();
-    for (int i = 0; i < m_screenWidths.size(); ++i) {
-        double w = std::max(m_screenWidths.at(i) * scale, bold.horizontalAdvance(m_captions.at(i)) + 3 * m_pad);
-        if (!m_summaries.isEmpty())
-            w = std::max(w, bold.horizontalAdvance(m_summaries.at(i)) + 3 * m_pad);
-        m_widths << std::min(w, m_pageWidth);
-    }
+    QList<double> heading;
+    const QList<double> needed = neededWidths(fm, bold, heading);
+    const double points = m_font.pointSizeF();
+    const double minScale = points > kLeastPointSize ? kLeastPointSize / points : 1.0;
+    const Fit fit = fitColumns(needed, heading, size.width(), minScale, kWidestShare);
+    m_scale = fit.scale;
+    m_widths = fit.widths;
+    m_pageWidth = size.width() / m_scale;
     m_bands = bands(m_widths, m_pageWidth);
 
-    m_perPage = std::max(1, int(std::floor((size.height() - m_titleHeight - m_rowHeight) / m_rowHeight)));
+    const double height = size.height() / m_scale;
+    m_perPage = std::max(1, int(std::floor((height - m_titleHeight - m_rowHeight) / m_rowHeight)));
     const int rows = m_model ? m_model->rowCount() : 0;
     m_blocks = paginate(rows, m_perPage, !m_summaries.isEmpty());
-    return int(m_blocks.size() * m_bands.size());
+    m_area = size;
+    return pageCount();
 }
 
 GridPrintPages::PageRows GridPrintPages::rowsOfPage(int page) const
@@ -109,6 +166,18 @@ QList<int> GridPrintPages::columnsOfPage(int page) const
     for (int i : m_bands.at(page % int(m_bands.size())))
         out << m_columns.at(i);
     return out;
+}
+
+QRectF GridPrintPages::rowRect(int page, int row) const
+{
+    const PageRows rows = rowsOfPage(page);
+    if (m_bands.isEmpty() || row < rows.first || row >= rows.first + rows.count)
+        return {};
+    double width = 0;
+    for (int i : m_bands.at(page % int(m_bands.size())))
+        width += m_widths.at(i);
+    const double top = m_titleHeight + m_rowHeight * (1 + row - rows.first);
+    return QRectF(0, top * m_scale, width * m_scale, m_rowHeight * m_scale);
 }
 
 void GridPrintPages::paintRow(
@@ -127,7 +196,7 @@ void GridPrintPages::paintRow(
         const QRectF inner = cell.adjusted(m_pad, 0, -m_pad, 0);
         const Qt::Alignment align = (header || !m_numeric.at(i) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
         p.setPen(Qt::black);
-        p.drawText(inner, int(align), fm.elidedText(texts.value(i), Qt::ElideRight, inner.width()));
+        p.drawText(inner, int(align), fm.elidedText(oneLine(texts.value(i)), Qt::ElideRight, inner.width()));
         p.setPen(QColor(0xA0, 0xA0, 0xA0));
         p.drawLine(cell.topRight(), cell.bottomRight());
         x += m_widths.at(i);
@@ -146,6 +215,8 @@ void GridPrintPages::paintPage(QPainter &p, int page)
     const QList<int> &band = m_bands.at(page % int(m_bands.size()));
     const int total = m_model ? m_model->rowCount() : 0;
 
+    p.save();
+    p.scale(m_scale, m_scale);
     p.setFont(m_bold);
     p.setPen(Qt::black);
     p.drawText(QRectF(0, 0, m_pageWidth, m_titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -168,4 +239,5 @@ void GridPrintPages::paintPage(QPainter &p, int page)
         p.setFont(m_bold);
         paintRow(p, y, band, m_summaries, false);
     }
+    p.restore();
 }

@@ -5,10 +5,14 @@
 // the model, the column header on every page, so a list of a million rows
 // costs no more memory than one of ten.
 //
-// Columns keep their on-screen widths (widened to show their caption and
-// summary whole); those that do not fit across one page
-// go on to the next (each page of rows is followed by the pages of its
-// further columns), so no caption or cell is squeezed past reading.
+// Each column is as wide as its caption, summary and texts need (a long
+// free text at most a share of the page, cut with "…"), never as narrow as
+// it happens to be on screen. When the columns are too wide for the page,
+// the whole table is printed smaller, down to a size still easy to read,
+// so that a row stays on one page; only when that is not enough do the
+// columns that do not fit go on to the next page (each page of rows is
+// followed by the pages of its further columns), as few pages across as
+// that size allows.
 //
 // The model must hold every row (GridModel::finishLoading) before layout.
 // Thread-safety: GUI thread only.
@@ -17,9 +21,12 @@
 
 #include <QFont>
 #include <QList>
+#include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 class DataGrid;
+class QFontMetricsF;
 class GridModel;
 
 class GridPrintPages : public PrintPages {
@@ -39,6 +46,19 @@ public:
     // `pageWidth` (a column wider than the page stands alone).
     static QList<QList<int>> bands(const QList<double> &widths, double pageWidth);
 
+    // Column widths and the size they are printed at on a page `pageWidth`
+    // wide: `needed` is what each column's texts take, `heading` what its
+    // caption and summary take (never cut). A column is at most
+    // `widest` × the page wide, unless its heading needs more. The table
+    // takes as few pages across (bands()) as it would at `minScale`, at the
+    // largest scale up to 1 that still does: one page when it fits.
+    struct Fit {
+        double scale = 1;
+        QList<double> widths; // before scaling
+    };
+    static Fit fitColumns(const QList<double> &needed, const QList<double> &heading, double pageWidth,
+        double minScale, double widest);
+
     GridPrintPages(const DataGrid &grid, const QString &title);
 
     QString title() const override { return m_title; }
@@ -47,28 +67,41 @@ public:
     void paintPage(QPainter &painter, int page) override;
 
     // Of the last layout.
+    int pageCount() const { return int(m_blocks.size() * m_bands.size()); }
+    // Pages side by side that hold one page of rows.
+    int pagesAcross() const { return int(m_bands.size()); }
+    // The area the pages were laid out on, in device pixels.
+    QSizeF area() const { return m_area; }
     int rowsPerPage() const { return m_perPage; }
     PageRows rowsOfPage(int page) const;
     // Model columns a page shows, in their order.
     QList<int> columnsOfPage(int page) const;
+    // The factor the table is printed smaller by (1: its full size).
+    double scale() const { return m_scale; }
+    // Where model row `row` is painted on `page`, in the layout's device
+    // pixels; null when the page does not show it.
+    QRectF rowRect(int page, int row) const;
 
 private:
     void paintRow(QPainter &p, double y, const QList<int> &band, const QStringList &texts, bool header) const;
 
     const GridModel *m_model;
     QString m_title;
-    QList<int> m_columns;      // model columns, in on-screen order
-    QList<int> m_screenWidths; // pixels on screen
+    QList<double> neededWidths(const QFontMetricsF &fm, const QFontMetricsF &bold, QList<double> &heading) const;
+
+    QList<int> m_columns; // model columns, in on-screen order
     QStringList m_captions;
     QList<bool> m_numeric;
     QStringList m_summaries; // empty when the grid shows no footer
-    // Of the last layout, in device pixels.
+    // Of the last layout, in device pixels before scaling.
     QList<double> m_widths;
     QList<QList<int>> m_bands; // indexes into m_columns
     QList<PageRows> m_blocks;
     QFont m_font;
     QFont m_bold;
-    double m_pageWidth = 0;
+    QSizeF m_area;
+    double m_scale = 1;
+    double m_pageWidth = 0; // before scaling
     double m_rowHeight = 0;
     double m_titleHeight = 0;
     double m_pad = 0;

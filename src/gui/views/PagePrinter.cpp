@@ -33,7 +33,7 @@ void setUpA4(QPrinter &printer, const PrintPages &pages)
 
 // The page number band under every page, in the device's pixels.
 struct PageFooter {
-    explicit PageFooter(QPaintDevice &device) : font(QApplication::font(), &device)
+    explicit PageFooter(QPaintDevice &device) : font(PagePrinter::font(), &device)
     {
         if (font.pointSizeF() > 0)
             font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -69,6 +69,13 @@ void paintOne(PrintPages &pages, QPainter &p, const QSizeF &area, const PageFoot
 } // namespace
 
 QString PagePrinter::pageNumberText(int page, int count) { return u"第 %1 页，共 %2 页"_s.arg(page + 1).arg(count); }
+
+QFont PagePrinter::font()
+{
+    QFont f = QApplication::font();
+    f.setFamilies({u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"Noto Serif CJK SC"_s, f.family()});
+    return f;
+}
 
 QString PagePrinter::pdfFilter() { return u"PDF 文件 (*.pdf)"_s; }
 

@@ -4,6 +4,7 @@
 //
 // Thread-safety: GUI thread only.
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -30,6 +31,11 @@ public:
     static QImage firstPageImage(PrintPages &pages, int dpi = 96);
     // The line under a page.
     static QString pageNumberText(int page, int count);
+    // The one font of every printed page: the program's size and the
+    // Simplified Chinese face. Another region's face of the same fonts
+    // shares glyphs with the Kangxi radicals, and a PDF's text then reads
+    // back as those (⽅ for 方), so nothing can be found or copied.
+    static QFont font();
 
     static QString pdfFilter();
 };

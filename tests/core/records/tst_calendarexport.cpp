@@ -69,6 +69,7 @@ private slots:
     void init() { AppEnv::setNow(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC)); }
     void eventsReadBack();
     void sameUidsEveryExport();
+    void booksShareOneCalendar();
     void unwritableFileLeavesNothing();
     void commandLine_data();
     void commandLine();
@@ -87,8 +88,10 @@ void TestCalendarExport::eventsReadBack()
     QCOMPARE(end.start, QDate(2024, 12, 31));
     QCOMPARE(end.end, QDate(2025, 1, 1));
     QCOMPARE(end.summary, u"合同到期：HT-1 设备,安装;调试"_s);
-    QCOMPARE(events.value(u"vesk-plan-%1@veskcont"_s.arg(f.plan)).summary, u"计划付款：HT-1 设备,安装;调试 ￥1,234.50"_s);
-    QCOMPARE(events.value(u"vesk-plan-%1@veskcont"_s.arg(f.plan + 1)).summary, u"计划收款：HT-2 无期限 ￥10.00"_s);
+    QCOMPARE(events.value(u"vesk-plan-%1-%2@veskcont"_s.arg(f.a).arg(f.plan)).summary,
+             u"计划付款：HT-1 设备,安装;调试 ￥1,234.50"_s);
+    QCOMPARE(events.value(u"vesk-plan-%1-%2@veskcont"_s.arg(f.b).arg(f.plan + 1)).summary,
+             u"计划收款：HT-2 无期限 ￥10.00"_s);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -110,6 +113,29 @@ void TestCalendarExport::sameUidsEveryExport()
     const QMap<QString, Event> after = readBack(second);
     QCOMPARE(after.keys(), before.keys());
     QCOMPARE(after.value(u"vesk-end-%1@veskcont"_s.arg(f.a)).start, QDate(2025, 1, 31));
+}
+
+// Two books' files read into one calendar: every installment and end date
+// keeps its own event, though each book numbers its installments from 1.
+void TestCalendarExport::booksShareOneCalendar()
+{
+    Fixture one;
+    Fixture two;
+    QCOMPARE(two.plan, one.plan);
+    const QString first = one.book.filePath(u"一.ics"_s);
+    const QString second = two.book.filePath(u"二.ics"_s);
+    exportCalendar(one.book.db, first);
+    exportCalendar(two.book.db, second);
+    const QStringList uidsOne = readBack(first).keys();
+    const QStringList uidsTwo = readBack(second).keys();
+    QCOMPARE(uidsOne.size(), 3);
+    QCOMPARE(uidsTwo.size(), 3);
+    for (const QString &uid : uidsOne)
+        QVERIFY2(!uidsTwo.contains(uid), qPrintable(uid));
+
+    // The same UIDs at the next export.
+    exportCalendar(two.book.db, first);
+    QCOMPARE(readBack(first).keys(), uidsTwo);
 }
 
 void TestCalendarExport::unwritableFileLeavesNothing()

@@ -7,6 +7,7 @@
 #include "records/ContractSheetData.h"
 #include "records/PayPlan.h"
 #include "support/OnModal.h"
+#include "support/PdfText.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 #include "views/ContractLists.h"
@@ -122,6 +123,10 @@ private slots:
     void paginate();
     void listPagesAsShown_data();
     void listPagesAsShown();
+    void fitColumns_data();
+    void fitColumns();
+    void listPdfKeepsRowsWhole_data();
+    void listPdfKeepsRowsWhole();
 };
 
 // Fields, payments, installments and attachment names, values taken
@@ -131,7 +136,8 @@ void TestPrinting::contractSheetShowsEveryPart()
     TestBook book;
     const QString id = book.addContract(
         {{u"ContNumber"_s, u"HT-7<&>"_s}, {u"ContName"_s, u"办公楼 <b>装修</b>"_s}, {u"ContTotal"_s, 1000.0},
-            {u"ContContent"_s, u"第一行\n第二行"_s}, {u"ContEnd"_s, u"2025-06-30"_s}, {u"RangeEdit"_s, 0}});
+            {u"ContContent"_s, u"第一行\n第二行"_s}, {u"ContEnd"_s, u"2025-06-30"_s},
+            {u"ContAName"_s, u"北方金属材料有限公司"_s}, {u"RangeEdit"_s, 0}});
     book.db.exec(u"INSERT INTO Trade (ContID, TrFact, TrInvoice, TrDate, TrRemark) "
                  "VALUES (?, 300, 350, '2024-01-10', '预付款')"_s,
         {id});
@@ -162,6 +168,18 @@ void TestPrinting::contractSheetShowsEveryPart()
     const QString pdf = book.filePath(u"合同.pdf"_s);
     QVERIFY(PagePrinter::writePdf(sheet, pdf));
     QVERIFY(isPdf(pdf));
+    // A reader finds the texts as printed: Chinese characters, not the
+    // Kangxi radicals some of them share a glyph with in other regions' faces.
+    QString failed;
+    const QString read = pdfText(pdf, false, &failed);
+    QVERIFY2(!read.isNull(), qPrintable(failed));
+    for (const QString &part : {u"合同信息"_s, u"合同编号"_s})
+        QVERIFY2(read.contains(part), qPrintable(part));
+    for (const QString &part : {u"合同甲方"_s, u"北方金属材料有限公司"_s, u"第 1 页，共 1 页"_s}) {
+        QEXPECT_FAIL("", "Qt's PDF text layer names a glyph by the first code point mapped to it, "
+                         "a Kangxi radical before the character (⽅ for 方)", Continue);
+        QVERIFY2(read.contains(part), qPrintable(part));
+    }
     const QImage first = PagePrinter::firstPageImage(sheet, 48);
     QCOMPARE(first.size(), QPageSize(QPageSize::A4).sizePixels(48));
     QCOMPARE(first.pixelColor(0, 0), QColor(Qt::white)); // the margin
@@ -365,6 +383,121 @@ void TestPrinting::listPagesAsShown()
         QVERIFY(!summaries.isEmpty()); // the amount's sum at least
     for (const QString &summary : summaries)
         QVERIFY2(summaryPages.contains(summary), qPrintable(summary));
+}
+
+void TestPrinting::fitColumns_data()
+{
+    using Widths = QList<double>;
+    QTest::addColumn<Widths>("needed");
+    QTest::addColumn<Widths>("heading");
+    QTest::addColumn<double>("minScale");
+    QTest::addColumn<Widths>("widths");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("across"); // pages across
+    // The page is 1000 wide; a column at most 40% of it.
+    QTest::newRow("fits as it is") << Widths{100, 200, 300} << Widths{50, 50, 50} << 0.7 << Widths{100, 200, 300}
+                                   << 1.0 << 1;
+    QTest::newRow("smaller, on one page") << Widths{400, 400, 400} << Widths{50, 50, 50} << 0.7
+                                          << Widths{400, 400, 400} << 1000.0 / 1200 << 1;
+    QTest::newRow("too wide for one page even small: fewest pages across")
+        << Widths(10, 300) << Widths(10, 50) << 0.7 << Widths(10, 300) << 1000.0 / 1200 << 3;
+    QTest::newRow("no smaller than the least") << Widths{400, 400, 400} << Widths{50, 50, 50} << 0.9
+                                               << Widths{400, 400, 400} << 1.0 << 2;
+    QTest::newRow("a long text cut at its share")
+        << Widths{100, 5000, 200} << Widths{50, 60, 50} << 0.7 << Widths{100, 400, 200} << 1.0 << 1;
+    QTest::newRow("a caption never cut") << Widths{100, 600} << Widths{50, 600} << 0.7 << Widths{100, 600} << 1.0 << 1;
+    QTest::newRow("no columns") << Widths() << Widths() << 0.7 << Widths() << 1.0 << 1;
+}
+
+void TestPrinting::fitColumns()
+{
+    QFETCH(QList<double>, needed);
+    QFETCH(QList<double>, heading);
+    QFETCH(double, minScale);
+    QFETCH(QList<double>, widths);
+    QFETCH(double, scale);
+    QFETCH(int, across);
+    const GridPrintPages::Fit fit = GridPrintPages::fitColumns(needed, heading, 1000, minScale, 0.4);
+    QCOMPARE(fit.widths, widths);
+    QVERIFY2(qAbs(fit.scale - scale) < 1e-6, qPrintable(QString::number(fit.scale)));
+    QCOMPARE(GridPrintPages::bands(fit.widths, 1000 / fit.scale).size(), across);
+}
+
+void TestPrinting::listPdfKeepsRowsWhole_data()
+{
+    QTest::addColumn<bool>("everyColumn");
+    QTest::newRow("the key columns") << false;
+    QTest::newRow("every column") << true;
+}
+
+// The list's PDF as a reader gets it: its key columns whole, narrow as they
+// are on screen, each row on one line of one page when the columns fit.
+void TestPrinting::listPdfKeepsRowsWhole()
+{
+    QFETCH(bool, everyColumn);
+    TestBook book;
+    ScriptedPrompts user;
+    const int contracts = 70;
+    const auto number = [](int i) { return u"CG-2024-%1"_s.arg(i, 4, 10, QChar(u'0')); };
+    const auto name = [](int i) { return u"办公设备采购合同第%1批"_s.arg(i); };
+    for (int i = 0; i < contracts; ++i)
+        book.addContract({{u"ContNumber"_s, number(i)}, {u"ContName"_s, name(i)},
+            {u"ContAName"_s, u"北方金属材料有限公司"_s}, {u"ContBName"_s, u"青杉科技有限公司"_s},
+            {u"ContTotal"_s, 12345.5 + i}, {u"ContSignDate"_s, u"2024-03-01"_s},
+            {u"ContContent"_s, u"很长的合同内容"_s.repeated(20)}, {u"RangeEdit"_s, 0}});
+    QWidget window;
+    ContractLists lists(book.db, &window);
+    lists.buildColumns();
+    lists.runContractQuery(RecordLists::allContracts(100));
+    DataGrid *grid = lists.contractGrid();
+    GridModel *model = grid->gridModel();
+    model->sort(model->columnOfField(u"ContNumber"_s), Qt::AscendingOrder);
+    const QStringList keys{u"ContNumber"_s, u"ContName"_s, u"ContAName"_s, u"ContBName"_s, u"ContTotal"_s,
+        u"ContSignDate"_s, u"ContType"_s, u"ContContent"_s};
+    for (int c : grid->visibleColumnsInOrder()) {
+        if (!everyColumn && !keys.contains(model->column(c).field))
+            grid->setColumnHidden(c, true);
+        grid->setColumnWidth(c, 40); // on screen the texts are cut
+    }
+
+    GridPrintPages pages(*grid, u"合同信息"_s);
+    const QString pdf = book.filePath(u"列表.pdf"_s);
+    QVERIFY(PagePrinter::writePdf(pages, pdf));
+
+    // Every row ends above the bottom of the area its page had (the PDF's).
+    const int across = pages.pagesAcross();
+    QCOMPARE(across == 1, !everyColumn);
+    QCOMPARE(pages.pageCount() % across, 0);
+    int printedRows = 0;
+    for (int page = 0; page < pages.pageCount(); page += across) {
+        const GridPrintPages::PageRows rows = pages.rowsOfPage(page);
+        QCOMPARE(rows.first, printedRows);
+        for (int r = rows.first; r < rows.first + rows.count; ++r) {
+            const QRectF rect = pages.rowRect(page, r);
+            QVERIFY(!rect.isNull());
+            QVERIFY2(rect.bottom() <= pages.area().height(),
+                qPrintable(u"%1 below %2"_s.arg(rect.bottom()).arg(pages.area().height())));
+            QVERIFY(rect.right() <= pages.area().width());
+        }
+        printedRows += rows.count;
+    }
+    QCOMPARE(printedRows, contracts);
+    QVERIFY(pages.rowsPerPage() < contracts); // more than one page of rows
+
+    QString failed;
+    const QString text = pdfText(pdf, true, &failed);
+    QVERIFY2(!text.isNull(), qPrintable(failed));
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < contracts; ++i) {
+        const auto line
+            = std::find_if(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(name(i)); });
+        QVERIFY2(line != lines.cend(), qPrintable(name(i)));
+        if (!everyColumn) {
+            // The whole row on one line.
+            for (const QString &cell : {u"￥12,%1.50"_s.arg(345 + i), u"2024-03-01"_s})
+                QVERIFY2(line->contains(cell), qPrintable(cell + u" not in: "_s + *line));
+        }
+    }
 }
 
 QTEST_MAIN(TestPrinting)

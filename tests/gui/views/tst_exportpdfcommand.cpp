@@ -3,6 +3,7 @@
 
 #include "data/Db.h"
 #include "views/ExportPdfCommand.h"
+#include "support/PdfText.h"
 #include "support/TestBook.h"
 
 #include <QBuffer>
@@ -39,7 +40,7 @@ void TestExportPdfCommand::writesTheList()
     TestBook book;
     for (int i = 0; i < 3; ++i)
         book.addContract({{u"ContNumber"_s, u"HT-%1"_s.arg(i)}, {u"ContName"_s, u"合同%1"_s.arg(i)},
-                          {u"ContTotal"_s, 100.0 * i}, {u"RangeEdit"_s, 0}});
+                          {u"ContAName"_s, u"北方金属材料有限公司"_s}, {u"ContTotal"_s, 100.0 * i}, {u"RangeEdit"_s, 0}});
     const QString out = book.filePath(u"列表.pdf"_s);
     for (QString &a : args)
         a = a == u"BOOK"_s     ? book.path
@@ -62,6 +63,18 @@ void TestExportPdfCommand::writesTheList()
         QFile pdf(out);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+        // What a reader finds: the Chinese as shown, not Kangxi radicals in
+        // place of characters that share their glyphs (⽅ for 方).
+        QString failed;
+        const QString text = pdfText(out, false, &failed);
+        QVERIFY2(!text.isNull(), qPrintable(failed));
+        for (const QString &part : {u"合同信息"_s, u"合同总价"_s, u"合同2"_s})
+            QVERIFY2(text.contains(part), qPrintable(part + u" in "_s + text));
+        for (const QString &part : {u"合同甲方"_s, u"北方金属材料有限公司"_s, u"第 1 页，共 "_s}) {
+            QEXPECT_FAIL("", "Qt's PDF text layer names a glyph by the first code point mapped to it, "
+                             "a Kangxi radical before the character (⽅ for 方)", Continue);
+            QVERIFY2(text.contains(part), qPrintable(part));
+        }
     } else {
         QVERIFY(stdoutText.isEmpty());
         QVERIFY(!stderrText.isEmpty());

@@ -72,8 +72,12 @@ QString PagePrinter::pageNumberText(int page, int count) { return u"第 %1 页�
 
 QFont PagePrinter::font()
 {
+    // Qt names each glyph in a PDF's text layer by the lowest code point
+    // mapped to it: in Noto Sans CJK that is a Kangxi radical (⽅ for 方), so
+    // a reader could neither search nor copy the text. WenQuanYi Micro Hei
+    // maps no radicals; Noto's Simplified Chinese face only fills its gaps.
     QFont f = QApplication::font();
-    f.setFamilies({u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, u"Noto Serif CJK SC"_s, f.family()});
+    f.setFamilies({u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s, f.family()});
     return f;
 }
 

@@ -31,10 +31,8 @@ public:
     static QImage firstPageImage(PrintPages &pages, int dpi = 96);
     // The line under a page.
     static QString pageNumberText(int page, int count);
-    // The one font of every printed page: the program's size and the
-    // Simplified Chinese face. Another region's face of the same fonts
-    // shares glyphs with the Kangxi radicals, and a PDF's text then reads
-    // back as those (⽅ for 方), so nothing can be found or copied.
+    // The one font of every printed page: the program's size and a
+    // Simplified Chinese face whose text a PDF reader reads back as shown.
     static QFont font();
 
     static QString pdfFilter();

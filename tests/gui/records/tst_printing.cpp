@@ -176,8 +176,6 @@ void TestPrinting::contractSheetShowsEveryPart()
     for (const QString &part : {u"合同信息"_s, u"合同编号"_s})
         QVERIFY2(read.contains(part), qPrintable(part));
     for (const QString &part : {u"合同甲方"_s, u"北方金属材料有限公司"_s, u"第 1 页，共 1 页"_s}) {
-        QEXPECT_FAIL("", "Qt's PDF text layer names a glyph by the first code point mapped to it, "
-                         "a Kangxi radical before the character (⽅ for 方)", Continue);
         QVERIFY2(read.contains(part), qPrintable(part));
     }
     const QImage first = PagePrinter::firstPageImage(sheet, 48);

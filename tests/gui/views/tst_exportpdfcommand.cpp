@@ -71,8 +71,6 @@ void TestExportPdfCommand::writesTheList()
         for (const QString &part : {u"合同信息"_s, u"合同总价"_s, u"合同2"_s})
             QVERIFY2(text.contains(part), qPrintable(part + u" in "_s + text));
         for (const QString &part : {u"合同甲方"_s, u"北方金属材料有限公司"_s, u"第 1 页，共 "_s}) {
-            QEXPECT_FAIL("", "Qt's PDF text layer names a glyph by the first code point mapped to it, "
-                             "a Kangxi radical before the character (⽅ for 方)", Continue);
             QVERIFY2(text.contains(part), qPrintable(part));
         }
     } else {

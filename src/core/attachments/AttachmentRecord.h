@@ -17,7 +17,7 @@ struct AttachmentRecord {
     QString fileSize;        // AttFileSize
     QString name;            // AttName
     std::optional<int> mode; // AttMode; NULL in books of old versions
-    RowVersion version;      // the row's version on a server book
+    RowVersion version = {}; // the row's version on a server book
 
     // A NULL mode means the bytes are in the row, as mode 3.
     bool storedInBook() const { return !mode || *mode == int(AttachmentMode::InBook); }

@@ -25,7 +25,7 @@ struct PlanInstallment {
     QDate date;
     double amount = 0;
     QString remark;
-    RowVersion version; // the row's version on a server book
+    RowVersion version = {}; // the row's version on a server book (initialised: shorter brace lists stay valid)
 
     bool operator==(const PlanInstallment &) const = default;
 };

@@ -3,6 +3,7 @@
 // the book). Thread-safety: a plain value.
 
 #include "attachments/AttachmentMode.h"
+#include "data/RowVersion.h"
 
 #include <QString>
 #include <optional>
@@ -16,6 +17,7 @@ struct AttachmentRecord {
     QString fileSize;        // AttFileSize
     QString name;            // AttName
     std::optional<int> mode; // AttMode; NULL in books of old versions
+    RowVersion version = {}; // the row's version on a server book
 
     // A NULL mode means the bytes are in the row, as mode 3.
     bool storedInBook() const { return !mode || *mode == int(AttachmentMode::InBook); }

@@ -202,9 +202,10 @@ AttachmentResult AttachmentStore::insertRow(
 
 std::optional<AttachmentRecord> AttachmentStore::load(qint64 id)
 {
+    // The version comes with the row, so it is the version of these values.
     Stmt st(m_db,
-        u"SELECT ID, ContID, AttTitle, AttExName, AttRemark, AttFileSize, AttName, AttMode "
-        "FROM Attachment WHERE ID = ?"_s);
+        u"SELECT ID, ContID, AttTitle, AttExName, AttRemark, AttFileSize, AttName, AttMode%1 "
+        "FROM Attachment WHERE ID = ?"_s.arg(versionSelect(m_db)));
     st.bind(1, id);
     if (!st.step())
         return std::nullopt;
@@ -218,16 +219,26 @@ std::optional<AttachmentRecord> AttachmentStore::load(qint64 id)
     r.name = st.text(6);
     if (!st.isNull(7))
         r.mode = st.integer(7);
+    r.version = versionAt(st, 8);
     return r;
 }
 
-AttachmentResult AttachmentStore::updateText(qint64 id, const QString &title, const QString &remark)
+QString AttachmentStore::changedMeanwhileMessage()
+{
+    return u"附件没有保存：在您打开之后，其他用户已经修改了这个附件。"_s;
+}
+
+AttachmentResult AttachmentStore::updateText(qint64 id, const QString &title, const QString &remark,
+                                             const RowVersion &version)
 {
     try {
-        m_db.exec(u"UPDATE Attachment SET AttTitle = ?, AttRemark = ? WHERE ID = ?"_s, {title, remark, id});
-        if (m_db.changes() == 0)
+        if (!writeOverVersion<AttachmentRecord>(m_db, u"UPDATE Attachment SET AttTitle = ?, AttRemark = ? WHERE (ID = ?%1)"_s,
+                                                {title, remark, id}, version, changedMeanwhileMessage(),
+                                                [&] { return load(id); }))
             return AttachmentResult::failure(u"附件没有保存：这个附件已经不存在。"_s);
         return {};
+    } catch (const ChangedMeanwhileError<AttachmentRecord> &) {
+        throw; // the caller shows the row as stored now
     } catch (const DbError &e) {
         return AttachmentResult::failure(u"附件没有保存：%1"_s.arg(e.message()));
     }

@@ -28,8 +28,14 @@ public:
     // The row, or nullopt when there is none. Throws DbError.
     std::optional<AttachmentRecord> load(qint64 id);
 
-    // Changes title and remark only.
-    AttachmentResult updateText(qint64 id, const QString &title, const QString &remark);
+    // Changes title and remark only. With the version the row was read at
+    // (load() gives it on a server book), written only over that version:
+    // when another user changed the row since, nothing is written and
+    // ChangedMeanwhileError<AttachmentRecord> is thrown with the row as
+    // stored now.
+    AttachmentResult updateText(qint64 id, const QString &title, const QString &remark,
+                                const RowVersion &version = {});
+    static QString changedMeanwhileMessage();
     // Removes the rows in one transaction; files on disk stay.
     AttachmentResult remove(const QList<qint64> &ids);
 

@@ -213,6 +213,8 @@ void Db::close() noexcept
     m_path.clear();
 }
 
+QString Db::rowVersionColumn() const { return isServer() ? QStringLiteral("xmin::text") : QString(); }
+
 bool Db::isReadOnly() const
 {
     if (m_pg)

@@ -75,6 +75,10 @@ public:
     // The server connection; null for a file book.
     PgConnection *server() const { return m_pg.get(); }
     bool isServer() const { return m_pg != nullptr; }
+    // A select-list expression giving a row's version, which every change of
+    // the row renews: the server's xmin, where many users write at once;
+    // empty on a file book, whose one writer needs none.
+    QString rowVersionColumn() const;
     // Different for every open() in the process: tells a reopened book
     // (even of the same file) from the one open before.
     quint64 openSerial() const { return m_serial; }

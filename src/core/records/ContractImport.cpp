@@ -149,7 +149,10 @@ struct ContractImport::Pass {
             QStringList sets;
             for (const QString &c : cols)
                 sets << c + u"=?"_s;
-            update.emplace(db, u"UPDATE Contract SET %1 WHERE (ID = ?)"_s.arg(sets.join(u',')));
+            // Written only over the version the row was read at: another user's
+            // change meanwhile refuses the row instead of being overwritten.
+            update.emplace(db, u"UPDATE Contract SET %1 WHERE (ID = ?%2)"_s.arg(sets.join(u','), versionCondition(db)));
+            versionParameter = versionCondition(db).isEmpty() ? 0 : int(cols.size()) + 2;
         }
     }
 
@@ -350,8 +353,9 @@ struct ContractImport::Pass {
         return QString::fromRawData(text.constData(), text.size());
     }
 
-    // Writes (or, checking only, notes) what check() decided.
-    void apply(const Outcome &out)
+    // Writes (or, checking only, notes) what check() decided. Returns why
+    // the row was refused after all, or nothing.
+    QString apply(const Outcome &out)
     {
         const ContractRecord &r = out.record;
         // A copy of its own: the number may point into the row.
@@ -361,12 +365,18 @@ struct ContractImport::Pass {
             // Checking only: a later row of the file may update what this one adds.
             if (existing == ExistingNumber::Update)
                 plannedRecords.insert(r.id, r);
-            return;
+            return {};
         }
-        Stmt &st = out.action == Action::Add ? *insert : *update;
+        const bool adding = out.action == Action::Add;
+        Stmt &st = adding ? *insert : *update;
         // INSERT takes the ID first, UPDATE last.
-        ContractStore::bindFormValues(st, r, r.id, out.action == Action::Add, &bound);
+        ContractStore::bindFormValues(st, r, r.id, adding, &bound);
+        if (!adding && versionParameter > 0)
+            st.bind(versionParameter, r.version.text);
         st.exec();
+        if (!adding && db.changes() == 0)
+            return store.exists(r.id) ? u"在读取之后，其他用户已经修改了这个合同，这一行没有更新"_s
+                                      : u"在读取之后，其他用户已经删除了这个合同，这一行没有更新"_s;
         if (out.groups)
             (out.action == Action::Add ? newLinks : links).emplace_back(r.id, *out.groups);
         // Without updates, whose links go first, the links go in while the file is still read.
@@ -376,6 +386,7 @@ struct ContractImport::Pass {
         }
         if (keepWritten)
             written << r;
+        return {};
     }
 
     void writeLinks()
@@ -405,6 +416,7 @@ struct ContractImport::Pass {
     QHash<QString, ContractRecord> plannedRecords;
     std::optional<Stmt> insert;
     std::optional<Stmt> update;
+    int versionParameter = 0; // of `update`; 0 on a book without row versions
     QByteArray bound; // the texts of the row bound last
     std::vector<QString> freshIds; // descending: the next one last
     std::optional<GroupStore::Inserter> groupInserter; // made with the first new group
@@ -597,10 +609,14 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
             ++summary.added;
             break;
         case Pass::Action::Update:
-            ++summary.updated;
             break;
         }
-        pass.apply(o);
+        if (const QString refused = pass.apply(o); !refused.isEmpty()) {
+            ++summary.refusedRows;
+            summary.refusals.append({row->number, QString(), QString(), refused});
+        } else if (o.action == Pass::Action::Update) {
+            ++summary.updated;
+        }
     }
     reader.reset();
     summary.groupsCreated = pass.groupsCreated;

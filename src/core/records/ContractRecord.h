@@ -2,7 +2,7 @@
 // One row of Contract as the contract form edits it. Texts are stored as
 // typed ("" for an empty box); an empty amount or date is NULL.
 
-#include "records/RowVersion.h"
+#include "data/RowVersion.h"
 
 #include <QDate>
 #include <QString>

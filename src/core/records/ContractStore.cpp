@@ -170,6 +170,21 @@ QDate ContractRecord::*ContractStore::dateMember(const QString &column)
     return nullptr;
 }
 
+const QList<RecordField<ContractRecord>> &ContractStore::formFields()
+{
+    static const QList<RecordField<ContractRecord>> fields = [] {
+        QList<RecordField<ContractRecord>> out;
+        for (const TextColumn &c : kTexts)
+            out.append({QString::fromUtf16(c.name), c.member});
+        for (const AmountColumn &c : kAmounts)
+            out.append({QString::fromUtf16(c.name), c.member});
+        for (const DateColumn &c : kDates)
+            out.append({QString::fromUtf16(c.name), c.member});
+        return out;
+    }();
+    return fields;
+}
+
 namespace {
 
 QStringList column(Db &db, const QString &sql)
@@ -196,9 +211,7 @@ QString ContractStore::changedMeanwhileMessage()
 std::optional<ContractRecord> ContractStore::load(const QString &id)
 {
     const QStringList cols = formColumns();
-    // The version comes with the row, so it is the version of these values.
-    const bool server = m_db.isServer();
-    Stmt st(m_db, u"SELECT %1%2 FROM Contract WHERE (ID = ?)"_s.arg(cols.join(u','), server ? u",xmin::text"_s : QString()));
+    Stmt st(m_db, u"SELECT %1%2 FROM Contract WHERE (ID = ?)"_s.arg(cols.join(u','), versionSelect(m_db)));
     st.bind(1, id);
     if (!st.step())
         return std::nullopt;
@@ -220,8 +233,7 @@ std::optional<ContractRecord> ContractStore::load(const QString &id)
         r.*c.member = RecordDates::fromStored(st.value(i));
         ++i;
     }
-    if (server)
-        r.version.text = st.text(i);
+    r.version = versionAt(st, i);
     return r;
 }
 
@@ -252,9 +264,9 @@ RowVersion ContractStore::insert(const ContractRecord &record, const QList<int> 
     const QString sql =
         u"INSERT INTO Contract(ID,%1,RangeEdit) VALUES(?%2,?)"_s.arg(cols.join(u','), u",?"_s.repeated(cols.size()));
     RowVersion version;
-    if (m_db.isServer()) {
+    if (const QString column = m_db.rowVersionColumn(); !column.isEmpty()) {
         // A form that stays open on the new contract saves over this version only.
-        Stmt st(m_db, sql + u" RETURNING xmin::text"_s);
+        Stmt st(m_db, sql + u" RETURNING "_s + column);
         st.bindAll(values);
         if (st.step())
             version.text = st.text(0);
@@ -271,21 +283,14 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
     QStringList sets;
     for (const QString &c : formColumns())
         sets << c + u"=?"_s;
-    // Another user's change since the record was read must not be overwritten unseen.
-    const bool checked = m_db.isServer() && !record.version.isEmpty();
     Transaction tx(m_db);
     QVariantList values = formValues(record);
     values << record.id;
-    if (checked)
-        values << record.version.text;
-    m_db.exec(u"UPDATE Contract SET %1 WHERE (ID = ?%2)"_s.arg(sets.join(u','), checked ? u" AND xmin::text = ?"_s : QString()),
-              values);
-    if (m_db.changes() == 0) {
-        if (checked)
-            if (std::optional<ContractRecord> now = load(record.id))
-                throw ChangedMeanwhileError<ContractRecord>(changedMeanwhileMessage(), std::move(*now));
+    // Another user's change since the record was read must not be overwritten unseen.
+    if (!writeOverVersion<ContractRecord>(m_db, u"UPDATE Contract SET "_s + sets.join(u',') + u" WHERE (ID = ?%1)"_s,
+                                          values, record.version, changedMeanwhileMessage(),
+                                          [&] { return load(record.id); }))
         return false;
-    }
     if (groupIds)
         writeLinks(record.id, *groupIds);
     tx.commit();

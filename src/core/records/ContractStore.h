@@ -7,6 +7,7 @@
 // Thread-safety: the thread of the Db.
 
 #include "records/ContractRecord.h"
+#include "records/RecordMerge.h"
 
 #include <QCollator>
 #include <QList>
@@ -76,6 +77,8 @@ public:
     static QString ContractRecord::*textMember(const QString &column);
     static std::optional<double> ContractRecord::*amountMember(const QString &column);
     static QDate ContractRecord::*dateMember(const QString &column);
+    // The same columns with their members, for merging a refused save.
+    static const QList<RecordField<ContractRecord>> &formFields();
 
     // Message of the refusal when a chosen group is gone.
     static QString missingGroupMessage();

@@ -84,24 +84,58 @@ void PayPlanStore::removeForContracts(Db &db, const QStringList &contractIds)
     }
 }
 
+QString PayPlanStore::changedMeanwhileMessage()
+{
+    return u"收付款计划没有保存：在您打开之后，其他用户已经修改了这一期计划。"_s;
+}
+
+QString PayPlanStore::removeChangedMeanwhileMessage()
+{
+    return u"收付款计划没有删除：在您打开之后，其他用户已经修改了这一期计划。"_s;
+}
+
+QString PayPlanStore::readColumns() const
+{
+    // The version comes with the row, so it is the version of these values.
+    return u"ID, ContID, PlanDate, PlanAmount, PlanRemark"_s + versionSelect(m_db);
+}
+
+namespace {
+PlanInstallment readInstallment(const Stmt &st)
+{
+    PlanInstallment p;
+    p.id = st.value(0).toLongLong();
+    p.contractId = st.text(1);
+    p.date = QDate::fromString(st.text(2).left(10), bookDateFormat);
+    p.amount = st.value(3).toDouble();
+    p.remark = st.text(4);
+    p.version = versionAt(st, 5);
+    return p;
+}
+} // namespace
+
 QList<PlanInstallment> PayPlanStore::installments(const QString &contractId)
 {
     QList<PlanInstallment> out;
     if (!m_db.tableExists(tableName()))
         return out;
-    Stmt st(m_db, u"SELECT ID, ContID, PlanDate, PlanAmount, PlanRemark FROM VeskPayPlan WHERE (ContID = ?) "
-                  "ORDER BY PlanDate IS NULL, PlanDate, ID"_s);
+    Stmt st(m_db, u"SELECT %1 FROM VeskPayPlan WHERE (ContID = ?) ORDER BY PlanDate IS NULL, PlanDate, ID"_s.arg(
+                      readColumns()));
     st.bind(1, contractId);
-    while (st.step()) {
-        PlanInstallment p;
-        p.id = st.value(0).toLongLong();
-        p.contractId = st.text(1);
-        p.date = QDate::fromString(st.text(2).left(10), bookDateFormat);
-        p.amount = st.value(3).toDouble();
-        p.remark = st.text(4);
-        out << p;
-    }
+    while (st.step())
+        out << readInstallment(st);
     return out;
+}
+
+std::optional<PlanInstallment> PayPlanStore::load(qint64 id)
+{
+    if (!m_db.tableExists(tableName()))
+        return std::nullopt;
+    Stmt st(m_db, u"SELECT %1 FROM VeskPayPlan WHERE (ID = ?)"_s.arg(readColumns()));
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return readInstallment(st);
 }
 
 double PayPlanStore::paidOf(const QString &contractId)
@@ -143,13 +177,15 @@ bool PayPlanStore::update(const PlanInstallment &p)
 {
     if (!m_db.tableExists(tableName()))
         return false;
-    m_db.exec(u"UPDATE VeskPayPlan SET PlanDate = ?, PlanAmount = ?, PlanRemark = ? WHERE (ID = ?)"_s,
-              {dateValue(p.date), p.amount, p.remark, p.id});
-    return m_db.changes() > 0;
+    return writeOverVersion<PlanInstallment>(
+        m_db, u"UPDATE VeskPayPlan SET PlanDate = ?, PlanAmount = ?, PlanRemark = ? WHERE (ID = ?%1)"_s,
+        {dateValue(p.date), p.amount, p.remark, p.id}, p.version, changedMeanwhileMessage(),
+        [&] { return load(p.id); });
 }
 
-void PayPlanStore::remove(qint64 id)
+void PayPlanStore::remove(const PlanInstallment &p)
 {
     if (m_db.tableExists(tableName()))
-        m_db.exec(u"DELETE FROM VeskPayPlan WHERE (ID = ?)"_s, {id});
+        writeOverVersion<PlanInstallment>(m_db, u"DELETE FROM VeskPayPlan WHERE (ID = ?%1)"_s, {p.id}, p.version,
+                                          removeChangedMeanwhileMessage(), [&] { return load(p.id); });
 }

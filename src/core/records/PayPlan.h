@@ -12,11 +12,12 @@
 //
 // Thread-safety: the thread of the Db.
 
+#include "data/RowVersion.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
-
-class Db;
+#include <optional>
 
 struct PlanInstallment {
     qint64 id = 0;
@@ -24,6 +25,9 @@ struct PlanInstallment {
     QDate date;
     double amount = 0;
     QString remark;
+    RowVersion version = {}; // the row's version on a server book (initialised: shorter brace lists stay valid)
+
+    bool operator==(const PlanInstallment &) const = default;
 };
 
 // One installment with what the payments settled of it.
@@ -61,18 +65,31 @@ public:
     static void removeForContracts(Db &db, const QStringList &contractIds);
 
     // The contract's installments in date order; none without the table.
+    // On a server book each with its row's version.
     QList<PlanInstallment> installments(const QString &contractId);
+    // One installment; nullopt when there is none.
+    std::optional<PlanInstallment> load(qint64 id);
     // The installments settled by the contract's payments.
     QList<SettledInstallment> settled(const QString &contractId, const QDate &today);
     ContractMoney money(const QString &contractId, const QDate &today);
 
     // Writes go to a writable book only; the table is made by the first.
     // add returns the new ID; update is false when the installment is gone.
+    // On a server book an installment read with a version is updated or
+    // removed only over that version of its row: when another user changed
+    // it since, nothing is written and ChangedMeanwhileError<PlanInstallment>
+    // carries the row as stored now. A removed one already gone is no error.
     qint64 add(const PlanInstallment &installment);
     bool update(const PlanInstallment &installment);
-    void remove(qint64 id);
+    void remove(const PlanInstallment &installment);
+
+    static QString changedMeanwhileMessage();
+    static QString removeChangedMeanwhileMessage();
 
 private:
+    // The columns every read of an installment selects.
+    QString readColumns() const;
+
     double paidOf(const QString &contractId);
 
     Db &m_db;

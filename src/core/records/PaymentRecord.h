@@ -2,7 +2,7 @@
 // One row of Trade as the payment form edits it. Amounts are REAL; an
 // empty date box is a null QDate and is stored as NULL.
 
-#include "records/RowVersion.h"
+#include "data/RowVersion.h"
 
 #include <QDate>
 #include <QString>

@@ -26,11 +26,21 @@ PaymentRecord readPayment(const Stmt &st)
     r.date = RecordDates::fromStored(st.value(8));
     r.outDate = RecordDates::fromStored(st.value(9));
     r.regDate = RecordDates::fromStored(st.value(10));
-    if (st.columnCount() > 11)
-        r.version.text = st.text(11);
+    r.version = versionAt(st, 11);
     return r;
 }
 } // namespace
+
+const QList<RecordField<PaymentRecord>> &PaymentStore::formFields()
+{
+    static const QList<RecordField<PaymentRecord>> fields{
+        {u"TrEmployee"_s, &PaymentRecord::employee}, {u"TrRemark"_s, &PaymentRecord::remark},
+        {u"TrCash"_s, &PaymentRecord::cash},         {u"TrOperator"_s, &PaymentRecord::operatorName},
+        {u"TrInvoice"_s, &PaymentRecord::invoice},   {u"TrFact"_s, &PaymentRecord::fact},
+        {u"TrDate"_s, &PaymentRecord::date},         {u"TrOutDate"_s, &PaymentRecord::outDate},
+    };
+    return fields;
+}
 
 QString PaymentStore::missingContractMessage()
 {
@@ -45,7 +55,7 @@ QString PaymentStore::changedMeanwhileMessage()
 QString PaymentStore::readColumns() const
 {
     // The version comes with the row, so it is the version of these values.
-    return m_db.isServer() ? kColumns + u",xmin::text"_s : kColumns;
+    return kColumns + versionSelect(m_db);
 }
 
 QList<PaymentRecord> PaymentStore::payments(const QString &contractId)
@@ -97,24 +107,17 @@ qint64 PaymentStore::insert(const PaymentRecord &r)
 
 bool PaymentStore::update(const PaymentRecord &r)
 {
-    // Another user's change since the record was read must not be overwritten unseen.
-    const bool checked = m_db.isServer() && !r.version.isEmpty();
     Transaction tx(m_db);
     requireContract(r.contractId);
-    QVariantList values{r.employee, r.remark, r.cash, r.operatorName, r.invoice, r.fact,
-                        RecordDates::toStored(r.date), RecordDates::toStored(r.outDate), r.id};
-    if (checked)
-        values << r.version.text;
-    m_db.exec(u"UPDATE Trade SET TrEmployee=?,TrRemark=?,TrCash=?,TrOperator=?,TrInvoice=?,TrFact=?,"
-              "TrDate=datetime(?),TrOutDate=datetime(?) WHERE (ID = ?%1)"_s.arg(checked ? u" AND xmin::text = ?"_s
-                                                                                        : QString()),
-              values);
-    if (m_db.changes() == 0) {
-        if (checked)
-            if (std::optional<PaymentRecord> now = load(r.id))
-                throw ChangedMeanwhileError<PaymentRecord>(changedMeanwhileMessage(), std::move(*now));
+    // Another user's change since the record was read must not be overwritten unseen.
+    if (!writeOverVersion<PaymentRecord>(
+            m_db,
+            u"UPDATE Trade SET TrEmployee=?,TrRemark=?,TrCash=?,TrOperator=?,TrInvoice=?,TrFact=?,"
+            "TrDate=datetime(?),TrOutDate=datetime(?) WHERE (ID = ?%1)"_s,
+            {r.employee, r.remark, r.cash, r.operatorName, r.invoice, r.fact, RecordDates::toStored(r.date),
+             RecordDates::toStored(r.outDate), r.id},
+            r.version, changedMeanwhileMessage(), [&] { return load(r.id); }))
         return false;
-    }
     tx.commit();
     return true;
 }

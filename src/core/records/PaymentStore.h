@@ -7,6 +7,7 @@
 // Thread-safety: the thread of the Db.
 
 #include "records/PaymentRecord.h"
+#include "records/RecordMerge.h"
 
 #include <QList>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     bool update(const PaymentRecord &record);
     // Deletes the payments in one transaction.
     void remove(const QList<qint64> &ids);
+
+    // The columns update() writes with their members, for merging a refused save.
+    static const QList<RecordField<PaymentRecord>> &formFields();
 
     static QString missingContractMessage();
     // Message of the refusal when another user changed the payment since it was read.

@@ -61,10 +61,16 @@ AttachmentDialog::AttachmentDialog(Db &db, qint64 id, QWidget *parent) : QDialog
             m_size->setText(record->fileSize);
             m_remark->setPlainText(record->remark);
             m_path->setText(record->storedInBook() ? QString() : record->name);
+            m_version = record->version;
         }
     } catch (const DbError &e) {
         Prompts::current().error(u"附件不能读取：%1"_s.arg(e.message()));
     }
+}
+
+QString AttachmentDialog::rereadAdvice()
+{
+    return u"窗口中现在是其他用户保存的标题和备注；要修改，请重新输入后点击“确认”。"_s;
 }
 
 void AttachmentDialog::build()
@@ -117,7 +123,17 @@ void AttachmentDialog::build()
 void AttachmentDialog::save()
 {
     if (m_db) {
-        const AttachmentResult r = AttachmentStore(*m_db).updateText(m_id, title(), remark());
+        AttachmentResult r;
+        try {
+            r = AttachmentStore(*m_db).updateText(m_id, title(), remark(), m_version);
+        } catch (const ChangedMeanwhileError<AttachmentRecord> &e) {
+            // Read again: the user sees what the other user saved and decides anew.
+            m_title->setText(e.current().title);
+            m_remark->setPlainText(e.current().remark);
+            m_version = e.current().version;
+            Prompts::current().warn(e.message() + u'\n' + rereadAdvice(), u"提示"_s);
+            return;
+        }
         if (!r.ok()) {
             Prompts::current().error(r.error, u"提示"_s);
             return;

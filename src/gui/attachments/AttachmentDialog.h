@@ -3,7 +3,11 @@
 // chosen file's path, type and size, proposes its title and takes a
 // remark; "确认" writes nothing, the caller adds. Editing role: shows a
 // stored attachment and "确认" saves its title and remark (a failure is
-// reported and the dialog stays open). GUI thread only.
+// reported and the dialog stays open; when another user changed the
+// attachment since, their title and remark are shown instead). GUI thread
+// only.
+
+#include "data/RowVersion.h"
 
 #include <QDialog>
 
@@ -33,12 +37,16 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // What the refusal of a save over another user's change adds to its message.
+    static QString rereadAdvice();
+
 private:
     void build();
     void save();
 
     Db *m_db = nullptr;
     qint64 m_id = 0;
+    RowVersion m_version; // of the row shown (server books)
     QLineEdit *m_path = nullptr;
     QLineEdit *m_type = nullptr;
     QLineEdit *m_size = nullptr;

@@ -422,6 +422,7 @@ void ContractForm::openNew(const PresetGroup &preset)
     m_missing = false;
     m_id = newRecordId();
     m_version = {};
+    m_base = {};
     clearForNew();
     reloadLists();
     markClean();
@@ -444,6 +445,8 @@ void ContractForm::openEdit(const QString &contractId)
         } else {
             showRecord(*r);
             m_version = r->version;
+            // As the boxes show it, so that what they round is no change of the user's.
+            m_base = readForm().value_or(*r);
         }
     } catch (const DbError &e) {
         reportError(u"读取合同失败。"_s, e);
@@ -592,6 +595,7 @@ bool ContractForm::insertContract(const ContractRecord &r)
 {
     try {
         m_version = m_store.insert(r, m_groupIds);
+        m_base = r;
     } catch (const DbError &e) {
         reportError(u"保存合同失败。"_s, e);
         return false;
@@ -622,6 +626,7 @@ bool ContractForm::write()
         return false;
     }
     m_groupsChosen = false;
+    m_base = *r;
     addSuggestions(*r);
     m_plan->reload();
     emit contractSaved(m_id, false);
@@ -630,7 +635,6 @@ bool ContractForm::write()
 
 void ContractForm::changedMeanwhile(const ContractRecord &typed, const ChangedMeanwhileError<ContractRecord> &e)
 {
-    m_version = e.current().version;
     // In the form's order; the operator box is hidden and has no caption.
     const std::pair<const QWidget *, const char16_t *> boxes[] = {
         {m_number, u"ContNumber"},   {m_signDate, u"ContSignDate"}, {m_name, u"ContName"},
@@ -644,19 +648,14 @@ void ContractForm::changedMeanwhile(const ContractRecord &typed, const ChangedMe
         {m_remark, u"ContRemark"},   {m_borrow, u"ContBorrow"},     {m_filePath, u"ContFilePath"},
         {m_groupText, u"ContClassView"},
     };
-    const ContractRecord &stored = e.current();
-    ChangedMeanwhileDialog::Differences differences;
-    for (const auto &[box, name] : boxes) {
-        const QString caption = fieldCaption(box);
-        const QString column = QString::fromUtf16(name);
-        if (QString ContractRecord::*text = ContractStore::textMember(column))
-            differences.compare(caption, typed.*text, stored.*text);
-        else if (std::optional<double> ContractRecord::*amount = ContractStore::amountMember(column))
-            differences.compare(caption, typed.*amount, stored.*amount);
-        else if (QDate ContractRecord::*date = ContractStore::dateMember(column))
-            differences.compare(caption, typed.*date, stored.*date);
-    }
-    ChangedMeanwhileDialog::tell(e.message(), differences.list(), this);
+    QList<ChangedMeanwhileDialog::FieldCaption> shown;
+    for (const auto &[box, name] : boxes)
+        shown.append({QString::fromUtf16(name), fieldCaption(box)});
+    const ContractRecord merged =
+        ChangedMeanwhileDialog::merge(ContractStore::formFields(), shown, m_base, typed, e, this);
+    showRecord(merged);
+    m_version = e.current().version;
+    m_base = e.current();
 }
 
 void ContractForm::preparePopup()

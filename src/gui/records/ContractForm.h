@@ -123,9 +123,10 @@ private:
     // The form's values; nullopt (and a message) when an amount is no number.
     std::optional<ContractRecord> readForm();
     bool insertContract(const ContractRecord &r);
-    // A save refused because another user changed the contract: says what
-    // differs and takes the row's new version, so that saving again writes
-    // what was typed.
+    // A save refused because another user changed the contract: fills the
+    // form with the two merged field by field, lets the user decide the
+    // fields both changed, and takes the row's new version, so that saving
+    // again writes the merged contract.
     void changedMeanwhile(const ContractRecord &typed, const ChangedMeanwhileError<ContractRecord> &e);
     void reloadLists();
     void reloadAttachments();
@@ -139,6 +140,9 @@ private:
     QString m_id;
     // The version of the contract the form's values were read from (server books).
     RowVersion m_version;
+    // The values the form read or last saved: what the user changed since is
+    // told from what another user changed.
+    ContractRecord m_base;
     PresetGroup m_preset;
     QList<int> m_groupIds;
     bool m_groupsChosen = false;

@@ -139,6 +139,9 @@ void PayPlanPanel::runDialog(const PlanInstallment &start, const std::function<v
     while (dlg.exec() == QDialog::Accepted) {
         try {
             write(dlg.installment());
+        } catch (const ChangedMeanwhileError<PlanInstallment> &e) {
+            changedMeanwhile(e);
+            return;
         } catch (const DbError &e) {
             reportError(u"收付款计划没有保存。"_s, e);
             continue;
@@ -147,6 +150,14 @@ void PayPlanPanel::runDialog(const PlanInstallment &start, const std::function<v
         emit planChanged();
         return;
     }
+}
+
+QString PayPlanPanel::rereadAdvice() { return u"计划已重新读取，现在显示的是其他用户保存的内容。"_s; }
+
+void PayPlanPanel::changedMeanwhile(const DbError &e)
+{
+    Prompts::current().warn(e.message() + u'\n' + rereadAdvice(), programTitle());
+    reload();
 }
 
 void PayPlanPanel::addInstallment()
@@ -179,7 +190,10 @@ void PayPlanPanel::deleteInstallment()
             programTitle(), PromptIcon::Question))
         return;
     try {
-        PayPlanStore(m_db).remove(p.id);
+        PayPlanStore(m_db).remove(p);
+    } catch (const ChangedMeanwhileError<PlanInstallment> &e) {
+        changedMeanwhile(e);
+        return;
     } catch (const DbError &e) {
         reportError(u"收付款计划没有删除。"_s, e);
         return;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Db;
+class DbError;
 class QAction;
 class QLabel;
 class QTableWidget;
@@ -36,6 +37,8 @@ public:
     QTableWidget *table() const { return m_table; }
     QLabel *moneyLabel() const { return m_money; }
     const QList<SettledInstallment> &shown() const { return m_shown; }
+    // What the refusal of a write over another user's change adds to its message.
+    static QString rereadAdvice();
 
 signals:
     void planChanged();
@@ -45,6 +48,8 @@ private:
     void addInstallment();
     void editInstallment();
     void deleteInstallment();
+    // Another user changed the installment since it was read: says so and reads the plan again.
+    void changedMeanwhile(const DbError &e);
     void updateActions();
     int currentIndex() const;
 

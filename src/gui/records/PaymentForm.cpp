@@ -184,6 +184,7 @@ void PaymentForm::openNew(const QString &contractId)
     m_missing = false;
     setSaveEnabled(!m_db.isReadOnly());
     m_record = PaymentRecord();
+    m_base = PaymentRecord();
     m_record.contractId = contractId;
     const QDate today = AppEnv::today();
     m_regDate->setValue(today);
@@ -224,20 +225,27 @@ void PaymentForm::openEdit(qint64 paymentId)
         return;
     }
     m_record = *r;
-    m_cash->setEditText(r->cash);
-    m_trOperator->setText(r->operatorName);
-    m_invoice->setAmount(r->invoice);
-    m_fact->setAmount(r->fact);
-    m_remark->setPlainText(r->remark);
-    m_employee->setEditText(r->employee);
-    m_outDate->setValue(r->outDate);
-    m_regDate->setValue(r->regDate);
-    m_date->setValue(r->date);
+    showPayment(*r);
+    // As the boxes show it, so that what they round is no change of the user's.
+    m_base = readForm().value_or(*r);
     showContract(r->contractId);
     markClean();
 }
 
-bool PaymentForm::write()
+void PaymentForm::showPayment(const PaymentRecord &r)
+{
+    m_cash->setEditText(r.cash);
+    m_trOperator->setText(r.operatorName);
+    m_invoice->setAmount(r.invoice);
+    m_fact->setAmount(r.fact);
+    m_remark->setPlainText(r.remark);
+    m_employee->setEditText(r.employee);
+    m_outDate->setValue(r.outDate);
+    m_regDate->setValue(r.regDate);
+    m_date->setValue(r.date);
+}
+
+std::optional<PaymentRecord> PaymentForm::readForm()
 {
     PaymentRecord r = m_record;
     for (MoneyBox *box : {m_invoice, m_fact}) {
@@ -245,7 +253,7 @@ bool PaymentForm::write()
         if (!a.ok) {
             Prompts::current().message(a.error, kCaption, PromptIcon::Warning);
             box->setFocus();
-            return false;
+            return std::nullopt;
         }
         (box == m_invoice ? r.invoice : r.fact) = a.value.value_or(0.0);
     }
@@ -256,6 +264,15 @@ bool PaymentForm::write()
     r.date = m_date->value();
     r.outDate = m_outDate->value();
     r.regDate = m_regDate->value();
+    return r;
+}
+
+bool PaymentForm::write()
+{
+    const std::optional<PaymentRecord> typed = readForm();
+    if (!typed)
+        return false;
+    PaymentRecord r = *typed;
     PaymentStore store(m_db);
     try {
         if (mode() == NewMode) {
@@ -275,22 +292,22 @@ bool PaymentForm::write()
         return false;
     }
     m_record = r;
+    m_base = r;
     return true;
 }
 
 void PaymentForm::changedMeanwhile(const PaymentRecord &typed, const ChangedMeanwhileError<PaymentRecord> &e)
 {
-    m_record.version = e.current().version;
-    const PaymentRecord &stored = e.current();
     // In the form's order.
-    ChangedMeanwhileDialog::Differences differences;
-    differences.compare(fieldCaption(m_date), typed.date, stored.date);
-    differences.compare(fieldCaption(m_cash), typed.cash, stored.cash);
-    differences.compare(fieldCaption(m_outDate), typed.outDate, stored.outDate);
-    differences.compare(fieldCaption(m_invoice), std::optional(typed.invoice), std::optional(stored.invoice));
-    differences.compare(fieldCaption(m_fact), std::optional(typed.fact), std::optional(stored.fact));
-    differences.compare(fieldCaption(m_trOperator), typed.operatorName, stored.operatorName);
-    differences.compare(fieldCaption(m_employee), typed.employee, stored.employee);
-    differences.compare(fieldCaption(m_remark), typed.remark, stored.remark);
-    ChangedMeanwhileDialog::tell(e.message(), differences.list(), this);
+    const std::pair<const QWidget *, QString> boxes[] = {
+        {m_date, u"TrDate"_s},         {m_cash, u"TrCash"_s},         {m_outDate, u"TrOutDate"_s},
+        {m_invoice, u"TrInvoice"_s},   {m_fact, u"TrFact"_s},         {m_trOperator, u"TrOperator"_s},
+        {m_employee, u"TrEmployee"_s}, {m_remark, u"TrRemark"_s},
+    };
+    QList<ChangedMeanwhileDialog::FieldCaption> shown;
+    for (const auto &[box, column] : boxes)
+        shown.append({column, fieldCaption(box)});
+    m_record = ChangedMeanwhileDialog::merge(PaymentStore::formFields(), shown, m_base, typed, e, this);
+    showPayment(m_record);
+    m_base = e.current();
 }

@@ -45,13 +45,20 @@ protected:
 private:
     void fillChoices();
     void showContract(const QString &contractId);
-    // A save refused because another user changed the payment: says what
-    // differs and takes the row's new version, so that saving again writes
-    // what was typed.
+    void showPayment(const PaymentRecord &r);
+    // The form's values over m_record; nullopt (and a message) when an amount is no number.
+    std::optional<PaymentRecord> readForm();
+    // A save refused because another user changed the payment: fills the
+    // form with the two merged field by field, lets the user decide the
+    // fields both changed, and takes the row's new version, so that saving
+    // again writes the merged payment.
     void changedMeanwhile(const PaymentRecord &typed, const ChangedMeanwhileError<PaymentRecord> &e);
 
     Db &m_db;
     PaymentRecord m_record;
+    // The values the form read or last saved: what the user changed since is
+    // told from what another user changed.
+    PaymentRecord m_base;
     bool m_missing = false;
 
     QLineEdit *m_contNumber = nullptr;

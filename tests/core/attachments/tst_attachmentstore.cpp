@@ -75,6 +75,7 @@ private slots:
     void saveAsEveryMode_data();
     void saveAsEveryMode();
     void updateText();
+    void textChangedMeanwhile();
     void removeLeavesFiles();
 };
 
@@ -372,6 +373,42 @@ void TestAttachmentStore::updateText()
     QCOMPARE(f.store.updateText(id + 1, u"t"_s, u"r"_s).error, u"附件没有保存：这个附件已经不存在。"_s);
     f.book.refuseWrites(u"ro"_s, u"UPDATE ON Attachment"_s, u"read only"_s);
     QCOMPARE(f.store.updateText(id, u"t"_s, u"r"_s).error, u"附件没有保存："_s + TestBook::refusal(u"read only"_s));
+}
+
+void TestAttachmentStore::textChangedMeanwhile()
+{
+    // Two users of one book; B saves a title while A's dialog is open.
+    Fixture f;
+    qint64 id = 0;
+    QVERIFY(f.add(f.source(u"deal.doc"_s, "x"), AttachmentMode::InBook, &id).ok());
+    const AttachmentRecord mine = *f.store.load(id);
+    Db other;
+    other.open(f.book.path);
+    AttachmentStore theirs(other);
+    QVERIFY(theirs.updateText(id, u"乙的标题"_s, u"乙的备注"_s, theirs.load(id)->version).ok());
+    if (!TestBook::onServer()) {
+        // A file book has one writer at a time and no versions: written as always.
+        QVERIFY(mine.version.isEmpty());
+        QVERIFY(f.store.updateText(id, u"甲的标题"_s, mine.remark, mine.version).ok());
+        QCOMPARE(theirs.load(id)->title, u"甲的标题"_s);
+        return;
+    }
+    RowVersion seen = mine.version;
+    QVERIFY(!seen.isEmpty());
+    try {
+        f.store.updateText(id, u"甲的标题"_s, mine.remark, seen);
+        QFAIL("saved over another user's change");
+    } catch (const ChangedMeanwhileError<AttachmentRecord> &e) {
+        QCOMPARE(e.message(), u"附件没有保存：在您打开之后，其他用户已经修改了这个附件。"_s);
+        QCOMPARE(e.current().title, u"乙的标题"_s);
+        QCOMPARE(e.current().remark, u"乙的备注"_s);
+        QVERIFY(e.current().version.text != seen.text);
+        seen = e.current().version;
+    }
+    QCOMPARE(theirs.load(id)->title, u"乙的标题"_s);
+    // Saved again over the version now seen, on purpose.
+    QVERIFY(f.store.updateText(id, u"甲的标题"_s, u"乙的备注"_s, seen).ok());
+    QCOMPARE(theirs.load(id)->title, u"甲的标题"_s);
 }
 
 void TestAttachmentStore::removeLeavesFiles()

@@ -129,7 +129,7 @@ void TestPayPlan::tableMadeOnFirstWriteOnly()
 
     QVERIFY(store.update({b, id, QDate(2024, 8, 1), 300, u"改"_s}));
     QCOMPARE(store.installments(id).last().amount, 300.0);
-    store.remove(a);
+    store.remove(*store.load(a));
     QCOMPARE(store.installments(id).size(), 1);
     // The book's own nine tables are untouched.
     const QString tables = TestBook::onServer()

@@ -295,6 +295,21 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
 void ContractStore::remove(const QStringList &ids)
 {
     Transaction tx(m_db);
+    // The contracts first: a payment, installment or attachment being added
+    // holds its contract (lockContract), so it is either refused or already
+    // committed, and then deleted below. In one order, so two users
+    // deleting the same contracts do not wait on each other.
+    const QString lock = m_db.rowLockClause(RowLock::Update);
+    if (!lock.isEmpty()) {
+        QStringList sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        Stmt st(m_db, u"SELECT 1 FROM Contract WHERE (ID = ?)"_s + lock);
+        for (const QString &id : std::as_const(sorted)) {
+            st.reset();
+            st.bind(1, id);
+            st.step();
+        }
+    }
     Stmt trade(m_db, u"DELETE FROM Trade WHERE (ContID = ?)"_s);
     Stmt attach(m_db, u"DELETE FROM Attachment WHERE (ContID = ?)"_s);
     Stmt links(m_db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);

@@ -67,10 +67,13 @@ public:
     ContractMoney money(const QString &contractId, const QDate &today);
 
     // Writes go to a writable book only; the table is made by the first.
-    // add returns the new ID; update is false when the installment is gone.
+    // add returns the new ID, refused with missingContractMessage() when the
+    // contract is gone; update is false when the installment is gone.
     qint64 add(const PlanInstallment &installment);
     bool update(const PlanInstallment &installment);
     void remove(qint64 id);
+
+    static QString missingContractMessage();
 
 private:
     double paidOf(const QString &contractId);

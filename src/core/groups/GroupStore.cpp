@@ -24,7 +24,8 @@ int GroupStore::claimId(Db &db, int from)
 
 void GroupStore::requireGroups(Db &db, const QList<int> &ids)
 {
-    Stmt st(db, u"SELECT 1 FROM ClassView WHERE ID = ?"_s);
+    // Held until the caller's transaction ends: a group deleted meanwhile waits for it.
+    Stmt st(db, u"SELECT 1 FROM ClassView WHERE ID = ?"_s + db.rowLockClause(RowLock::KeyShare));
     for (int id : ids) {
         if (id == 0) // "合同分类" has no row
             continue;

@@ -35,7 +35,8 @@ public:
         int m_next;
     };
     // Throws RowGoneError when one of the groups has no row (0, "合同分类", always exists).
-    // Writes that depend on a group call this inside their transaction.
+    // Writes that depend on a group call this inside their transaction; on
+    // a server book the groups then stay until it ends.
     static void requireGroups(Db &db, const QList<int> &ids);
     static QString groupGoneMessage();
     // Deletes the group and its whole subtree, hidden groups included.

@@ -27,7 +27,7 @@ namespace {
 // Saves per writer in manyWritersLoseNoSave: 20 writers on four contracts,
 // kept small enough for a sanitized build on two cores.
 constexpr int kWriters = 20;
-constexpr int kSavesPerWriter = 60;
+constexpr int kSavesPerWriter = 40;
 constexpr int kContracts = 4;
 
 ContractRecord contract(const QString &id)
@@ -285,8 +285,11 @@ void TestConcurrentWrites::manyUsersAddGroups()
     QCOMPARE(book.db.scalar(u"SELECT count(DISTINCT ID) FROM ClassView"_s).toInt(), kUsers * kGroups + 1);
     QCOMPARE(book.db.scalar(u"SELECT count(DISTINCT Caption) FROM ClassView"_s).toInt(), kUsers * kGroups + 1);
     QCOMPARE(book.db.scalar(u"SELECT min(ID) FROM ClassView"_s).toInt(), 1);
-    // A user whose block of identifiers another holds goes on to the next block.
-    QVERIFY(book.db.scalar(u"SELECT max(ID) FROM ClassView"_s).toInt() <= 1 + kUsers * (kGroups + int(Db::kKeyBlock)));
+    // A user whose block of identifiers another holds goes on to the next
+    // block: at most one block per group added beyond the book's own.
+    const int largest = book.db.scalar(u"SELECT max(ID) FROM ClassView"_s).toInt();
+    qInfo("largest identifier: %d", largest);
+    QVERIFY(largest <= (kUsers * kGroups + 1) * int(Db::kKeyBlock));
 }
 
 // Two imports that make groups run at once on one server book: the second

@@ -273,7 +273,11 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
         sets << c + u"=?"_s;
     // Another user's change since the record was read must not be overwritten unseen.
     const bool checked = m_db.isServer() && !record.version.isEmpty();
-    Transaction tx(m_db);
+    // One statement alone is written whole by itself: without links to
+    // write, no transaction holds the row (and other writers) any longer.
+    std::optional<Transaction> tx;
+    if (groupIds)
+        tx.emplace(m_db);
     QVariantList values = formValues(record);
     values << record.id;
     if (checked)
@@ -286,9 +290,10 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
                 throw ChangedMeanwhileError<ContractRecord>(changedMeanwhileMessage(), std::move(*now));
         return false;
     }
-    if (groupIds)
+    if (groupIds) {
         writeLinks(record.id, *groupIds);
-    tx.commit();
+        tx->commit();
+    }
     return true;
 }
 

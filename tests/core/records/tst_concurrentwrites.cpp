@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -102,6 +103,32 @@ int orphans(Db &db, Child kind)
     return db
         .scalar(u"SELECT count(*) FROM %1 WHERE ContID NOT IN (SELECT ID FROM Contract)"_s.arg(childTable(kind)))
         .toInt();
+}
+
+// Runs `work` for each of `count` users at the same moment, each on a thread
+// and a connection of its own to the book; the failures' messages.
+QStringList runUsers(int count, const QString &book, const std::function<void(Db &, int user)> &work)
+{
+    std::latch start(count);
+    QStringList errors;
+    std::mutex errorLock;
+    std::vector<std::thread> users;
+    for (int u = 0; u < count; ++u) {
+        users.emplace_back([&, u] {
+            try {
+                Db db;
+                db.open(book);
+                start.arrive_and_wait();
+                work(db, u);
+            } catch (const DbError &e) {
+                std::lock_guard guard(errorLock);
+                errors << e.message();
+            }
+        });
+    }
+    for (std::thread &t : users)
+        t.join();
+    return errors;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -201,45 +228,27 @@ void TestConcurrentWrites::manyWritersLoseNoSave()
     TestBook book;
     for (int c = 0; c < kContracts; ++c)
         ContractStore(book.db).insert(contract(u"C%1"_s.arg(c)));
-    std::latch start(kWriters);
     std::atomic_int refusals{0};
-    std::atomic_int failures{0};
-    QStringList errors;
-    std::mutex errorLock;
-    std::vector<std::thread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([&, w] {
-            try {
-                Db db;
-                db.open(book.path);
-                ContractStore store(db);
-                const QString id = u"C%1"_s.arg(w % kContracts);
-                start.arrive_and_wait();
-                for (int i = 0; i < kSavesPerWriter; ++i) {
-                    ContractRecord r = *store.load(id);
-                    for (;;) {
-                        r.total = *r.total + 1;
-                        r.remark = u"第 %1 位用户的第 %2 次保存"_s.arg(w).arg(i);
-                        try {
-                            if (!store.update(r))
-                                throw DbError(u"合同不见了"_s, 0);
-                            break;
-                        } catch (const ChangedMeanwhileError<ContractRecord> &e) {
-                            ++refusals;
-                            r = e.current();
-                        }
-                    }
+    const QStringList errors = runUsers(kWriters, book.path, [&](Db &db, int w) {
+        ContractStore store(db);
+        const QString id = u"C%1"_s.arg(w % kContracts);
+        for (int i = 0; i < kSavesPerWriter; ++i) {
+            ContractRecord r = *store.load(id);
+            for (;;) {
+                r.total = *r.total + 1;
+                r.remark = u"第 %1 位用户的第 %2 次保存"_s.arg(w).arg(i);
+                try {
+                    if (!store.update(r))
+                        throw DbError(u"合同不见了"_s, 0);
+                    break;
+                } catch (const ChangedMeanwhileError<ContractRecord> &e) {
+                    ++refusals;
+                    r = e.current();
                 }
-            } catch (const DbError &e) {
-                ++failures;
-                std::lock_guard guard(errorLock);
-                errors << e.message();
             }
-        });
-    }
-    for (std::thread &t : writers)
-        t.join();
-    QVERIFY2(failures == 0, qPrintable(errors.join(u'\n')));
+        }
+    });
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     qInfo("%d saves, %d refused and saved again", kWriters * kSavesPerWriter, refusals.load());
     QCOMPARE(book.db.scalar(u"SELECT sum(ContTotal) FROM Contract"_s).toDouble(), double(kWriters * kSavesPerWriter));
     for (int c = 0; c < kContracts; ++c)
@@ -248,7 +257,7 @@ void TestConcurrentWrites::manyWritersLoseNoSave()
 }
 
 // 10 users add 50 groups each at the same moment: every group is added,
-// each with an identifier of its own, near those the book used before.
+// each with an identifier of its own.
 void TestConcurrentWrites::manyUsersAddGroups()
 {
     constexpr int kUsers = 10;
@@ -259,29 +268,11 @@ void TestConcurrentWrites::manyUsersAddGroups()
         GroupStore::insertGroup(book.db, 0, u"已有分组"_s);
         tx.commit();
     }
-    std::latch start(kUsers);
-    std::atomic_int failures{0};
-    QStringList errors;
-    std::mutex errorLock;
-    std::vector<std::thread> users;
-    for (int u = 0; u < kUsers; ++u) {
-        users.emplace_back([&, u] {
-            try {
-                Db db;
-                db.open(book.path);
-                start.arrive_and_wait();
-                for (int g = 0; g < kGroups; ++g)
-                    GroupStore::addGroup(db, g % 2 ? 1 : 0, u"用户%1的分组%2"_s.arg(u).arg(g));
-            } catch (const DbError &e) {
-                ++failures;
-                std::lock_guard guard(errorLock);
-                errors << e.message();
-            }
-        });
-    }
-    for (std::thread &t : users)
-        t.join();
-    QVERIFY2(failures == 0, qPrintable(errors.join(u'\n')));
+    const QStringList errors = runUsers(kUsers, book.path, [](Db &db, int u) {
+        for (int g = 0; g < kGroups; ++g)
+            GroupStore::addGroup(db, g % 2 ? 1 : 0, u"用户%1的分组%2"_s.arg(u).arg(g));
+    });
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     QCOMPARE(book.db.scalar(u"SELECT count(DISTINCT ID) FROM ClassView"_s).toInt(), kUsers * kGroups + 1);
     QCOMPARE(book.db.scalar(u"SELECT count(DISTINCT Caption) FROM ClassView"_s).toInt(), kUsers * kGroups + 1);
     QCOMPARE(book.db.scalar(u"SELECT min(ID) FROM ClassView"_s).toInt(), 1);

@@ -166,7 +166,7 @@ void TestConcurrentWrites::childOfDeletedContract_data()
     for (const auto &[name, kind] : {std::pair{"payment", Child::Payment}, std::pair{"installment", Child::Installment},
                                      std::pair{"attachment", Child::Attachment}}) {
         QTest::addRow("%s added while its contract is deleted", name) << int(kind) << true;
-        QTest::addRow("contract deleted while a %s is added", name) << int(kind) << false;
+        QTest::addRow("contract deleted while its %s is added", name) << int(kind) << false;
     }
 }
 

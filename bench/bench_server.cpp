@@ -5,30 +5,205 @@
 //              book: the list's statement run through Db into its model
 //              (every row, every column).
 //              Floor: psql running the same statement, output to /dev/null.
+// pg_concurrent_saves  20 writers, each on a connection of its own, each
+//              saving 200 times a contract it read and changed (one of four
+//              contracts, so writers meet), through ContractStore with its
+//              version check, read again and saved after a refusal.
+//              Floor: the same loop in plain SQL through libpq: the same
+//              SELECT and the same UPDATE … AND xmin::text = $n.
 //
-// Without a server the figure is skipped.
+// Without a server the figures are skipped.
 
 #include "BenchUtil.h"
 
 #include "data/Db.h"
 #include "data/PgConnection.h"
 #include "data/RecordLists.h"
+#include "data/Schema.h"
+#include "records/ContractStore.h"
 #include "support/TestServer.h"
 #include "views/GridModel.h"
 #include "views/ViewConfig.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
+#include <latch>
+#include <libpq-fe.h>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kWriters = 20;
+constexpr int kSaves = 200;
+constexpr int kContracts = 4;
+
+QString contractId(int writer) { return u"BENCH-%1"_s.arg(writer % kContracts); }
+
+// Seconds for every writer to run `save` kSaves times, all starting together;
+// `connect` opens a writer's connection (not timed).
+template <typename Connection>
+double writersSeconds(const std::function<std::unique_ptr<Connection>()> &connect,
+                      const std::function<void(Connection &, const QString &)> &save)
+{
+    std::vector<std::unique_ptr<Connection>> connections;
+    for (int w = 0; w < kWriters; ++w)
+        connections.push_back(connect());
+    std::latch start(kWriters + 1);
+    std::atomic_bool failed{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            start.arrive_and_wait();
+            try {
+                for (int i = 0; i < kSaves; ++i)
+                    save(*connections[size_t(w)], contractId(w));
+            } catch (const DbError &e) {
+                qWarning("%s", qPrintable(e.message()));
+                failed = true;
+            }
+        });
+    QElapsedTimer timer;
+    start.arrive_and_wait();
+    timer.start();
+    for (std::thread &t : writers)
+        t.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (failed)
+        bench::fail(u"pg_concurrent_saves: a save failed"_s);
+    return seconds;
+}
+
+struct PgConn {
+    explicit PgConn(const QString &conninfo) : conn(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        if (PQstatus(conn) != CONNECTION_OK)
+            bench::fail(u"pg_concurrent_saves: "_s + QString::fromUtf8(PQerrorMessage(conn)));
+    }
+    ~PgConn() { PQfinish(conn); }
+    PGconn *conn;
+};
+
+// The floor's save: the form's columns and the version read, the amount
+// one more, every column written over that version, read again on a refusal.
+void plainSave(PgConn &c, const QString &id, const QByteArray &select, const QByteArray &update, int columns,
+               int totalColumn)
+{
+    const QByteArray key = id.toUtf8();
+    for (;;) {
+        const char *idValue[] = {key.constData()};
+        PGresult *row = PQexecParams(c.conn, select.constData(), 1, nullptr, idValue, nullptr, nullptr, 0);
+        if (PQresultStatus(row) != PGRES_TUPLES_OK || PQntuples(row) != 1) {
+            PQclear(row);
+            throw DbError(u"合同没有读出"_s, 0);
+        }
+        std::vector<QByteArray> values;
+        for (int c2 = 0; c2 <= columns; ++c2)
+            values.emplace_back(PQgetvalue(row, 0, c2));
+        std::vector<const char *> params;
+        for (int c2 = 0; c2 < columns; ++c2)
+            params.push_back(PQgetisnull(row, 0, c2) ? nullptr : values[size_t(c2)].constData());
+        const QByteArray total = QByteArray::number(values[size_t(totalColumn)].toDouble() + 1, 'g', 17);
+        params[size_t(totalColumn)] = total.constData();
+        params.push_back(key.constData());
+        params.push_back(values[size_t(columns)].constData());
+        PQclear(row);
+        PGresult *res = PQexecParams(c.conn, update.constData(), int(params.size()), nullptr, params.data(), nullptr,
+                                     nullptr, 0);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const bool saved = ok && qstrcmp(PQcmdTuples(res), "1") == 0;
+        PQclear(res);
+        if (!ok)
+            throw DbError(u"合同没有保存"_s, 0);
+        if (saved)
+            return;
+    }
+}
+
+void concurrentSaves()
+{
+    TestServer server;
+    const QString address = server.uri();
+    {
+        Db db;
+        db.open(address, Db::Mode::ReadWriteCreate);
+        createSchema(db);
+        for (int c = 0; c < kContracts; ++c) {
+            ContractRecord r;
+            r.id = contractId(c);
+            r.number = r.id;
+            r.name = u"采购合同"_s;
+            r.total = 0.0;
+            ContractStore(db).insert(r);
+        }
+    }
+    std::atomic_int refusals{0};
+    const double stores = writersSeconds<Db>(
+        [&] {
+            auto db = std::make_unique<Db>();
+            db->open(address);
+            return db;
+        },
+        [&](Db &db, const QString &id) {
+            ContractStore store(db);
+            ContractRecord r = *store.load(id);
+            for (;;) {
+                r.total = r.total.value_or(0) + 1;
+                try {
+                    if (!store.update(r))
+                        throw DbError(u"合同不见了"_s, 0);
+                    return;
+                } catch (const ChangedMeanwhileError<ContractRecord> &e) {
+                    ++refusals;
+                    r = e.current();
+                }
+            }
+        });
+
+    const QStringList columns = ContractStore::formColumns();
+    const int totalColumn = int(columns.indexOf(u"ContTotal"_s));
+    QStringList sets;
+    for (int c = 0; c < columns.size(); ++c)
+        sets << u"%1=$%2"_s.arg(columns.at(c)).arg(c + 1);
+    const QByteArray select = u"SELECT %1,xmin::text FROM Contract WHERE (ID = $1)"_s.arg(columns.join(u',')).toUtf8();
+    const QByteArray update = u"UPDATE Contract SET %1 WHERE (ID = $%2 AND xmin::text = $%3)"_s
+                                  .arg(sets.join(u','))
+                                  .arg(columns.size() + 1)
+                                  .arg(columns.size() + 2)
+                                  .toUtf8();
+    const QString conninfo = server.conninfo();
+    const double floor = writersSeconds<PgConn>([&] { return std::make_unique<PgConn>(conninfo); },
+                                                [&](PgConn &c, const QString &id) {
+                                                    plainSave(c, id, select, update, int(columns.size()), totalColumn);
+                                                });
+
+    Db check;
+    check.open(address);
+    const double saved = check.scalar(u"SELECT sum(ContTotal) FROM Contract"_s).toDouble();
+    if (saved != 2.0 * kWriters * kSaves)
+        bench::fail(u"pg_concurrent_saves: %1 saves counted of %2"_s.arg(saved).arg(2 * kWriters * kSaves));
+    qInfo("pg_concurrent_saves: %d saves refused and made again through the stores", refusals.load());
+    bench::printTime(u"pg_concurrent_saves"_s, stores, floor);
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!TestServer::available()) {
-        bench::printSkipped(u"pg_list_all"_s, u"no PostgreSQL server: scripts/bench starts one when "
-                                              "/usr/lib/postgresql/15/bin holds its programs"_s);
+        for (const QString &name : {u"pg_list_all"_s, u"pg_concurrent_saves"_s})
+            bench::printSkipped(name, u"no PostgreSQL server: scripts/bench starts one when "
+                                      "/usr/lib/postgresql/15/bin holds its programs"_s);
         return 0;
+    }
+    try {
+        concurrentSaves();
+    } catch (const DbError &e) {
+        bench::fail(u"pg_concurrent_saves: "_s + e.message());
     }
     const QString book = bench::bookPath();
     const ListQuery all = RecordLists::allContracts(100);

@@ -4,6 +4,7 @@
 #include "attachments/AttachmentPaths.h"
 #include "attachments/FileTransfer.h"
 #include "data/BookSchema.h"
+#include "data/DataHelpers.h"
 #include "data/Db.h"
 #include "data/PgConnection.h"
 
@@ -48,6 +49,11 @@ public:
     sqlite3_blob *blob = nullptr;
 };
 } // namespace
+
+QString AttachmentStore::missingContractMessage()
+{
+    return u"附件没有添加，附件所属的合同已被删除。"_s;
+}
 
 qint64 AttachmentStore::maxStoredBytes() const
 {
@@ -122,6 +128,9 @@ AttachmentResult AttachmentStore::insertRow(
 
     try {
         Transaction tx(m_db);
+        // Held until the commit: a contract deleted meanwhile takes the row with it or refuses it.
+        if (!lockContract(m_db, a.contId))
+            return AttachmentResult::failure(missingContractMessage());
         // A server book streams the content in with COPY (the row is made
         // there), so neither side holds the whole file.
         const bool copied = inBook && m_db.isServer();

@@ -46,6 +46,9 @@ public:
     // Writes the document to target (through a temporary file beside it).
     AttachmentResult saveAs(const AttachmentRecord &record, const QString &target);
 
+    // Why a row was not added: its contract is gone.
+    static QString missingContractMessage();
+
     // The largest content that fits in one row (SQLite's length limit).
     qint64 maxStoredBytes() const;
 

@@ -10,6 +10,13 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+bool lockContract(Db &db, const QString &contractId)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM Contract WHERE (ID = ?)") + db.rowLockClause(RowLock::KeyShare),
+                     {contractId})
+        .isValid();
+}
+
 bool execStatement(Db &db, const QString &sql, const QVariantList &values)
 {
     bool blank = true;

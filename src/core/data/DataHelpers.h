@@ -13,6 +13,12 @@ class Db;
 // failure; no message is shown.
 bool execStatement(Db &db, const QString &sql, const QVariantList &values = {});
 
+// Whether the contract still has its row, then held against deletion
+// until the caller's transaction ends: a row written for it (a payment,
+// an installment, an attachment) in that transaction cannot be left
+// without its contract by another user deleting it meanwhile. Throws DbError.
+bool lockContract(Db &db, const QString &contractId);
+
 // A new GUID: 36 upper-case hexadecimal characters in groups 8-4-4-4-12,
 // without braces.
 QString newRecordId();

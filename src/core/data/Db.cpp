@@ -4,7 +4,9 @@
 #include "data/PgConnection.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
@@ -268,6 +270,44 @@ bool Db::tableExists(const QString &name)
         return m_pg->tableExists(name);
     return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
                   {name}).isValid();
+}
+
+QString Db::rowLockClause(RowLock lock) const
+{
+    if (!m_pg)
+        return QString();
+    return lock == RowLock::KeyShare ? QStringLiteral(" FOR KEY SHARE") : QStringLiteral(" FOR UPDATE");
+}
+
+qint64 Db::claimFreeKey(const QString &table, const QString &column, qint64 from)
+{
+    Stmt taken(*this, QStringLiteral("SELECT 1 FROM %1 WHERE (%2 = ?)").arg(table, column));
+    std::optional<Stmt> claim;
+    if (m_pg)
+        claim.emplace(*this, QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext(?), ?::integer)"));
+    const QString space = table.toLower();
+    qint64 claimedBlock = -1;
+    for (qint64 key = std::max<qint64>(from, 0);;) {
+        const qint64 block = key / kKeyBlock;
+        if (claim && block != claimedBlock) {
+            // A block another transaction holds is skipped whole: its
+            // writer may be inserting any key of it.
+            claim->reset();
+            claim->bind(1, space).bind(2, block);
+            if (!claim->step() || claim->integer(0) == 0) {
+                key = (block + 1) * kKeyBlock;
+                continue;
+            }
+            claimedBlock = block;
+        }
+        // Asked after the claim: a row committed by the block's previous
+        // holder is seen, as its claim ended only after its commit.
+        taken.reset();
+        taken.bind(1, key);
+        if (!taken.step())
+            return key;
+        ++key;
+    }
 }
 
 Stmt::Stmt(Db &db, const QString &sql)

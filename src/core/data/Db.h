@@ -43,6 +43,14 @@ public:
 enum class StorageClass { Null, Integer, Real, Text, Blob };
 StorageClass storageClassOf(const QVariant &value);
 
+// How a SELECT holds the rows it read until its transaction ends.
+enum class RowLock {
+    // Against deletion (and a change of key): a write depends on the row.
+    KeyShare,
+    // Against every other writer: the row is about to be deleted.
+    Update,
+};
+
 class Db {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
@@ -90,6 +98,21 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     bool tableExists(const QString &name);
+
+    // Added after a SELECT, makes it hold the rows it reads as `lock` says
+    // until the transaction ends: FOR KEY SHARE or FOR UPDATE on a server,
+    // whose writers run side by side; nothing on a file book, whose one
+    // writer at a time holds the whole book already.
+    QString rowLockClause(RowLock lock) const;
+    // The first key from `from` up that the integer `column` of `table`
+    // holds in no row and that no other open transaction claimed: a key for
+    // a row this transaction inserts, kept for it until the transaction
+    // ends, so call it inside the transaction of the insert. On a server
+    // keys are claimed kKeyBlock at a time with an advisory lock, so
+    // concurrent writers never draw the same key, never wait for each
+    // other, and one adding many rows holds few locks. Throws DbError.
+    qint64 claimFreeKey(const QString &table, const QString &column, qint64 from);
+    static constexpr qint64 kKeyBlock = 64;
 
 private:
     sqlite3 *m_db = nullptr;

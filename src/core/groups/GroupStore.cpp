@@ -8,15 +8,24 @@
 
 using namespace Qt::StringLiterals;
 
-int GroupStore::allocateId(Db &db)
+int GroupStore::allocateId(Db &db) { return claimId(db, firstFreeId(db)); }
+
+int GroupStore::firstFreeId(Db &db)
 {
     // max(...,0): identifiers stay above 0, which belongs to "合同分类".
     return db.scalar(u"SELECT max(coalesce(max(ID), 0), 0) + 1 FROM ClassView"_s).toInt();
 }
 
+int GroupStore::claimId(Db &db, int from)
+{
+    // Another user adding groups at the same moment draws other identifiers.
+    return int(db.claimFreeKey(u"ClassView"_s, u"ID"_s, from));
+}
+
 void GroupStore::requireGroups(Db &db, const QList<int> &ids)
 {
-    Stmt st(db, u"SELECT 1 FROM ClassView WHERE ID = ?"_s);
+    // Held until the caller's transaction ends: a group deleted meanwhile waits for it.
+    Stmt st(db, u"SELECT 1 FROM ClassView WHERE ID = ?"_s + db.rowLockClause(RowLock::KeyShare));
     for (int id : ids) {
         if (id == 0) // "合同分类" has no row
             continue;
@@ -41,18 +50,18 @@ int GroupStore::addGroup(Db &db, int pid, const QString &caption)
 int GroupStore::insertGroup(Db &db, int pid, const QString &caption) { return Inserter(db).insert(pid, caption); }
 
 GroupStore::Inserter::Inserter(Db &db)
-    : m_insert(db, u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s),
-      m_next(allocateId(db))
+    : m_db(db), m_insert(db, u"INSERT INTO ClassView (ClassSort,ID,PID,Caption,RangeRefer) VALUES(?,?,?,?,0)"_s),
+      m_next(firstFreeId(db))
 {
 }
 
 int GroupStore::Inserter::insert(int pid, const QString &caption)
 {
-    const int id = m_next;
+    const int id = claimId(m_db, m_next);
     m_insert.reset();
     m_insert.bind(1, id).bind(2, id).bind(3, pid).bind(4, caption);
     m_insert.exec();
-    ++m_next;
+    m_next = id + 1;
     return id;
 }
 

@@ -11,7 +11,10 @@
 
 class GroupStore {
 public:
-    // The first free identifier above the largest in ClassView (1 for an empty table).
+    // The first free identifier above the largest in ClassView (1 for an
+    // empty table), claimed for the caller's transaction, which inserts it:
+    // on a server book another user adding groups meanwhile draws others
+    // (Db::claimFreeKey), and may skip a few.
     static int allocateId(Db &db);
     // Inserts a group with ClassSort = ID and level 0 below `pid`; returns its ID.
     static int addGroup(Db &db, int pid, const QString &caption);
@@ -19,18 +22,21 @@ public:
     // that add groups with other rows in a transaction of their own.
     static int insertGroup(Db &db, int pid, const QString &caption);
     // Many groups inserted in one transaction of the caller's, as insertGroup()
-    // does: one statement, the identifiers counted on from the first free one.
+    // does: one statement, the identifiers counted on from the first free
+    // one, each claimed as allocateId() claims it.
     class Inserter {
     public:
         explicit Inserter(Db &db);
         int insert(int pid, const QString &caption);
 
     private:
+        Db &m_db;
         Stmt m_insert;
         int m_next;
     };
     // Throws RowGoneError when one of the groups has no row (0, "合同分类", always exists).
-    // Writes that depend on a group call this inside their transaction.
+    // Writes that depend on a group call this inside their transaction; on
+    // a server book the groups then stay until it ends.
     static void requireGroups(Db &db, const QList<int> &ids);
     static QString groupGoneMessage();
     // Deletes the group and its whole subtree, hidden groups included.
@@ -55,4 +61,8 @@ public:
     static bool reparentGroup(Db &db, int id, int pid);
     // Each contract afterwards belongs to group `groupId` alone, with `caption` as its group text.
     static void moveContractsToGroup(Db &db, const QStringList &contractIds, int groupId, const QString &caption);
+
+private:
+    static int firstFreeId(Db &db);
+    static int claimId(Db &db, int from);
 };

@@ -571,9 +571,14 @@ QList<ImportPreviewRow> ContractImport::preview(const QList<int> &mapping, int r
 
 ImportSummary ContractImport::run(const ImportOptions &options, const ImportProgress &progress)
 {
+    return run(m_db, options, progress);
+}
+
+ImportSummary ContractImport::run(Db &db, const ImportOptions &options, const ImportProgress &progress)
+{
     ImportSummary summary;
     summary.dryRun = options.dryRun;
-    if (!options.dryRun && m_db.isReadOnly())
+    if (!options.dryRun && db.isReadOnly())
         throw DbError(readOnlyMessage(), SQLITE_READONLY);
     if (!m_table) {
         summary.error = u"没有打开要导入的文件。"_s;
@@ -583,8 +588,8 @@ ImportSummary ContractImport::run(const ImportOptions &options, const ImportProg
     // A dry run checks only: no write transaction, so a read-only book is checked too.
     std::optional<Transaction> tx;
     if (!options.dryRun)
-        tx.emplace(m_db);
-    Pass pass(m_db, m_fields, *m_table, options.mapping, options.existing, !options.dryRun);
+        tx.emplace(db);
+    Pass pass(db, m_fields, *m_table, options.mapping, options.existing, !options.dryRun);
     SuggestionCache *cache = SuggestionCache::existing(m_db);
     pass.keepWritten = cache != nullptr;
     pass.borrowCells = !options.dryRun && !pass.keepWritten;

@@ -81,6 +81,11 @@ public:
     // Throws DbError on a database failure (rolled back) and for a real
     // import into a read-only book.
     ImportSummary run(const ImportOptions &options, const ImportProgress &progress = {});
+    // The same through `db`, another connection to the same book: while its
+    // transaction is open, whatever reads the book's own connection (a list
+    // following another user's change) sees only what is committed, and a
+    // statement failing there cannot spoil the import.
+    ImportSummary run(Db &db, const ImportOptions &options, const ImportProgress &progress = {});
 
     // The column's field index for a header text; -1 when none matches.
     int fieldOfCaption(const QString &text) const;

@@ -283,7 +283,11 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
     QStringList sets;
     for (const QString &c : formColumns())
         sets << c + u"=?"_s;
-    Transaction tx(m_db);
+    // One statement alone is written whole by itself: without links to
+    // write, no transaction holds the row (and other writers) any longer.
+    std::optional<Transaction> tx;
+    if (groupIds)
+        tx.emplace(m_db);
     QVariantList values = formValues(record);
     values << record.id;
     // Another user's change since the record was read must not be overwritten unseen.
@@ -291,15 +295,31 @@ bool ContractStore::update(const ContractRecord &record, const std::optional<QLi
                                           values, record.version, changedMeanwhileMessage(),
                                           [&] { return load(record.id); }))
         return false;
-    if (groupIds)
+    if (groupIds) {
         writeLinks(record.id, *groupIds);
-    tx.commit();
+        tx->commit();
+    }
     return true;
 }
 
 void ContractStore::remove(const QStringList &ids)
 {
     Transaction tx(m_db);
+    // The contracts first: a payment, installment or attachment being added
+    // holds its contract (lockContract), so it is either refused or already
+    // committed, and then deleted below. In one order, so two users
+    // deleting the same contracts do not wait on each other.
+    const QString lock = m_db.rowLockClause(RowLock::Update);
+    if (!lock.isEmpty()) {
+        QStringList sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        Stmt st(m_db, u"SELECT 1 FROM Contract WHERE (ID = ?)"_s + lock);
+        for (const QString &id : std::as_const(sorted)) {
+            st.reset();
+            st.bind(1, id);
+            st.step();
+        }
+    }
     Stmt trade(m_db, u"DELETE FROM Trade WHERE (ContID = ?)"_s);
     Stmt attach(m_db, u"DELETE FROM Attachment WHERE (ContID = ?)"_s);
     Stmt links(m_db, u"DELETE FROM ClassRecord WHERE (CID = ?)"_s);

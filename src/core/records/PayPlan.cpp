@@ -1,6 +1,7 @@
 #include "records/PayPlan.h"
 
 #include "data/BookSchema.h"
+#include "data/DataHelpers.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 
@@ -162,9 +163,17 @@ ContractMoney PayPlanStore::money(const QString &contractId, const QDate &today)
     return contractMoney(total, paid, settleInstallments(installments(contractId), paid, today), end, today);
 }
 
+QString PayPlanStore::missingContractMessage()
+{
+    return u"这一期计划所属的合同已被删除，收付款计划没有保存。"_s;
+}
+
 qint64 PayPlanStore::add(const PlanInstallment &p)
 {
     Transaction tx(m_db);
+    // Held until the commit: a contract deleted meanwhile takes the installment with it or refuses it.
+    if (!lockContract(m_db, p.contractId))
+        throw RowGoneError(missingContractMessage());
     ensureTable(m_db);
     m_db.exec(u"INSERT INTO VeskPayPlan (ContID, PlanDate, PlanAmount, PlanRemark) VALUES (?, ?, ?, ?)"_s,
               {p.contractId, dateValue(p.date), p.amount, p.remark});

@@ -74,7 +74,8 @@ public:
     ContractMoney money(const QString &contractId, const QDate &today);
 
     // Writes go to a writable book only; the table is made by the first.
-    // add returns the new ID; update is false when the installment is gone.
+    // add returns the new ID, refused with missingContractMessage() when the
+    // contract is gone; update is false when the installment is gone.
     // On a server book an installment read with a version is updated or
     // removed only over that version of its row: when another user changed
     // it since, nothing is written and ChangedMeanwhileError<PlanInstallment>
@@ -85,6 +86,8 @@ public:
 
     static QString changedMeanwhileMessage();
     static QString removeChangedMeanwhileMessage();
+
+    static QString missingContractMessage();
 
 private:
     // The columns every read of an installment selects.

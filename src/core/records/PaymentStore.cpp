@@ -1,5 +1,6 @@
 #include "records/PaymentStore.h"
 
+#include "data/DataHelpers.h"
 #include "data/Db.h"
 #include "records/RecordDates.h"
 
@@ -88,7 +89,7 @@ std::optional<PaymentStore::ContractSummary> PaymentStore::contractSummary(const
 
 void PaymentStore::requireContract(const QString &contractId)
 {
-    if (!m_db.scalar(u"SELECT 1 FROM Contract WHERE (ID = ?)"_s, {contractId}).isValid())
+    if (!lockContract(m_db, contractId))
         throw DbError(missingContractMessage(), SQLITE_CONSTRAINT);
 }
 

@@ -52,6 +52,8 @@ public:
     static QString changedMeanwhileMessage();
 
 private:
+    // Refused with missingContractMessage() when the contract is gone; else
+    // it stays until the transaction ends (lockContract).
     void requireContract(const QString &contractId);
     // The columns every read of a payment selects.
     QString readColumns() const;

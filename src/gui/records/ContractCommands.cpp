@@ -164,6 +164,13 @@ void ContractCommands::importContracts()
                                                      u"表格文件|*.xlsx;*.csv|Excel 工作簿|*.xlsx|CSV 文件|*.csv"_s);
     if (path.isEmpty())
         return;
+    // The import writes through a connection of its own; a list still read
+    // in steps would hold the file book's read lock against its commit.
+    try {
+        m_lists.contractGrid()->gridModel()->finishLoading();
+    } catch (const DbError &) {
+        // Said by the list, which is closed now; the import goes on.
+    }
     ImportDialog dlg(m_db, m_window);
     QString error;
     if (!dlg.openFile(path, &error)) {

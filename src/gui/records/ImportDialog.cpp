@@ -42,7 +42,7 @@ QString refusalLines(const ImportSummary &s)
 }
 } // namespace
 
-ImportDialog::ImportDialog(Db &db, QWidget *parent) : QDialog(parent), m_import(db)
+ImportDialog::ImportDialog(Db &db, QWidget *parent) : QDialog(parent), m_db(db), m_import(db)
 {
     setObjectName(ObjectNames::dlgImport);
     setWindowTitle(kCaption);
@@ -277,8 +277,16 @@ void ImportDialog::startImport()
     progress.setValue(0);
     ImportSummary summary;
     try {
-        summary = m_import.run(options, [&progress](qint64 done, qint64 total) {
+        // A connection of its own: the progress dialog lets the window
+        // follow other users' changes on the book's connection meanwhile,
+        // which then neither shows rows not yet committed nor, failing,
+        // spoils the import. The window reads the rows after the commit.
+        Db writer;
+        writer.open(m_db.path(), Db::Mode::ReadWrite);
+        summary = m_import.run(writer, options, [this, &progress](qint64 done, qint64 total) {
             progress.setValue(total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : 0);
+            if (m_progressHook)
+                m_progressHook();
             return !progress.wasCanceled();
         });
     } catch (const DbError &e) {

@@ -10,6 +10,7 @@
 #include "records/ContractImport.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 
 class Db;
@@ -34,6 +35,10 @@ public:
     // The mapping the table shows, one entry per column of the sheet.
     QList<int> mapping() const;
 
+    // Runs at each progress report of a running import, its transaction
+    // open, as another user's change followed meanwhile would (tests).
+    void setProgressHook(std::function<void()> hook) { m_progressHook = std::move(hook); }
+
 private slots:
     void sheetChosen(int index);
     void fieldChosen(int column);
@@ -43,7 +48,9 @@ private:
     void fillMapping();
     void fillPreview();
 
+    Db &m_db;
     ContractImport m_import;
+    std::function<void()> m_progressHook;
     ImportSummary m_summary;
     QLabel *m_file = nullptr;
     QComboBox *m_sheet = nullptr;

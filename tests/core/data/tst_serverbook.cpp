@@ -351,7 +351,9 @@ void TestServerBook::copyFileToServerAndBack()
     const QString withPassword = QString(server.uri()).replace(u"@/"_s, u":s3cret@/"_s);
     const CopyBookRun up = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
     QVERIFY2(up.code == 0, qPrintable(up.err));
-    QVERIFY(up.err.isEmpty());
+    // Only the warning that a command line shows the password to others (once a run).
+    QVERIFY2(up.err.isEmpty() || (up.err.contains(u"~/.pgpass"_s) && !up.err.contains(u"s3cret"_s)),
+             qPrintable(up.err));
     QVERIFY2(up.out.startsWith(u"已复制合同数据库到“"_s), qPrintable(up.out));
     QVERIFY2(!up.out.contains(u"s3cret"_s), qPrintable(up.out));
     const CopyBookRun again = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");

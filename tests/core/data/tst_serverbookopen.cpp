@@ -235,18 +235,19 @@ void TestServerBookOpen::commandLinePasswordWarnedOnce()
     QCOMPARE(commandLineBook(u"/books/a.vsk"_s, err), u"/books/a.vsk"_s);
     QCOMPARE(commandLineBook(u"host=db.example dbname=book"_s, err), u"host=db.example dbname=book"_s);
     QVERIFY(said.isEmpty());
-    QCOMPARE(commandLineBook(u"host=db.example dbname=book password=one"_s, err), u"host=db.example dbname=book"_s);
+    // Written back as libpq lists its settings.
+    QCOMPARE(commandLineBook(u"host=db.example dbname=book password=one"_s, err), u"dbname=book host=db.example"_s);
     QCOMPARE(said,
              u"命令行中的密码会被这台电脑的其他用户看到（进程列表、命令历史）。"
              "请把服务器账本的密码写在 ~/.pgpass 中（权限 0600），命令行中不要写密码。\n"_s);
-    QCOMPARE(PgConnection::rememberedPassword(u"host=db.example dbname=book"_s), u"one"_s);
+    QCOMPARE(PgConnection::rememberedPassword(u"dbname=book host=db.example"_s), u"one"_s);
     // Said once a run.
     QCOMPARE(commandLineBook(u"postgresql://anna:two@db.example/book"_s, err),
-             u"host=db.example dbname=book user=anna"_s);
+             u"user=anna dbname=book host=db.example"_s);
     QCOMPARE(said.count(u"~/.pgpass"_s), 1);
-    QCOMPARE(PgConnection::rememberedPassword(u"host=db.example dbname=book user=anna"_s), u"two"_s);
-    PgConnection::rememberPassword(u"host=db.example dbname=book"_s, QString());
-    PgConnection::rememberPassword(u"host=db.example dbname=book user=anna"_s, QString());
+    QCOMPARE(PgConnection::rememberedPassword(u"user=anna dbname=book host=db.example"_s), u"two"_s);
+    PgConnection::rememberPassword(u"dbname=book host=db.example"_s, QString());
+    PgConnection::rememberPassword(u"user=anna dbname=book host=db.example"_s, QString());
 }
 
 void TestServerBookOpen::commandLinePasswordTakenOut_data()

@@ -1,6 +1,6 @@
 // The SQL functions a server book's statements call as SQLite's: in a
 // schema of their own that only the program's connections search, so
-// another tool on the same database keeps the server's own date() and max().
+// another tool on the same database keeps the server's own functions.
 
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
@@ -64,8 +64,11 @@ void TestServerFunctions::ourConnectionsFindOurs_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("date(text) is ours") << u"SELECT pg_typeof(date('2024-01-31'))::text"_s << QVariant(u"text"_s);
-    QTest::newRow("date of what it cannot read") << u"SELECT date('kein Datum') IS NULL"_s << QVariant(true);
+    // A text column or value: the server has no date(text). (An untyped
+    // literal gets the server's date(timestamptz) anywhere.)
+    QTest::newRow("date(text) is ours") << u"SELECT pg_typeof(date('2024-01-31'::text))::text"_s
+                                        << QVariant(u"text"_s);
+    QTest::newRow("date of what it cannot read") << u"SELECT date('kein Datum'::text) IS NULL"_s << QVariant(true);
     QTest::newRow("date with a modifier") << u"SELECT date('2024-01-31', '+1 day')"_s << QVariant(u"2024-02-01"_s);
     QTest::newRow("max of two") << u"SELECT max(2, 3)"_s << QVariant(qint64(3));
     QTest::newRow("min of two") << u"SELECT min('b'::text, 'a'::text)"_s << QVariant(u"a"_s);
@@ -103,6 +106,7 @@ void TestServerFunctions::otherToolsKeepTheServers()
     QCOMPARE(functionsIn(conn, u"public"_s), 0);
     QCOMPARE(functionsIn(conn, u"vesk"_s), 14);
     QCOMPARE(psql(server, u"SELECT pg_typeof(date('2024-01-31'))"_s), u"date"_s);
+    QVERIFY(psql(server, u"SELECT date('2024-01-31'::text)"_s).contains(u"does not exist"_s));
     QVERIFY(psql(server, u"SELECT max(2, 3)"_s).contains(u"does not exist"_s));
     // The book's tables are where they were.
     QCOMPARE(psql(server, u"SELECT count(*) FROM contract"_s), u"0"_s);
@@ -124,7 +128,7 @@ void TestServerFunctions::earlierBookMovedByItsOwnerOnly()
     owner.exec(u"CREATE ROLE %1 LOGIN"_s.arg(writer));
     owner.exec(u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s + writer);
     const QString asWriter = server.conninfo() + u" user="_s + writer;
-    const QString ours = u"SELECT pg_typeof(date('2024-01-31'))::text"_s;
+    const QString ours = u"SELECT pg_typeof(date('2024-01-31'::text))::text"_s;
 
     // A writer works with what is there and changes nothing.
     Db book;
@@ -138,7 +142,7 @@ void TestServerFunctions::earlierBookMovedByItsOwnerOnly()
     QVERIFY(connectDataFile(book, server.conninfo()));
     QCOMPARE(functionsIn(owner, u"public"_s), 0);
     QCOMPARE(functionsIn(owner, u"vesk"_s), 14);
-    QCOMPARE(psql(server, u"SELECT pg_typeof(date('2024-01-31'))"_s), u"date"_s);
+    QVERIFY(psql(server, u"SELECT date('2024-01-31'::text)"_s).contains(u"does not exist"_s));
     QCOMPARE(book.scalar(ours).toString(), u"text"_s);
     QVERIFY(connectDataFile(book, asWriter));
     QCOMPARE(book.scalar(ours).toString(), u"text"_s);

@@ -294,7 +294,7 @@ void TestReadmeRoles::onlyTheOwnerMakesTables()
         PayPlanStore(db).add({0, u"P1"_s, QDate(2024, 7, 1), 100, QString()});
         QFAIL("the writer made a table");
     } catch (const DbError &e) {
-        QCOMPARE(e.message(), u"收付款计划没有保存：服务器账本中还没有收付款计划的表，您的数据库用户不能建立它。"
+        QCOMPARE(e.message(), u"服务器账本中还没有收付款计划的表，您的数据库用户不能建立它。"
                               "请账本的所有者用青杉合同管理打开一次这个账本，然后再试。"_s);
     }
     QVERIFY(!db.tableExists(PayPlanStore::tableName()));

@@ -105,8 +105,8 @@ void TestServerFunctions::otherToolsKeepTheServers()
     }
     QCOMPARE(functionsIn(conn, u"public"_s), 0);
     QCOMPARE(functionsIn(conn, u"vesk"_s), 14);
-    QCOMPARE(psql(server, u"SELECT pg_typeof(date('2024-01-31'))"_s), u"date"_s);
-    QVERIFY(psql(server, u"SELECT date('2024-01-31'::text)"_s).contains(u"does not exist"_s));
+    // The server reads date(text) as a cast to its date type.
+    QCOMPARE(psql(server, u"SELECT pg_typeof(date('2024-01-31'::text))"_s), u"date"_s);
     QVERIFY(psql(server, u"SELECT max(2, 3)"_s).contains(u"does not exist"_s));
     // The book's tables are where they were.
     QCOMPARE(psql(server, u"SELECT count(*) FROM contract"_s), u"0"_s);
@@ -142,7 +142,8 @@ void TestServerFunctions::earlierBookMovedByItsOwnerOnly()
     QVERIFY(connectDataFile(book, server.conninfo()));
     QCOMPARE(functionsIn(owner, u"public"_s), 0);
     QCOMPARE(functionsIn(owner, u"vesk"_s), 14);
-    QVERIFY(psql(server, u"SELECT date('2024-01-31'::text)"_s).contains(u"does not exist"_s));
+    // The server reads date(text) as a cast to its date type.
+    QCOMPARE(psql(server, u"SELECT pg_typeof(date('2024-01-31'::text))"_s), u"date"_s);
     QCOMPARE(book.scalar(ours).toString(), u"text"_s);
     QVERIFY(connectDataFile(book, asWriter));
     QCOMPARE(book.scalar(ours).toString(), u"text"_s);

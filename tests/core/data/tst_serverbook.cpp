@@ -246,8 +246,11 @@ void TestServerBook::schemaMatchesFileBook()
                                             "ORDER BY tablename"_s)
                                      .rows)
         tables << r.first().toString();
-    // Names as the server folds the stores' unquoted names.
+    // Names as the server folds the stores' unquoted names; our own tables
+    // come with the book, since only its owner may make them.
     QStringList expected = bookTableNames();
+    for (const OwnBookTable &own : ownBookTables())
+        expected << own.name;
     for (QString &t : expected)
         t = t.toLower();
     expected.sort();

@@ -79,7 +79,7 @@ QStringList rolesOf(const QStringList &admin)
     static const QRegularExpression role(u"^CREATE ROLE (\\w+) LOGIN PASSWORD '…'$"_s);
     QStringList roles;
     for (const QString &s : admin)
-        if (const QRegularExpression::Match m = role.match(s); m.hasMatch())
+        if (const QRegularExpressionMatch m = role.match(s); m.hasMatch())
             roles << m.captured(1);
     return roles;
 }

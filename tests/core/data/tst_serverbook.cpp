@@ -286,11 +286,11 @@ void TestServerBook::schemaMatchesFileBook()
                                      .rows)
         types << r.first().toString();
     QCOMPARE(types, (QStringList{u"bytea"_s, u"double precision"_s, u"integer"_s, u"text"_s}));
-    // The link indexes, and IDs that continue after the seed rows.
+    // The link indexes (and our own tables' own), and IDs that continue after the seed rows.
     QCOMPARE(
         conn.scalar(u"SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname LIKE 'idx%'"_s)
             .toInt(),
-        3);
+        3 + 1);
     conn.exec(u"INSERT INTO DICT (Content) VALUES (?)"_s, {u"新"_s});
     QCOMPARE(conn.scalar(u"SELECT max(ID) FROM DICT"_s), book.db.scalar(u"SELECT max(ID) + 1 FROM DICT"_s));
 }

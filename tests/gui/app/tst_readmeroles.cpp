@@ -321,7 +321,7 @@ void TestReadmeRoles::dumpGetsNoPasswordOnItsCommandLine()
     {
         QFile wrapper(bin + u"/pg_dump"_s);
         QVERIFY(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write(u"#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%1'\nexec '%2' \"$@\"\n"_s.arg(noted, realDump).toUtf8());
+        wrapper.write(u"#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexec '%2' \"$@\"\n"_s.arg(noted, realDump).toUtf8());
         wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner);
     }
     const QByteArray path = qgetenv("PATH");

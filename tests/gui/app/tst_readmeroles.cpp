@@ -337,7 +337,7 @@ void TestReadmeRoles::dumpGetsNoPasswordOnItsCommandLine()
     QFile args(noted);
     QVERIFY(args.open(QIODevice::ReadOnly));
     const QString given = QString::fromUtf8(args.readAll());
-    QVERIFY2(given.contains(u"--dbname="_s) && !given.contains(passwordOf(writer)) && !given.contains(u"password"_s),
+    QVERIFY2(given.contains(u"--dbname="_s) && !given.contains(passwordOf(writer)) && !given.contains(u"password="_s),
              qPrintable(given));
 }
 

@@ -351,6 +351,10 @@ inline const QString edtServerUser = QStringLiteral("edtServerUser");
 inline const QString edtServerPassword = QStringLiteral("edtServerPassword");
 inline const QString cboServerSslMode = QStringLiteral("cboServerSslMode");
 inline const QString lblServerNote = QStringLiteral("lblServerNote");
+// The start dialog's fourth button: a server book instead of a file.
+inline const QString btnOpenServerBook = QStringLiteral("btnOpenServerBook");
+// The mode dialog's note that a file kept on this computer is not shared.
+inline const QString lblAttachLocalOnly = QStringLiteral("lblAttachLocalOnly");
 // A save refused because another user changed the record meanwhile.
 inline const QString dlgChangedMeanwhile = QStringLiteral("dlgChangedMeanwhile");
 inline const QString lblChangedMeanwhile = QStringLiteral("lblChangedMeanwhile");

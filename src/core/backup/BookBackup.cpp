@@ -147,10 +147,15 @@ constexpr char kDumpMagic[] = "PGDMP";
 // (pg_dump). The address goes as one argument and a password typed in this
 // run only into the child's environment. Returns the reason of a failure,
 // or an empty text.
-QString dumpInto(const QString &program, const QString &address, const QString &target)
+QString dumpInto(const QString &program, const QString &book, const QString &target)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString password = PgConnection::rememberedPassword(address);
+    // Every user of the computer sees a child's arguments: a password in the
+    // address goes into the environment with the one typed in this run.
+    QString password;
+    const QString address = PgConnection::splitPassword(book, &password);
+    if (password.isEmpty())
+        password = PgConnection::rememberedPassword(address);
     if (!password.isEmpty())
         env.insert(u"PGPASSWORD"_s, password);
     // As our own connections: a server that does not answer is given up.

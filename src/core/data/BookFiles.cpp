@@ -4,17 +4,20 @@
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
+#include "data/CommandLineBook.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/FilePassword.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
+#include "data/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTextStream>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -196,6 +199,13 @@ bool startDialog(BookDialogs &dialogs)
         const OpenChoice choice = dialogs.chooseBook();
         if (choice.kind == OpenChoice::Quit)
             return false;
+        // Connected, the server book is opened as a chosen file is; otherwise
+        // (cancelled, refused, reported) the start dialog comes back.
+        if (choice.kind == OpenChoice::ConnectServer) {
+            if (connectServerCommand(dialogs))
+                return true;
+            continue;
+        }
         st.currentFile = choice.path;
         if (choice.kind == OpenChoice::CreateNew) {
             const Start made = createAtStart(choice.path, dialogs);
@@ -271,6 +281,14 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
             db.open(path);
             if (!db.tableExists(u"Contract"_s))
                 return fail(BookProblem::NotBook);
+            // The owner brings the book up to this version; a failure there
+            // leaves it as it was, still usable.
+            if (!db.isReadOnly()) {
+                try {
+                    prepareServerBook(*db.server());
+                } catch (const DbError &) {
+                }
+            }
         } catch (const DbError &e) {
             g_serverError = e.message();
             return fail(PgConnection::needsPassword(e) ? BookProblem::NeedsPassword : BookProblem::ServerRefused);
@@ -452,8 +470,10 @@ bool chooseDataFile(BookDialogs &dialogs)
     return startDialog(dialogs);
 }
 
-bool openStartupFile(const QString &path, BookDialogs &dialogs)
+bool openStartupFile(const QString &argument, BookDialogs &dialogs)
 {
+    QTextStream err(stderr);
+    const QString path = commandLineBook(argument, err);
     appState().currentFile = path;
     if (!bookMayExist(path))
         return chooseDataFile(dialogs);

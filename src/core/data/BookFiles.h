@@ -12,7 +12,7 @@ class Db;
 
 // What the start dialog OpenBookDialog returned.
 struct OpenChoice {
-    enum Kind { Quit, OpenExisting, CreateNew };
+    enum Kind { Quit, OpenExisting, CreateNew, ConnectServer };
     Kind kind = Quit;
     QString path; // with ".vsk" for CreateNew
 };
@@ -44,7 +44,8 @@ struct NewBookChoice {
 class BookDialogs {
 public:
     virtual ~BookDialogs() = default;
-    // Start dialog: open a file, name a new file, or quit.
+    // Start dialog: open a file, name a new file, connect to a server book
+    // (its dialog follows, connectServer), or quit.
     virtual OpenChoice chooseBook() = 0;
     // New-book dialog for a path ("firsttime" shows the default first
     // file). 确定 runs checkNewBookPasswords and stays open while it
@@ -118,7 +119,8 @@ CreateOutcome createDataFile(const QString &path, const QString &password, const
 bool chooseDataFile(BookDialogs &dialogs);
 // Start-up with a command-line path: opens it when it exists (password
 // refused: message, false); otherwise, or when it is no book, as
-// chooseDataFile.
+// chooseDataFile. A server address's password is taken out first
+// (commandLineBook): the address is remembered and shown without it.
 bool openStartupFile(const QString &path, BookDialogs &dialogs);
 
 // File menu "打开合同数据库...": true when another book is now open (the

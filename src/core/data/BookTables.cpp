@@ -125,6 +125,25 @@ QList<SeedInsert> bookSeedInserts()
     return {version, dict, view};
 }
 
+const QList<OwnBookTable> &ownBookTables()
+{
+    static const QList<OwnBookTable> tables = {
+        {u"VeskPayPlan"_s,
+            u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT, PlanRemark NVARCHAR(250))"_s,
+            {u"CREATE INDEX IF NOT EXISTS idxVeskPayPlanContID ON VeskPayPlan(ContID)"_s}},
+    };
+    return tables;
+}
+
+const OwnBookTable *ownBookTable(const QString &name)
+{
+    for (const OwnBookTable &t : ownBookTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
 QStringList bookTableNames()
 {
     static const QRegularExpression name(u"^CREATE TABLE \\[(\\w+)\\]"_s);

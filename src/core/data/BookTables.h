@@ -21,6 +21,19 @@ QList<SeedInsert> bookSeedInserts();
 // The names of the nine tables, in the order they are created.
 QStringList bookTableNames();
 
+// One of our own tables beside the nine (named Vesk…): its CREATE statement
+// as a file book writes it and its indexes (names unquoted). A file book
+// makes it on first use; a server book when it is made or copied in, or
+// when its owner opens it, since other roles may not create tables.
+struct OwnBookTable {
+    QString name;
+    QString createSql;
+    QStringList indexSql;
+};
+const QList<OwnBookTable> &ownBookTables();
+// The entry of that name (any case); null for another.
+const OwnBookTable *ownBookTable(const QString &name);
+
 // Lower-case column name -> the type the book declares for it ("DATE",
 // "FLOAT", "NVARCHAR (100)"), for one of the nine tables; empty otherwise.
 QHash<QString, QString> bookDeclaredTypes(const QString &table);

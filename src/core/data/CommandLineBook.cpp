@@ -3,13 +3,33 @@
 #include "data/BookFiles.h"
 #include "data/Db.h"
 #include "data/FilePassword.h"
+#include "data/PgConnection.h"
 
 #include <QDir>
 #include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
+
+QString commandLineBook(const QString &argument, QTextStream &err)
+{
+    if (!PgConnection::isServerAddress(argument))
+        return argument;
+    QString password;
+    const QString address = PgConnection::splitPassword(argument, &password);
+    if (password.isEmpty())
+        return argument;
+    PgConnection::rememberPassword(address, password);
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        err << u"命令行中的密码会被这台电脑的其他用户看到（进程列表、命令历史）。"
+               "请把服务器账本的密码写在 ~/.pgpass 中（权限 0600），命令行中不要写密码。\n"_s;
+        err.flush();
+    }
+    return address;
+}
 
 bool openBookForCommand(Db &db, const QString &path, bool passwordFromStdin, QIODevice &in, QString *error)
 {
@@ -55,7 +75,7 @@ int readTwoPathArguments(const QStringList &args, const QString &usage, QStringL
             err << u"用法："_s << usage << u'\n';
             return 2;
         } else {
-            *paths << a;
+            *paths << commandLineBook(a, err);
         }
     }
     if (paths->size() != 2) {

@@ -319,6 +319,16 @@ PgConnection::PgConnection(const QString &conninfo)
     }
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     m_conn = conn;
+    // Our functions are found after the book's own schema; pg_catalog still
+    // comes first, so only a call the server has no function for reaches them.
+    try {
+        exec(u"SELECT set_config('search_path', CASE WHEN current_setting('search_path') = '' THEN '%1' "
+             "ELSE current_setting('search_path') || ', %1' END, false)"_s.arg(QLatin1String(kFunctionSchema)));
+    } catch (const DbError &) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw;
+    }
 }
 
 PgConnection::~PgConnection()
@@ -527,6 +537,25 @@ QList<std::pair<QString, QString>> PgConnection::settingsOf(const QString &conni
     }
     PQconninfoFree(options);
     return out;
+}
+
+QString PgConnection::splitPassword(const QString &address, QString *password)
+{
+    password->clear();
+    PQconninfoOption *options = PQconninfoParse(address.toUtf8().constData(), nullptr);
+    if (!options)
+        return address;
+    QList<std::pair<QString, QString>> kept;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        if (std::strcmp(o->keyword, "password") == 0)
+            *password = QString::fromUtf8(o->val);
+        else
+            kept.append({QString::fromUtf8(o->keyword), QString::fromUtf8(o->val)});
+    }
+    PQconninfoFree(options);
+    return password->isEmpty() ? address : conninfoOf(kept);
 }
 
 QString PgConnection::displayName(const QString &conninfo)

@@ -20,6 +20,11 @@
 struct pg_conn;
 struct pg_result;
 
+// The schema of the SQL functions our statements call as SQLite's (date(),
+// max(a, b), book_text(), …): searched by the program's own connections
+// only, after the book's schema, so other tools keep the server's own.
+inline constexpr char kFunctionSchema[] = "vesk";
+
 // The rows of one result: integers as qint64, floating and numeric values as
 // double, bytea as QByteArray, NULL as an invalid QVariant, the rest as text.
 struct PgRows {
@@ -90,6 +95,11 @@ public:
     // The password kept for a conninfo, for a program of the server's
     // (pg_dump) to get through its environment; empty when none.
     static QString rememberedPassword(const QString &conninfo);
+    // An address given with its password (password=… in key=value
+    // settings; user:password@ or ?password= in a URI): the address as
+    // key=value settings without it, the password in `password`. Any other
+    // address comes back as it is, `password` empty.
+    static QString splitPassword(const QString &address, QString *password);
     // Whether a connection failed for want of a password.
     static bool needsPassword(const DbError &error);
     // A conninfo for messages: every setting but the password.

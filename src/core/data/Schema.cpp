@@ -28,6 +28,16 @@ void createBookTable(Db &db, const QString &createSql)
     }
 }
 
+void createOwnBookTable(Db &db, const QString &name)
+{
+    const OwnBookTable *table = ownBookTable(name);
+    if (!table)
+        throw DbError(u"没有名为“%1”的表的定义。"_s.arg(name), 0);
+    createBookTable(db, table->createSql);
+    for (const QString &sql : table->indexSql)
+        db.exec(sql);
+}
+
 void createSchema(Db &db)
 {
     if (db.server()) {

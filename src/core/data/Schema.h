@@ -18,5 +18,9 @@ void createLinkIndexes(Db &db);
 // the server's dialect. Throws DbError.
 void createBookTable(Db &db, const QString &createSql);
 
+// Makes one of our own tables (data/BookTables.h: ownBookTables) with its
+// indexes. Throws DbError.
+void createOwnBookTable(Db &db, const QString &name);
+
 // Version written into DBVer of a new book.
 constexpr int kBookVersion = 12;

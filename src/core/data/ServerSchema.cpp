@@ -12,48 +12,79 @@ namespace {
 // SQLite functions our statements call, as the server's SQL functions. Texts
 // are stored as UTF-8 on a server, so book_text returns its argument. The
 // date functions answer NULL for what they cannot read, as SQLite's do.
-const QString kFunctions[] = {
-    u"CREATE OR REPLACE FUNCTION book_text(x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE "
-    "AS $f$SELECT x$f$"_s,
-    u"CREATE OR REPLACE FUNCTION book_text(x anyelement) RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE "
-    "AS $f$SELECT x$f$"_s,
+// They live in a schema of our own that only our connections search, so
+// another tool on the database keeps the server's own date(), max(), round().
+struct ServerFunction {
+    QString kind;      // FUNCTION or AGGREGATE
+    QString signature; // name(arguments): the same for CREATE and DROP
+    QString body;
+};
+
+const ServerFunction kFunctions[] = {
+    {u"FUNCTION"_s, u"book_text(x text)"_s,
+        u"RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$SELECT x$f$"_s},
+    {u"FUNCTION"_s, u"book_text(x anyelement)"_s,
+        u"RETURNS anyelement LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$SELECT x$f$"_s},
     // LIKE '%t%' in SQLite folds ASCII letters only; lower() under "C" does
     // the same. "%" and "_" in t are wildcards there, and nothing escapes.
-    u"CREATE OR REPLACE FUNCTION book_contains(x text, t text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT "
-    "PARALLEL SAFE AS $f$SELECT lower(x COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') ESCAPE ''$f$"_s,
-    u"CREATE OR REPLACE FUNCTION book_contains(x anyelement, t text) RETURNS boolean LANGUAGE sql IMMUTABLE "
-    "STRICT PARALLEL SAFE AS $f$SELECT lower(x::text COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') "
-    "ESCAPE ''$f$"_s,
-    u"CREATE OR REPLACE FUNCTION ifnull(a anycompatible, b anycompatible) RETURNS anycompatible LANGUAGE sql "
-    "IMMUTABLE PARALLEL SAFE AS $f$SELECT coalesce(a, b)$f$"_s,
+    {u"FUNCTION"_s, u"book_contains(x text, t text)"_s,
+        u"RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+        "$f$SELECT lower(x COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') ESCAPE ''$f$"_s},
+    {u"FUNCTION"_s, u"book_contains(x anyelement, t text)"_s,
+        u"RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+        "$f$SELECT lower(x::text COLLATE \"C\") LIKE ('%' || lower(t COLLATE \"C\") || '%') ESCAPE ''$f$"_s},
+    {u"FUNCTION"_s, u"ifnull(a anycompatible, b anycompatible)"_s,
+        u"RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$SELECT coalesce(a, b)$f$"_s},
     // SQLite's max() and min() with two arguments pick one of them.
-    u"CREATE OR REPLACE FUNCTION max(a anycompatible, b anycompatible) RETURNS anycompatible LANGUAGE sql "
-    "IMMUTABLE PARALLEL SAFE AS $f$SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE greatest(a, b) END$f$"_s,
-    u"CREATE OR REPLACE FUNCTION min(a anycompatible, b anycompatible) RETURNS anycompatible LANGUAGE sql "
-    "IMMUTABLE PARALLEL SAFE AS $f$SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE least(a, b) END$f$"_s,
-    u"CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, "
-    "INITCOND = '0')"_s,
-    u"CREATE OR REPLACE FUNCTION round(x double precision, digits integer) RETURNS double precision LANGUAGE sql "
-    "IMMUTABLE STRICT PARALLEL SAFE AS $f$SELECT round(x::numeric, digits)::double precision$f$"_s,
+    {u"FUNCTION"_s, u"max(a anycompatible, b anycompatible)"_s,
+        u"RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+        "$f$SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE greatest(a, b) END$f$"_s},
+    {u"FUNCTION"_s, u"min(a anycompatible, b anycompatible)"_s,
+        u"RETURNS anycompatible LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+        "$f$SELECT CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE least(a, b) END$f$"_s},
+    {u"AGGREGATE"_s, u"total(double precision)"_s,
+        u"(SFUNC = float8pl, STYPE = double precision, INITCOND = '0')"_s},
+    {u"FUNCTION"_s, u"round(x double precision, digits integer)"_s,
+        u"RETURNS double precision LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS "
+        "$f$SELECT pg_catalog.round(x::numeric, digits)::double precision$f$"_s},
     // 'now' reads the clock: these are stable, not immutable.
-    u"CREATE OR REPLACE FUNCTION date(x text) RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
-    "$f$BEGIN RETURN to_char(x::timestamp, 'YYYY-MM-DD'); EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
-    u"CREATE OR REPLACE FUNCTION date(x text, modifier text) RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
-    "$f$BEGIN RETURN to_char(x::timestamp + modifier::interval, 'YYYY-MM-DD'); "
-    "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
-    u"CREATE OR REPLACE FUNCTION datetime(x text) RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
-    "$f$BEGIN RETURN to_char(x::timestamp, 'YYYY-MM-DD HH24:MI:SS'); EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
-    u"CREATE OR REPLACE FUNCTION julianday(x text) RETURNS double precision LANGUAGE plpgsql STABLE STRICT AS "
-    "$f$BEGIN RETURN extract(epoch FROM x::timestamp)::double precision / 86400 + 2440587.5; "
-    "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s,
+    {u"FUNCTION"_s, u"date(x text)"_s,
+        u"RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
+        "$f$BEGIN RETURN to_char(x::timestamp, 'YYYY-MM-DD'); EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s},
+    {u"FUNCTION"_s, u"date(x text, modifier text)"_s,
+        u"RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
+        "$f$BEGIN RETURN to_char(x::timestamp + modifier::interval, 'YYYY-MM-DD'); "
+        "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s},
+    {u"FUNCTION"_s, u"datetime(x text)"_s,
+        u"RETURNS text LANGUAGE plpgsql STABLE STRICT AS "
+        "$f$BEGIN RETURN to_char(x::timestamp, 'YYYY-MM-DD HH24:MI:SS'); "
+        "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s},
+    {u"FUNCTION"_s, u"julianday(x text)"_s,
+        u"RETURNS double precision LANGUAGE plpgsql STABLE STRICT AS "
+        "$f$BEGIN RETURN extract(epoch FROM x::timestamp)::double precision / 86400 + 2440587.5; "
+        "EXCEPTION WHEN others THEN RETURN NULL; END$f$"_s},
     // SQLite's storage class names, for the checks that read them.
-    u"CREATE OR REPLACE FUNCTION typeof(x anyelement) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
-    "$f$SELECT CASE WHEN x IS NULL THEN 'null' "
-    "WHEN pg_typeof(x) IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'boolean'::regtype) "
-    "THEN 'integer' "
-    "WHEN pg_typeof(x) IN ('real'::regtype, 'double precision'::regtype, 'numeric'::regtype) THEN 'real' "
-    "WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END$f$"_s,
+    {u"FUNCTION"_s, u"typeof(x anyelement)"_s,
+        u"RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS "
+        "$f$SELECT CASE WHEN x IS NULL THEN 'null' "
+        "WHEN pg_typeof(x) IN ('smallint'::regtype, 'integer'::regtype, 'bigint'::regtype, 'boolean'::regtype) "
+        "THEN 'integer' "
+        "WHEN pg_typeof(x) IN ('real'::regtype, 'double precision'::regtype, 'numeric'::regtype) THEN 'real' "
+        "WHEN pg_typeof(x) = 'bytea'::regtype THEN 'blob' ELSE 'text' END$f$"_s},
 };
+
+// Written on the schema when its functions are made: a book whose schema
+// says otherwise gets them anew from its owner. Raise it with any change
+// to the functions above.
+const QString kFunctionsVersion = u"veskcont functions 1"_s;
+
+// Whether the owner should make the functions: missing or of another
+// version, or left in public by an earlier version of the program.
+const QString kFunctionsOutdated
+    = u"SELECT obj_description(to_regnamespace('%1')::oid, 'pg_namespace') IS DISTINCT FROM ? "
+      "OR EXISTS (SELECT 1 FROM pg_catalog.pg_proc WHERE pronamespace = to_regnamespace('public') "
+      "AND proname IN ('book_text', 'book_contains', 'ifnull', 'max', 'min', 'total', 'round', 'date', "
+      "'datetime', 'julianday', 'typeof'))"_s.arg(QLatin1String(kFunctionSchema));
 
 // Written as the stores write names: unquoted, folded by the server.
 const QString kIndexes[] = {
@@ -150,8 +181,26 @@ QString serverDialect(const QString &createSql)
 
 void createServerFunctions(PgConnection &conn)
 {
-    for (const QString &sql : kFunctions)
-        conn.exec(sql);
+    const QString schema = QLatin1String(kFunctionSchema);
+    PgTransaction tx(conn);
+    conn.exec(u"CREATE SCHEMA IF NOT EXISTS "_s + schema);
+    // Every role that may read the book may call them.
+    conn.exec(u"GRANT USAGE ON SCHEMA %1 TO PUBLIC"_s.arg(schema));
+    for (const ServerFunction &f : kFunctions)
+        conn.exec(u"CREATE OR REPLACE %1 %2.%3 %4"_s.arg(f.kind, schema, f.signature, f.body));
+    conn.exec(u"COMMENT ON SCHEMA %1 IS '%2'"_s.arg(schema, kFunctionsVersion));
+    // An earlier version made them in public, where every tool finds them.
+    // Only ours go: each by its own signature, and one something else
+    // depends on stays.
+    for (const ServerFunction &f : kFunctions) {
+        try {
+            PgTransaction drop(conn);
+            conn.exec(u"DROP %1 IF EXISTS public.%2"_s.arg(f.kind, f.signature));
+            drop.commit();
+        } catch (const DbError &) {
+        }
+    }
+    tx.commit();
 }
 
 void createServerSchema(PgConnection &conn)
@@ -161,6 +210,7 @@ void createServerSchema(PgConnection &conn)
         conn.exec(serverDialect(sql));
     for (const QString &sql : kIndexes)
         conn.exec(sql);
+    createOwnTables(conn);
     // Documents are read a piece at a time; uncompressed, a piece is read without the rest.
     conn.exec(u"ALTER TABLE attachment ALTER COLUMN attattach SET STORAGE EXTERNAL"_s);
     createServerFunctions(conn);
@@ -169,6 +219,45 @@ void createServerSchema(PgConnection &conn)
     for (const SeedInsert &seed : bookSeedInserts())
         for (const QVariantList &row : seed.rows)
             conn.exec(seed.sql, row);
+    tx.commit();
+}
+
+bool createOwnTables(PgConnection &conn)
+{
+    bool made = false;
+    for (const OwnBookTable &t : ownBookTables()) {
+        if (conn.tableExists(t.name))
+            continue;
+        conn.exec(serverDialect(t.createSql));
+        for (const QString &sql : t.indexSql)
+            conn.exec(sql);
+        made = true;
+    }
+    return made;
+}
+
+bool ownsServerBook(PgConnection &conn)
+{
+    return conn
+        .scalar(u"SELECT pg_has_role(tableowner, 'USAGE') FROM pg_catalog.pg_tables "
+                "WHERE schemaname = current_schema() AND tablename = 'contract'"_s)
+        .toBool();
+}
+
+void prepareServerBook(PgConnection &conn)
+{
+    if (!ownsServerBook(conn))
+        return;
+    PgTransaction tx(conn);
+    // Another user's long transaction must not hold the opening; two owners
+    // opening at once prepare one after the other.
+    conn.exec(u"SET LOCAL lock_timeout = '5s'"_s);
+    conn.exec(u"SELECT pg_advisory_xact_lock(hashtext('veskcont prepare book'))"_s);
+    const bool madeTables = createOwnTables(conn);
+    if (conn.scalar(kFunctionsOutdated, {kFunctionsVersion}).toBool())
+        createServerFunctions(conn);
+    if (madeTables)
+        ensureChangeNotices(conn);
     tx.commit();
 }
 

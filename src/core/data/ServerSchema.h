@@ -12,8 +12,23 @@ class PgConnection;
 // an open one). Must run where no book is yet. Throws DbError.
 void createServerSchema(PgConnection &conn);
 
-// Creates (or replaces) only the SQL functions. Throws DbError.
+// Creates (or replaces) only the SQL functions, in their own schema
+// (kFunctionSchema, usable by every role), and drops those an earlier
+// version made in public. Throws DbError.
 void createServerFunctions(PgConnection &conn);
+
+// Makes those of our own tables (ownBookTables) the book lacks, with their
+// indexes; true when it made one. Throws DbError.
+bool createOwnTables(PgConnection &conn);
+
+// Whether the connection's role owns the book (its contract table) or acts
+// as a role that does: only such a role may create in it.
+bool ownsServerBook(PgConnection &conn);
+
+// Run when a book is opened: its owner gives it what this version expects
+// (every table of our own, the functions in their schema); any other role
+// changes nothing and works with what is there. Throws DbError.
+void prepareServerBook(PgConnection &conn);
 
 // The channel a server book's writes are announced on: each statement that
 // changes a table the lists show sends NOTIFY with the table's name.

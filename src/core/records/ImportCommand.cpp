@@ -64,7 +64,7 @@ int runImport(const QStringList &args, QIODevice &in, QTextStream &out, QTextStr
 
     Db db;
     QString error;
-    if (!openBookForCommand(db, files.at(0), passwordFromStdin, in, &error)) {
+    if (!openBookForCommand(db, commandLineBook(files.at(0), err), passwordFromStdin, in, &error)) {
         err << error << u'\n';
         return 1;
     }

@@ -26,15 +26,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-AttachmentMode g_storageMode = kDefaultAttachmentMode;
+// By kind of book: [0] file books, [1] server books.
+AttachmentMode g_storageModes[2] = {defaultAttachmentMode(false), defaultAttachmentMode(true)};
 } // namespace
 
 AttachmentCommands::AttachmentCommands(Db &db, std::function<QString()> contractId, DataGrid *list, QWidget *parent)
     : QObject(parent), m_db(db), m_contractId(std::move(contractId)), m_list(list), m_parent(parent)
 { }
 
-AttachmentMode AttachmentCommands::storageMode() { return g_storageMode; }
-void AttachmentCommands::setStorageMode(AttachmentMode mode) { g_storageMode = mode; }
+AttachmentMode AttachmentCommands::storageMode(bool serverBook) { return g_storageModes[serverBook ? 1 : 0]; }
+void AttachmentCommands::setStorageMode(AttachmentMode mode, bool serverBook)
+{
+    g_storageModes[serverBook ? 1 : 0] = mode;
+}
 
 void AttachmentCommands::connectActions(QAction *add, QAction *remove, QAction *open, QAction *saveAs)
 {
@@ -89,10 +93,12 @@ void AttachmentCommands::addFiles(const QStringList &paths)
 
 void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
 {
+    const bool serverBook = m_db.isServer();
+    AttachmentMode &storage = g_storageModes[serverBook ? 1 : 0];
     if (appState().askAttachMode) {
         // Cancel keeps the mode and still adds.
-        if (const auto mode = AttachmentModeDialog::ask(g_storageMode, m_parent))
-            g_storageMode = *mode;
+        if (const auto mode = AttachmentModeDialog::ask(storage, m_parent, serverBook))
+            storage = *mode;
     }
     QList<NewAttachment> items;
     if (paths.size() == 1) {
@@ -101,11 +107,11 @@ void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
             emit listChanged();
             return;
         }
-        items.append({contId, paths.first(), dlg.title(), dlg.remark(), g_storageMode});
+        items.append({contId, paths.first(), dlg.title(), dlg.remark(), storage});
     } else {
         // Nobody wants twenty dialogs for twenty dropped files.
         for (const QString &path : paths)
-            items.append({contId, path, AttachmentPaths::title(QFileInfo(path).fileName()), QString(), g_storageMode});
+            items.append({contId, path, AttachmentPaths::title(QFileInfo(path).fileName()), QString(), storage});
     }
     QStringList errors;
     QStringList warnings;

@@ -28,9 +28,10 @@ public:
     // list: the window's attachment grid. parent: dialogs' parent and owner.
     AttachmentCommands(Db &db, std::function<QString()> contractId, DataGrid *list, QWidget *parent);
 
-    // The storage mode of the next attachment, for the whole run.
-    static AttachmentMode storageMode();
-    static void setStorageMode(AttachmentMode mode);
+    // The storage mode of the next attachment, for the whole run: one for
+    // file books, one for server books (each starts as its kind's default).
+    static AttachmentMode storageMode(bool serverBook = false);
+    static void setStorageMode(AttachmentMode mode, bool serverBook = false);
 
     // Runs the commands from a window's actions ("添加", "删除", "打开",
     // "另存为"); any may be null.

@@ -8,13 +8,15 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *parent) : QDialog(parent)
+AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *parent, bool serverBook)
+    : QDialog(parent), m_serverBook(serverBook)
 {
     setObjectName(ObjectNames::TFSelAttMode);
     setWindowTitle(u"设置保存方式"_s);
@@ -25,7 +27,7 @@ AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *pare
     m_group->setAccessibleName(u"设置保存方式"_s);
     m_modes = new QButtonGroup(this);
     auto *groupLayout = new QVBoxLayout(m_group);
-    const QStringList texts = attachmentModeTexts();
+    const QStringList texts = attachmentModeTexts(serverBook);
     for (int mode = 0; mode < texts.size(); ++mode) {
         auto *radio = new QRadioButton(texts.at(mode), m_group);
         m_modes->addButton(radio, mode);
@@ -33,6 +35,14 @@ AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *pare
     }
     if (QAbstractButton *b = m_modes->button(int(current)))
         b->setChecked(true);
+    m_localOnly = new QLabel(localAttachmentWarning(), this);
+    m_localOnly->setObjectName(ObjectNames::lblAttachLocalOnly);
+    m_localOnly->setWordWrap(true);
+    const auto showNote = [this] {
+        m_localOnly->setVisible(m_serverBook && selectedMode() != AttachmentMode::InBook);
+    };
+    showNote();
+    connect(m_modes, &QButtonGroup::idToggled, this, showNote);
 
     m_notAsk = new QCheckBox(u"下次不再提示"_s, this);
     m_notAsk->setObjectName(ObjectNames::chkNotAsk);
@@ -56,6 +66,7 @@ AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *pare
     buttons->addWidget(m_help);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_group);
+    layout->addWidget(m_localOnly);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -63,12 +74,12 @@ AttachmentModeDialog::AttachmentModeDialog(AttachmentMode current, QWidget *pare
 AttachmentMode AttachmentModeDialog::selectedMode() const
 {
     const int id = m_modes->checkedId();
-    return id < 0 ? kDefaultAttachmentMode : AttachmentMode(id);
+    return id < 0 ? defaultAttachmentMode(m_serverBook) : AttachmentMode(id);
 }
 
-std::optional<AttachmentMode> AttachmentModeDialog::ask(AttachmentMode current, QWidget *parent)
+std::optional<AttachmentMode> AttachmentModeDialog::ask(AttachmentMode current, QWidget *parent, bool serverBook)
 {
-    AttachmentModeDialog dlg(current, parent);
+    AttachmentModeDialog dlg(current, parent, serverBook);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.selectedMode();

@@ -29,11 +29,15 @@ OpenBookDialog::OpenBookDialog(QWidget *parent) : QDialog(parent)
     create->setObjectName(ObjectNames::BitBtn2);
     auto *quit = new QPushButton(u"退出(&X)"_s, this);
     quit->setObjectName(ObjectNames::BitBtn3);
+    // An office user may have no file book at all.
+    auto *server = new QPushButton(u"连接服务器账本..."_s, this);
+    server->setObjectName(ObjectNames::btnOpenServerBook);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(open);
     buttons->addWidget(create);
     buttons->addWidget(quit);
+    buttons->addWidget(server);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addSpacing(12);
@@ -42,6 +46,10 @@ OpenBookDialog::OpenBookDialog(QWidget *parent) : QDialog(parent)
     connect(open, &QPushButton::clicked, this, &OpenBookDialog::openClicked);
     connect(create, &QPushButton::clicked, this, &OpenBookDialog::newClicked);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(server, &QPushButton::clicked, this, [this] {
+        m_serverBook = true;
+        accept();
+    });
 }
 
 void OpenBookDialog::openClicked()

@@ -1,5 +1,6 @@
 #pragma once
-// Start dialog: open an existing book, name a new one, or quit.
+// Start dialog: open an existing book, name a new one, connect to a server
+// book, or quit.
 
 #include <QDialog>
 
@@ -10,6 +11,8 @@ public:
 
     QString path() const { return m_path; }
     bool isNewFile() const { return m_newFile; }
+    // Accepted with "连接服务器账本...": the caller asks for the server.
+    bool isServerBook() const { return m_serverBook; }
 
 private:
     void openClicked();
@@ -17,4 +20,5 @@ private:
 
     QString m_path;
     bool m_newFile = false;
+    bool m_serverBook = false;
 };

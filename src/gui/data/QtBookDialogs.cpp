@@ -15,6 +15,10 @@ OpenChoice QtBookDialogs::chooseBook()
     OpenChoice choice;
     if (dlg.exec() != QDialog::Accepted)
         return choice;
+    if (dlg.isServerBook()) {
+        choice.kind = OpenChoice::ConnectServer;
+        return choice;
+    }
     choice.kind = dlg.isNewFile() ? OpenChoice::CreateNew : OpenChoice::OpenExisting;
     choice.path = dlg.path();
     return choice;

@@ -18,7 +18,7 @@ namespace {
 using Tables = QSet<QString>;
 
 const QStringList kBookTables = {u"contract"_s, u"trade"_s, u"attachment"_s, u"classrecord"_s,
-                                 u"classview"_s, u"dict"_s, u"viewcfg"_s};
+                                 u"classview"_s, u"dict"_s, u"viewcfg"_s, u"veskpayplan"_s};
 
 int announcingTables(PgConnection &conn)
 {
@@ -170,12 +170,12 @@ void TestBookChanges::aTableMadeLaterAnnouncesToo()
     BookChanges changes(m_book);
     QVERIFY(listens(changes));
     QSignalSpy spy(&changes, &BookChanges::changed);
-    // Our own tables are made on their first use, by the other user here.
-    createBookTable(m_other, u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                             "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT)"_s);
+    // A table of ours that a later version adds, made by the owner here.
+    createBookTable(m_other, u"CREATE TABLE IF NOT EXISTS VeskNote (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "ContID NVARCHAR(50) NOT NULL, NoteDate DATE)"_s);
     QCOMPARE(announcingTables(*m_other.server()), kBookTables.size() + 1);
-    m_other.exec(u"INSERT INTO VeskPayPlan (ContID, PlanAmount) VALUES ('C1', 500)"_s);
-    QCOMPARE(firstChange(spy), Tables{u"veskpayplan"_s});
+    m_other.exec(u"INSERT INTO VeskNote (ContID) VALUES ('C1')"_s);
+    QCOMPARE(firstChange(spy), Tables{u"vesknote"_s});
 }
 
 void TestBookChanges::openedBookGetsItsTriggers()

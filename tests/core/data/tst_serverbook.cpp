@@ -246,8 +246,11 @@ void TestServerBook::schemaMatchesFileBook()
                                             "ORDER BY tablename"_s)
                                      .rows)
         tables << r.first().toString();
-    // Names as the server folds the stores' unquoted names.
+    // Names as the server folds the stores' unquoted names; our own tables
+    // come with the book, since only its owner may make them.
     QStringList expected = bookTableNames();
+    for (const OwnBookTable &own : ownBookTables())
+        expected << own.name;
     for (QString &t : expected)
         t = t.toLower();
     expected.sort();
@@ -283,11 +286,11 @@ void TestServerBook::schemaMatchesFileBook()
                                      .rows)
         types << r.first().toString();
     QCOMPARE(types, (QStringList{u"bytea"_s, u"double precision"_s, u"integer"_s, u"text"_s}));
-    // The link indexes, and IDs that continue after the seed rows.
+    // The link indexes (and our own tables' own), and IDs that continue after the seed rows.
     QCOMPARE(
         conn.scalar(u"SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname LIKE 'idx%'"_s)
             .toInt(),
-        3);
+        3 + 1);
     conn.exec(u"INSERT INTO DICT (Content) VALUES (?)"_s, {u"新"_s});
     QCOMPARE(conn.scalar(u"SELECT max(ID) FROM DICT"_s), book.db.scalar(u"SELECT max(ID) + 1 FROM DICT"_s));
 }
@@ -351,7 +354,9 @@ void TestServerBook::copyFileToServerAndBack()
     const QString withPassword = QString(server.uri()).replace(u"@/"_s, u":s3cret@/"_s);
     const CopyBookRun up = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");
     QVERIFY2(up.code == 0, qPrintable(up.err));
-    QVERIFY(up.err.isEmpty());
+    // Only the warning that a command line shows the password to others (once a run).
+    QVERIFY2(up.err.isEmpty() || (up.err.contains(u"~/.pgpass"_s) && !up.err.contains(u"s3cret"_s)),
+             qPrintable(up.err));
     QVERIFY2(up.out.startsWith(u"已复制合同数据库到“"_s), qPrintable(up.out));
     QVERIFY2(!up.out.contains(u"s3cret"_s), qPrintable(up.out));
     const CopyBookRun again = copyBook({book.path, withPassword, u"--password-stdin"_s}, "芝麻开门\n");

@@ -6,7 +6,9 @@
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/ObjectNames.h"
+#include "app/Settings.h"
 #include "data/BookFiles.h"
+#include "data/CommandLineBook.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "data/PgConnection.h"
@@ -14,6 +16,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestServer.h"
 
+#include <QUrl>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +51,11 @@ private slots:
     void existingBookOpensAndIsRemembered();
     void roleWithoutWriteRightsReadsOnly();
     void unreachableServerReported();
+    void commandLinePasswordWarnedOnce();
+    void commandLinePasswordTakenOut_data();
+    void commandLinePasswordTakenOut();
+    void startDialogConnectsToServer_data();
+    void startDialogConnectsToServer();
 
 private:
     QTemporaryDir m_dir;
@@ -218,6 +226,117 @@ void TestServerBookOpen::unreachableServerReported()
     QVERIFY2(user.shown.first().text.startsWith(u"无法连接服务器账本。"_s), qPrintable(user.shown.first().text));
     QVERIFY(!user.shown.first().text.contains(u"never-shown"_s));
     QVERIFY(!bookDb().isOpen());
+}
+
+void TestServerBookOpen::commandLinePasswordWarnedOnce()
+{
+    QString said;
+    QTextStream err(&said);
+    QCOMPARE(commandLineBook(u"/books/a.vsk"_s, err), u"/books/a.vsk"_s);
+    QCOMPARE(commandLineBook(u"host=db.example dbname=book"_s, err), u"host=db.example dbname=book"_s);
+    QVERIFY(said.isEmpty());
+    // Written back as libpq lists its settings.
+    QCOMPARE(commandLineBook(u"host=db.example dbname=book password=one"_s, err), u"dbname=book host=db.example"_s);
+    QCOMPARE(said,
+             u"命令行中的密码会被这台电脑的其他用户看到（进程列表、命令历史）。"
+             "请把服务器账本的密码写在 ~/.pgpass 中（权限 0600），命令行中不要写密码。\n"_s);
+    QCOMPARE(PgConnection::rememberedPassword(u"dbname=book host=db.example"_s), u"one"_s);
+    // Said once a run.
+    QCOMPARE(commandLineBook(u"postgresql://anna:two@db.example/book"_s, err),
+             u"user=anna dbname=book host=db.example"_s);
+    QCOMPARE(said.count(u"~/.pgpass"_s), 1);
+    QCOMPARE(PgConnection::rememberedPassword(u"user=anna dbname=book host=db.example"_s), u"two"_s);
+    PgConnection::rememberPassword(u"dbname=book host=db.example"_s, QString());
+    PgConnection::rememberPassword(u"user=anna dbname=book host=db.example"_s, QString());
+}
+
+void TestServerBookOpen::commandLinePasswordTakenOut_data()
+{
+    QTest::addColumn<bool>("uri");
+    QTest::newRow("key=value settings") << false;
+    QTest::newRow("postgresql:// URI") << true;
+}
+
+void TestServerBookOpen::commandLinePasswordTakenOut()
+{
+    VESK_REQUIRE_SERVER();
+    QFETCH(bool, uri);
+    TestServer server;
+    const QString role = server.name() + u"_pw"_s;
+    const QString secret = u"s3cret w0rd"_s;
+    {
+        Db db;
+        db.open(server.conninfo());
+        createSchema(db);
+        PgConnection admin = server.connect();
+        // A role that must give its password (scripts/pg-cluster's rule).
+        admin.exec(u"CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE vesk_password_login"_s.arg(role, secret));
+        admin.exec(u"GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO "_s + role);
+    }
+    QString address = server.conninfo() + u" user=%1 password='%2'"_s.arg(role, secret);
+    if (uri) {
+        // The test server's URI with this role and its password before "@".
+        const QString plain = server.uri();
+        address = u"postgresql://%1:%2"_s.arg(role, QString::fromLatin1(QUrl::toPercentEncoding(secret)))
+            + plain.mid(plain.indexOf(u'@'));
+    }
+    ScriptedPrompts user;
+    ScriptedBookDialogs dialogs;
+    QVERIFY(openStartupFile(address, dialogs));
+    QVERIFY(bookDb().isServer());
+    QVERIFY(!bookDb().isReadOnly());
+    // Kept, shown and remembered without it; the connection had it.
+    const QString kept = appState().currentFile;
+    QVERIFY2(!kept.contains(u"s3cret"_s) && !kept.contains(u"password"_s), qPrintable(kept));
+    QCOMPARE(bookDb().path(), kept);
+    QVERIFY2(kept.contains(u"user="_s + role), qPrintable(kept));
+    QCOMPARE(PgConnection::rememberedPassword(kept), secret);
+    QVERIFY(saveRememberedFile(kept));
+    QCOMPARE(readRememberedFile(), kept);
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(bookDb().scalar(u"SELECT current_user"_s).toString(), role);
+    bookDb().close();
+    DataModule::instance().spareDb().close();
+    PgConnection::rememberPassword(kept, QString());
+    PgConnection admin = server.connect();
+    admin.exec(u"DROP OWNED BY "_s + role);
+    admin.exec(u"DROP ROLE "_s + role);
+}
+
+void TestServerBookOpen::startDialogConnectsToServer_data()
+{
+    QTest::addColumn<bool>("connect");
+    QTest::newRow("connected") << true;
+    QTest::newRow("connect dialog cancelled") << false;
+}
+
+void TestServerBookOpen::startDialogConnectsToServer()
+{
+    VESK_REQUIRE_SERVER();
+    QFETCH(bool, connect);
+    TestServer server;
+    {
+        Db db;
+        db.open(server.conninfo());
+        createSchema(db);
+    }
+    // No book to open: the start dialog comes first.
+    QVERIFY(saveRememberedFile(QString()));
+    ScriptedPrompts user;
+    ScriptedBookDialogs dialogs;
+    dialogs.opens = {OpenChoice{OpenChoice::ConnectServer, {}}};
+    if (connect)
+        dialogs.servers = {answerFor(server)};
+    // Cancelled, the start dialog comes back (and is left here).
+    QCOMPARE(chooseDataFile(dialogs), connect);
+    QCOMPARE(dialogs.calls, connect ? QStringList({u"TFOpen"_s, u"TFServer"_s})
+                                    : QStringList({u"TFOpen"_s, u"TFServer"_s, u"TFOpen"_s}));
+    QVERIFY(user.shown.isEmpty());
+    QCOMPARE(bookDb().isServer(), connect);
+    if (connect) {
+        QCOMPARE(appState().currentFile, serverAddressOf(answerFor(server)));
+        QCOMPARE(DataModule::instance().caption(), server.name() + u" - 青杉合同管理"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerBookOpen)

@@ -77,6 +77,9 @@ void TestContractOverview::sectionsOfAFixtureBook()
 void TestContractOverview::bookWithoutPlans()
 {
     TestBook book;
+    // A server book made by an earlier version, not yet opened by its owner.
+    if (TestBook::onServer())
+        book.db.exec(u"DROP TABLE VeskPayPlan"_s);
     book.addContract({{u"ContType"_s, u"收款"_s}, {u"ContTotal"_s, 10.0}, {u"RangeEdit"_s, 0}});
     const ContractOverview o = readOverview(book.db, 100, 30, kToday);
     QVERIFY(o.overdue.isEmpty());

@@ -107,7 +107,8 @@ void TestPayPlan::tableMadeOnFirstWriteOnly()
     QVERIFY(store.installments(id).isEmpty());
     QCOMPARE(store.money(id, kToday).paid, 300.0);
     QVERIFY(!store.update({1, id, kToday, 1, {}}));
-    QVERIFY(!book.db.tableExists(u"VeskPayPlan"_s));
+    // A server book has it from the start: only its owner may make tables.
+    QCOMPARE(book.db.tableExists(u"VeskPayPlan"_s), TestBook::onServer());
 
     const qint64 a = store.add({0, id, QDate(2024, 7, 1), 500, u"二期，含税; 尾款"_s});
     const qint64 b = store.add({0, id, QDate(2024, 5, 1), 500, QString()});
@@ -152,7 +153,7 @@ void TestPayPlan::readOnlyBookGetsNoTable()
     QVERIFY(store.installments(id).isEmpty());
     QVERIFY_THROWS_EXCEPTION(DbError, store.add({0, id, kToday, 1, {}}));
     QVERIFY(db.isReadOnly());
-    QVERIFY(!db.tableExists(u"VeskPayPlan"_s));
+    QCOMPARE(db.tableExists(u"VeskPayPlan"_s), TestBook::onServer());
     db.close();
     if (!TestBook::onServer())
         QFile::setPermissions(book.path, QFile::ReadOwner | QFile::WriteOwner);
@@ -172,6 +173,8 @@ void TestPayPlan::deletedContractTakesItsPlan()
     // A book without plans deletes as before.
     TestBook plain(u"plain.vsk"_s);
     const QString id = plain.addContract({});
+    if (TestBook::onServer())
+        plain.db.exec(u"DROP TABLE VeskPayPlan"_s);
     ContractStore(plain.db).remove({id});
     QVERIFY(!plain.db.tableExists(u"VeskPayPlan"_s));
 }

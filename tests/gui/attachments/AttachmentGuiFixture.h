@@ -68,6 +68,7 @@ struct AttachmentGuiFixture {
         appState() = AppState();
         appState().settings.dlgCloseTime = 7;
         AttachmentCommands::setStorageMode(kDefaultAttachmentMode);
+        AttachmentCommands::setStorageMode(defaultAttachmentMode(true), true);
         grid->gridModel()->setTableName(QStringLiteral("Attachment"));
         GridColumn title;
         title.field = QStringLiteral("AttTitle");

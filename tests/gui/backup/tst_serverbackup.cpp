@@ -94,7 +94,7 @@ void TestServerBackup::dumpOfTheBook()
     QCOMPARE(contents.code, 0);
     QVERIFY2(contents.text.contains(u"TABLE DATA public contract"_s), qPrintable(contents.text));
     QVERIFY(contents.text.contains(u"TRIGGER public contract vesk_book_changed"_s));
-    QVERIFY(contents.text.contains(u"FUNCTION public book_contains"_s));
+    QVERIFY(contents.text.contains(u"FUNCTION vesk book_contains"_s));
 }
 
 void TestServerBackup::secondDumpOfTheDay()

@@ -81,6 +81,7 @@ private slots:
     void init();
     void openDialogTexts();
     void openDialogButtons();
+    void openDialogServerButton();
     void createNewTexts();
     void createNewChecks();
     void createNewChangePath();
@@ -145,6 +146,30 @@ void TestBookDialogs::openDialogButtons()
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(!dlg.isVisible());
     }
+}
+
+void TestBookDialogs::openDialogServerButton()
+{
+    // The three buttons as they were, then the server's.
+    {
+        OpenBookDialog dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QList<QPushButton *> buttons = {child<QPushButton>(&dlg, ObjectNames::BitBtn1),
+            child<QPushButton>(&dlg, ObjectNames::BitBtn2), child<QPushButton>(&dlg, ObjectNames::BitBtn3),
+            child<QPushButton>(&dlg, ObjectNames::btnOpenServerBook)};
+        QCOMPARE(buttons.last()->text(), u"连接服务器账本..."_s);
+        for (qsizetype i = 1; i < buttons.size(); ++i)
+            QVERIFY(buttons.at(i - 1)->geometry().right() < buttons.at(i)->geometry().left());
+        QVERIFY(buttons.first()->isDefault());
+        click(&dlg, ObjectNames::btnOpenServerBook);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(dlg.isServerBook());
+        QVERIFY(dlg.path().isEmpty());
+    }
+    QtBookDialogs dialogs(nullptr);
+    whenModal([](QWidget *open) { click(open, ObjectNames::btnOpenServerBook); });
+    QCOMPARE(dialogs.chooseBook().kind, OpenChoice::ConnectServer);
 }
 
 void TestBookDialogs::createNewTexts()

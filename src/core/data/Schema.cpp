@@ -28,8 +28,14 @@ void createBookTable(Db &db, const QString &createSql)
     }
 }
 
-void createOwnBookTable(Db &db, const QString &name)
+void createOwnBookTable(Db &db, const QString &name, const QString &what)
 {
+    // On a server only the book's owner may create tables; opening the book
+    // gives it every table of ours.
+    if (db.server())
+        throw DbError(u"服务器账本中还没有%1的表，您的数据库用户不能建立它。"
+                      "请账本的所有者用青杉合同管理打开一次这个账本，然后再试。"_s.arg(what),
+                      0);
     const OwnBookTable *table = ownBookTable(name);
     if (!table)
         throw DbError(u"没有名为“%1”的表的定义。"_s.arg(name), 0);

@@ -19,8 +19,10 @@ void createLinkIndexes(Db &db);
 void createBookTable(Db &db, const QString &createSql);
 
 // Makes one of our own tables (data/BookTables.h: ownBookTables) with its
-// indexes. Throws DbError.
-void createOwnBookTable(Db &db, const QString &name);
+// indexes on first use in a file book. A server book gets them from its
+// owner only: there it throws a DbError saying so, naming what the table
+// holds (`what`, e.g. 收付款计划). Throws DbError.
+void createOwnBookTable(Db &db, const QString &name, const QString &what);
 
 // Version written into DBVer of a new book.
 constexpr int kBookVersion = 12;

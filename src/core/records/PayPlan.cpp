@@ -68,13 +68,7 @@ void PayPlanStore::ensureTable(Db &db)
 {
     if (db.tableExists(tableName()))
         return;
-    // On a server only the book's owner may create tables; opening the book
-    // gives it every table of ours.
-    if (db.isServer())
-        throw DbError(u"服务器账本中还没有收付款计划的表，您的数据库用户不能建立它。"
-                      "请账本的所有者用青杉合同管理打开一次这个账本，然后再试。"_s,
-                      0);
-    createOwnBookTable(db, tableName());
+    createOwnBookTable(db, tableName(), u"收付款计划"_s);
 }
 
 void PayPlanStore::removeForContracts(Db &db, const QStringList &contractIds)

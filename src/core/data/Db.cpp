@@ -123,8 +123,9 @@ void bookContainsFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 } // namespace
 
 
-DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+DbError::DbError(const QString &message, int code, const QString &sqlState, bool connectionLost)
+    : std::runtime_error(message.toStdString()), m_message(message), m_code(code), m_sqlState(sqlState),
+      m_connectionLost(connectionLost)
 {
 }
 
@@ -213,6 +214,25 @@ void Db::close() noexcept
     m_pg.reset();
     m_serverReadOnly = false;
     m_path.clear();
+}
+
+bool Db::checkConnection() { return !m_pg || m_pg->checkConnection(); }
+
+int Db::connectionSocket() const { return m_pg ? m_pg->socket() : -1; }
+
+void Db::setConnectionLostHandler(std::function<void()> handler)
+{
+    if (m_pg)
+        m_pg->setLostHandler(std::move(handler));
+}
+
+void Db::takeConnection(Db &&fresh)
+{
+    if (!m_pg || !fresh.m_pg)
+        return;
+    *m_pg = std::move(*fresh.m_pg);
+    m_serverReadOnly = fresh.m_serverReadOnly;
+    fresh.close();
 }
 
 QString Db::rowVersionColumn() const { return isServer() ? QStringLiteral("xmin::text") : QString(); }

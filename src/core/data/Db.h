@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -19,16 +20,23 @@ class PgConnection;
 class PgStatement;
 class PgTransaction;
 
-// Raised by Db and Stmt for every SQLite failure.
+// Raised by Db and Stmt for every failure of a statement or connection.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, int code);
+    // `sqlState`: the server's five-character code, empty for a file book.
+    // `connectionLost`: the connection to the server is gone (the
+    // statement may not have reached it); anything else was refused.
+    DbError(const QString &message, int code, const QString &sqlState = {}, bool connectionLost = false);
     QString message() const { return m_message; }
     int code() const { return m_code; }
+    QString sqlState() const { return m_sqlState; }
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_message;
     int m_code;
+    QString m_sqlState;
+    bool m_connectionLost = false;
 };
 
 // A write refused because a row it depends on no longer exists (another
@@ -87,6 +95,19 @@ public:
     // the row renews: the server's xmin, where many users write at once;
     // empty on a file book, whose one writer needs none.
     QString rowVersionColumn() const;
+    // Whether the connection to a server is still up, from what the server
+    // sent while idle; never waits. Always true for a file book.
+    bool checkConnection();
+    // The server connection's socket, to watch while idle; -1 for a file book.
+    int connectionSocket() const;
+    // Called on this Db's thread whenever a statement finds the server
+    // connection gone (DbError::connectionLost()); kept across takeConnection().
+    void setConnectionLostHandler(std::function<void()> handler);
+    // Takes the connection of `fresh`, the same book opened again (on any
+    // thread) after the connection was lost: statements made on this Db
+    // keep working, and the book counts as the one open before (same
+    // openSerial()). No transaction may be open.
+    void takeConnection(Db &&fresh);
     // Different for every open() in the process: tells a reopened book
     // (even of the same file) from the one open before.
     quint64 openSerial() const { return m_serial; }

@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct pg_conn;
@@ -43,6 +45,12 @@ class PgConnection {
 public:
     // DbError::code() of a connection the server refused for want of a password.
     static constexpr int kPasswordNeeded = -28;
+    // How long a statement waits for a row another connection holds, and
+    // runs at most; how long sent data may go unacknowledged before the
+    // link is taken as dead. A conninfo's own settings win.
+    static constexpr int kLockTimeoutSeconds = 5;
+    static constexpr int kStatementTimeoutSeconds = 30;
+    static constexpr int kTcpUserTimeoutMs = 15000;
 
     PgConnection() = default;
     // Connects with a libpq conninfo (key=value or postgresql:// URI); throws DbError.
@@ -73,6 +81,16 @@ public:
     int backendPid() const;
     // The connection's socket, to wait on for input (-1 when closed).
     int socket() const;
+    // The DbError for a failed statement (`res` may be null): its SQLSTATE,
+    // whether the connection is gone (the lost handler is told), and a
+    // Chinese account of a lock or statement time limit.
+    DbError failure(const pg_result *res);
+    // Whether the connection is still up, from what the server sent while
+    // idle; never waits. Tells the lost handler when it is not.
+    bool checkConnection();
+    // Called (on this connection's thread) whenever a statement or check
+    // finds the connection gone.
+    void setLostHandler(std::function<void()> handler);
     // Reads whatever the server has sent, without waiting. False when the
     // connection is lost.
     bool readInput();
@@ -120,6 +138,11 @@ private:
 
     pg_conn *m_conn = nullptr;
     qint64 m_changes = 0;
+    int m_lockTimeout = 0;
+    int m_statementTimeout = 0;
+    // Set by the canceller: a statement it stopped is not a time limit.
+    std::shared_ptr<std::atomic<bool>> m_cancelAsked = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> m_onLost;
 };
 
 // Begins in the constructor (a savepoint when a transaction is already

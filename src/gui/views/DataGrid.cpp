@@ -12,10 +12,10 @@
 #include "views/RowIndicatorHeader.h"
 
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QItemSelection>
 #include <QScrollBar>
 #include <QSet>
 #include <utility>
@@ -590,6 +590,8 @@ void DataGrid::restorePlace(const Place &place)
     }
     // The current row where it stood on screen: rows another user added or
     // removed above it move the list, not the user's place.
+    // The scroll range of the rows read, not of those before.
+    executeDelayedItemsLayout();
     const int row = currentRow();
     const int shift = row >= 0 && place.row >= 0 ? row - place.row : 0;
     const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight(std::max(row, 0));

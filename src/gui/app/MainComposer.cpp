@@ -290,7 +290,8 @@ void MainComposer::followOtherUsers()
     m_changes = new BookChanges(DataModule::instance().bookDb(), this);
     connect(&DataModule::instance(), &DataModule::bookOpened, m_changes, &BookChanges::start);
     // What 刷新 does, and the lists below for their own tables; an empty set
-    // (the listening connection was made again) may hide any change.
+    // (the listening connection is up, first or again) may hide any change.
+    // A list being edited is read once the edit is written (ContractLists).
     connect(m_changes, &BookChanges::changed, this, [this](const QSet<QString> &tables) {
         const auto touched = [&tables](const QString &table) { return tables.isEmpty() || tables.contains(table); };
         const QString current = m_lists->currentContractId();

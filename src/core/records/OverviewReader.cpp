@@ -148,15 +148,6 @@ ContractOverview OverviewReader::readSections(int level, int days, const QDate &
     if (hasPlans && !db.path().isEmpty())
         plans = m_worker->post([w = m_worker.get(), path = db.path(), serial = db.openSerial(), q = s.installments,
                                 today] { return w->readPlans(path, serial, q, today); });
-    // Waited for whatever this thread's statements throw: the job reads `s`'s copy only.
-    struct Wait {
-        std::future<std::optional<ContractOverview>> &f;
-        ~Wait()
-        {
-            if (f.valid())
-                f.wait();
-        }
-    } wait{plans};
     {
         Stmt st(db, s.ending.sql);
         st.bindAll(s.ending.values);

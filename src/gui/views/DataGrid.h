@@ -14,8 +14,8 @@
 
 #include <QList>
 #include <QStringList>
-#include <functional>
 #include <QTableView>
+#include <functional>
 
 class GridFilterStrip;
 class GridFooter;
@@ -90,10 +90,10 @@ public:
     // written first): rows read again under an open editor would take what
     // is typed away. Of the work asked for meanwhile only the last runs.
     void whenNotEditing(std::function<void()> work);
-    // Where the user is in the list, by row key: the rows selected besides
-    // the current one, and the scroll position.
+    // Where the user is in the list: the selected rows by key, the current
+    // row and the scroll position.
     struct Place {
-        QStringList selected; // when more than one row is selected
+        QStringList selected; // only when more than one row is selected
         int row = -1;         // the current row
         int top = 0;
         int left = 0;

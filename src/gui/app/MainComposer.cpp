@@ -333,10 +333,9 @@ void MainComposer::keepServerConnected()
             [this] { m_window.statusBar()->showMessage(u"与服务器的连接已断开，正在重新连接…"_s); });
     connect(m_link, &ServerLink::restored, this, [this] {
         m_window.statusBar()->showMessage(u"已重新连接"_s, kReconnectedMessageMs);
-        // Anything may have changed while away: everything is read again,
-        // and the listening connection is made anew.
+        // Anything may have changed while away: the listening connection is
+        // made anew, and its first LISTEN has everything read again.
         m_changes->start();
-        emit m_changes->changed({});
     });
 }
 

@@ -98,7 +98,7 @@ void MainComposer::buildFileMenu()
     file->insertSeparator(calendar);
     file->insertAction(calendar, m_contracts->importAction());
     file->insertActions(exitSeparator, {m_lists->contractPrintAction(), m_lists->contractPdfAction(),
-                                        m_window.serverBookAction()});
+                                        m_window.serverBookAction(), m_window.copyBookAction()});
 }
 
 void MainComposer::buildOverviewCommands()

@@ -16,8 +16,8 @@ bool BackupDay::isKept(Db &db) { return db.isServer() && db.tableExists(tableNam
 bool BackupDay::claim(Db &db, const QDate &day)
 {
     const QString today = dayText(day);
-    db.exec(u"UPDATE VeskBookState SET Value = ? WHERE Name = ? AND (Value IS NULL OR Value < ?)"_s,
-            {today, kName, today});
+    db.exec(
+        u"UPDATE VeskBookState SET Value = ? WHERE Name = ? AND (Value IS NULL OR Value < ?)"_s, {today, kName, today});
     if (db.changes() > 0)
         return true;
     // No row yet: the first client to insert it has the day.
@@ -28,5 +28,5 @@ bool BackupDay::claim(Db &db, const QDate &day)
 void BackupDay::release(Db &db, const QDate &day)
 {
     db.exec(u"UPDATE VeskBookState SET Value = ? WHERE Name = ? AND Value = ?"_s,
-            {dayText(day.addDays(-1)), kName, dayText(day)});
+        {dayText(day.addDays(-1)), kName, dayText(day)});
 }

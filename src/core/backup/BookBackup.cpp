@@ -279,8 +279,8 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
     return makeBackupCopy(book, bakPath, suffix, firstNumber, Stop());
 }
 
-BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber,
-                                        const Stop &stop)
+BackupResult BookBackup::makeBackupCopy(
+    Db &book, const QString &bakPath, Suffix suffix, int firstNumber, const Stop &stop)
 {
     if (!book.isOpen())
         return failed(u"没有打开的合同数据文件。"_s);

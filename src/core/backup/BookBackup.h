@@ -63,6 +63,6 @@ public:
     static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, const Stop &stop);
 
 private:
-    static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber,
-                                       const Stop &stop);
+    static BackupResult makeBackupCopy(
+        Db &book, const QString &bakPath, Suffix suffix, int firstNumber, const Stop &stop);
 };

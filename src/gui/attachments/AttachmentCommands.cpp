@@ -115,21 +115,23 @@ void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
     }
     QStringList errors;
     QStringList warnings;
-    const bool cancelled = runAside(u"添加附件"_s, u"正在添加附件..."_s, Db::Mode::ReadWrite,
-                                    [&](AttachmentStore &store, const std::function<bool()> &stopped) {
-        // Each file on its own: one that fails takes none of the others with it.
-        for (const NewAttachment &item : std::as_const(items)) {
-            if (stopped())
-                return;
-            const AttachmentResult r = store.add(item);
-            if (stopped())
-                return; // the one interrupted was not added
-            if (!r.ok())
-                errors << r.error;
-            else if (!r.warning.isEmpty())
-                warnings << r.warning;
-        }
-    }, &errors);
+    const bool cancelled = runAside(
+        u"添加附件"_s, u"正在添加附件..."_s, Db::Mode::ReadWrite,
+        [&](AttachmentStore &store, const std::function<bool()> &stopped) {
+            // Each file on its own: one that fails takes none of the others with it.
+            for (const NewAttachment &item : std::as_const(items)) {
+                if (stopped())
+                    return;
+                const AttachmentResult r = store.add(item);
+                if (stopped())
+                    return; // the one interrupted was not added
+                if (!r.ok())
+                    errors << r.error;
+                else if (!r.warning.isEmpty())
+                    warnings << r.warning;
+            }
+        },
+        &errors);
     Prompts &prompts = Prompts::current();
     if (cancelled)
         errors.clear();
@@ -202,8 +204,7 @@ qint64 AttachmentCommands::singleCurrentId()
 }
 
 bool AttachmentCommands::runAside(const QString &caption, const QString &label, Db::Mode mode,
-                                  const std::function<void(AttachmentStore &, const std::function<bool()> &)> &job,
-                                  QStringList *errors)
+    const std::function<void(AttachmentStore &, const std::function<bool()> &)> &job, QStringList *errors)
 {
     const QString path = m_db.path();
     const bool readOnly = m_db.isReadOnly();
@@ -234,16 +235,18 @@ void AttachmentCommands::open()
     AttachmentResult r;
     std::optional<AttachmentRecord> record;
     QStringList errors;
-    const bool cancelled = runAside(u"打开附件"_s, u"正在读取附件..."_s, Db::Mode::ReadOnly,
-                                    [&](AttachmentStore &store, const std::function<bool()> &) {
-        try {
-            record = store.load(id);
-            if (record)
-                r = store.fileToOpen(*record, &path);
-        } catch (const DbError &e) {
-            r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
-        }
-    }, &errors);
+    const bool cancelled = runAside(
+        u"打开附件"_s, u"正在读取附件..."_s, Db::Mode::ReadOnly,
+        [&](AttachmentStore &store, const std::function<bool()> &) {
+            try {
+                record = store.load(id);
+                if (record)
+                    r = store.fileToOpen(*record, &path);
+            } catch (const DbError &e) {
+                r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
+            }
+        },
+        &errors);
     // A copy written (even when 取消 came too late) is removed with the others.
     if (r.ok() && record && record->storedInBook()) {
         m_extracted << path;
@@ -299,10 +302,9 @@ void AttachmentCommands::saveAs()
     AttachmentResult r;
     QStringList errors;
     // Written through a temporary file: a stopped copy leaves any old target whole.
-    const bool cancelled = runAside(u"另存附件"_s, u"正在保存附件..."_s, Db::Mode::ReadOnly,
-                                    [&](AttachmentStore &store, const std::function<bool()> &) {
-        r = store.saveAs(*record, target);
-    }, &errors);
+    const bool cancelled = runAside(
+        u"另存附件"_s, u"正在保存附件..."_s, Db::Mode::ReadOnly,
+        [&](AttachmentStore &store, const std::function<bool()> &) { r = store.saveAs(*record, target); }, &errors);
     if (cancelled)
         return;
     if (!errors.isEmpty())

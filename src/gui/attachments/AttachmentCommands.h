@@ -81,8 +81,7 @@ private:
     // True when 取消 was pressed. A connection that cannot be made goes
     // into `errors`.
     bool runAside(const QString &caption, const QString &label, Db::Mode mode,
-                  const std::function<void(AttachmentStore &, const std::function<bool()> &stopped)> &job,
-                  QStringList *errors);
+        const std::function<void(AttachmentStore &, const std::function<bool()> &stopped)> &job, QStringList *errors);
     // The current row's ID; 0 after a message when the command must stop.
     qint64 singleCurrentId();
     int timedSeconds() const;

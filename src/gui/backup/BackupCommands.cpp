@@ -65,42 +65,41 @@ BackupResult copyAside(Db &book, QWidget *parent, BookBackup::Suffix suffix, boo
     const Db::Mode mode = claimDay && book.isServer() ? Db::Mode::ReadWrite : Db::Mode::ReadOnly;
     const QDate today = AppEnv::today();
     BackupResult r;
-    const bool cancelled = BackgroundTask::run(parent, kCaption, u"正在备份数据库..."_s,
-                                               [&](BackgroundTask::Control &control) {
-        Db db;
-        try {
-            db.open(path, mode);
-        } catch (const DbError &e) {
-            r = failure(u"无法打开要备份的合同数据库。%1"_s.arg(e.message()));
-            return;
-        }
-        bool claimed = false;
-        {
-            BackgroundTask::Control::Interruption interruption(control, db);
-            // A role that may not write cannot take the day: it backs up as before.
-            if (claimDay && !db.isReadOnly() && BackupDay::isKept(db)) {
-                try {
-                    claimed = BackupDay::claim(db, today);
-                } catch (const DbError &e) {
-                    r = failure(u"无法在服务器账本中记下今天的自动备份。%1"_s.arg(e.message()));
-                    return;
-                }
-                if (!claimed) {
-                    r = failure(u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s,
-                                BackupResult::Failure::DoneElsewhere);
-                    return;
-                }
-            }
-            r = BookBackup::makeBackupCopy(db, bakPath, suffix, [&control] { return control.isCancelled(); });
-        }
-        // No copy: another client may make today's.
-        if (claimed && !r.ok()) {
-            try {
-                BackupDay::release(db, today);
-            } catch (const DbError &) {
-            }
-        }
-    });
+    const bool cancelled
+        = BackgroundTask::run(parent, kCaption, u"正在备份数据库..."_s, [&](BackgroundTask::Control &control) {
+              Db db;
+              try {
+                  db.open(path, mode);
+              } catch (const DbError &e) {
+                  r = failure(u"无法打开要备份的合同数据库。%1"_s.arg(e.message()));
+                  return;
+              }
+              bool claimed = false;
+              {
+                  BackgroundTask::Control::Interruption interruption(control, db);
+                  // A role that may not write cannot take the day: it backs up as before.
+                  if (claimDay && !db.isReadOnly() && BackupDay::isKept(db)) {
+                      try {
+                          claimed = BackupDay::claim(db, today);
+                      } catch (const DbError &e) {
+                          r = failure(u"无法在服务器账本中记下今天的自动备份。%1"_s.arg(e.message()));
+                          return;
+                      }
+                      if (!claimed) {
+                          r = failure(u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s,
+                              BackupResult::Failure::DoneElsewhere);
+                          return;
+                      }
+                  }
+                  r = BookBackup::makeBackupCopy(db, bakPath, suffix, [&control] { return control.isCancelled(); });
+              }
+              // No copy: another client may make today's.
+              if (claimed && !r.ok()) {
+                  try {
+                      BackupDay::release(db, today);
+                  } catch (const DbError &) { }
+              }
+          });
     if (cancelled && !r.ok() && r.failure != BackupResult::Failure::DoneElsewhere)
         r = failure(u"备份已取消，没有写入备份文件。"_s, BackupResult::Failure::Cancelled);
     return r;

@@ -45,8 +45,7 @@ QString taggedAddress(const QString &address, const QString &tag)
 // (a statement's cancel reaches only the one running at that moment).
 class ServerCanceller {
 public:
-    ServerCanceller(BackgroundTask::Control &control, const QString &address, const QString &tag)
-        : m_control(control)
+    ServerCanceller(BackgroundTask::Control &control, const QString &address, const QString &tag) : m_control(control)
     {
         control.setInterrupt([this] { m_pressed.release(); });
         m_thread = std::thread([this, address, tag] {
@@ -59,7 +58,7 @@ public:
                         conn.emplace(address);
                     conn->exec(u"SELECT pg_cancel_backend(pid) FROM pg_catalog.pg_stat_activity "
                                "WHERE application_name = ? AND pid <> pg_backend_pid()"_s,
-                               {tag});
+                        {tag});
                 } catch (const DbError &) {
                     conn.reset();
                 }
@@ -87,7 +86,8 @@ private:
 QString chooseTarget(Db &book, BookDialogs &dialogs)
 {
     if (book.isServer()) {
-        const QString suggested = QDir(QDir::homePath()).filePath(PgConnection::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
+        const QString suggested
+            = QDir(QDir::homePath()).filePath(PgConnection::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
         const QString path = Prompts::current().saveFile(kCaption, suggested, u"合同数据库 (*.vsk)"_s, u"vsk"_s);
         return path.isEmpty() ? QString() : withBookExtension(path);
     }
@@ -111,8 +111,8 @@ bool BookCopyCommand::run(Db &book, BookDialogs &dialogs, QWidget *parent)
     if (!book.isServer()) {
         try {
             if (readStoredPassword(book).isSet()) {
-                const std::optional<QString> typed =
-                    prompts.inputText(kCaption, u"请输入合同数据库的密码："_s, QString(), true);
+                const std::optional<QString> typed
+                    = prompts.inputText(kCaption, u"请输入合同数据库的密码："_s, QString(), true);
                 if (!typed)
                     return false;
                 input = typed->toUtf8() + '\n';
@@ -135,15 +135,15 @@ bool BookCopyCommand::run(Db &book, BookDialogs &dialogs, QWidget *parent)
     int code = 1;
     QString out;
     QString err;
-    const bool cancelled = BackgroundTask::run(parent, kCaption, u"正在复制账本..."_s,
-                                               [&](BackgroundTask::Control &control) {
-        ServerCanceller canceller(control, server, tag);
-        QBuffer in(&input);
-        in.open(QIODevice::ReadOnly);
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        code = runCopyBook(args, in, outStream, errStream);
-    });
+    const bool cancelled
+        = BackgroundTask::run(parent, kCaption, u"正在复制账本..."_s, [&](BackgroundTask::Control &control) {
+              ServerCanceller canceller(control, server, tag);
+              QBuffer in(&input);
+              in.open(QIODevice::ReadOnly);
+              QTextStream outStream(&out);
+              QTextStream errStream(&err);
+              code = runCopyBook(args, in, outStream, errStream);
+          });
     // The messages name the server as the user chose it.
     out.replace(PgConnection::displayName(tagged), PgConnection::displayName(server));
     err.replace(PgConnection::displayName(tagged), PgConnection::displayName(server));

@@ -60,8 +60,8 @@ BackgroundTask::Control::Interruption::Interruption(Control &control, Db &db) : 
 
 BackgroundTask::Control::Interruption::~Interruption() { m_control.setInterrupt({}); }
 
-bool BackgroundTask::run(QWidget *parent, const QString &caption, const QString &label,
-                         const std::function<void(Control &)> &work)
+bool BackgroundTask::run(
+    QWidget *parent, const QString &caption, const QString &label, const std::function<void(Control &)> &work)
 {
     auto state = std::make_shared<Control::State>();
     std::exception_ptr failure;

@@ -56,6 +56,6 @@ public:
     // when 取消 was pressed: whether the work stopped before it wrote is for
     // the work to tell. An exception the work throws is thrown again here,
     // except after 取消, where it is the interrupted statement's.
-    static bool run(QWidget *parent, const QString &caption, const QString &label,
-                    const std::function<void(Control &)> &work);
+    static bool run(
+        QWidget *parent, const QString &caption, const QString &label, const std::function<void(Control &)> &work);
 };

@@ -15,8 +15,7 @@ namespace {
 constexpr int kScale = 1000; // the bar's steps; amounts beyond int are scaled down
 }
 
-TaskProgressDialog::TaskProgressDialog(const QString &caption, const QString &label, QWidget *parent)
-    : QDialog(parent)
+TaskProgressDialog::TaskProgressDialog(const QString &caption, const QString &label, QWidget *parent) : QDialog(parent)
 {
     setObjectName(ObjectNames::dlgTaskProgress);
     setWindowTitle(caption);

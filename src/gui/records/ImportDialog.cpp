@@ -274,18 +274,18 @@ void ImportDialog::startImport()
         // events (and follows other users' changes on the book's connection,
         // which then neither shows rows not yet committed nor, failing,
         // spoils the import). The window reads the rows after the commit.
-        const bool cancelled =
-            BackgroundTask::run(this, kCaption, u"正在导入合同..."_s, [&](BackgroundTask::Control &control) {
-                Db writer;
-                writer.open(m_db.path(), Db::Mode::ReadWrite);
-                BackgroundTask::Control::Interruption interruption(control, writer);
-                summary = m_import.run(writer, options, [this, &control](qint64 done, qint64 total) {
-                    control.setProgress(done, total);
-                    if (m_progressHook)
-                        m_progressHook();
-                    return !control.isCancelled();
-                });
-            });
+        const bool cancelled
+            = BackgroundTask::run(this, kCaption, u"正在导入合同..."_s, [&](BackgroundTask::Control &control) {
+                  Db writer;
+                  writer.open(m_db.path(), Db::Mode::ReadWrite);
+                  BackgroundTask::Control::Interruption interruption(control, writer);
+                  summary = m_import.run(writer, options, [this, &control](qint64 done, qint64 total) {
+                      control.setProgress(done, total);
+                      if (m_progressHook)
+                          m_progressHook();
+                      return !control.isCancelled();
+                  });
+              });
         // Stopped in a statement: rolled back.
         if (cancelled && !summary.written)
             summary.cancelled = true;

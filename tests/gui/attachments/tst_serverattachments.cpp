@@ -151,7 +151,8 @@ void TestServerAttachments::heldBackWhileWindowServes()
     const QString target = f.book.filePath(u"saved/报价单.xlsx"_s);
     if (command == u"添加"_s) {
         f.prompts.answer(f.chosen(u"报价单.xlsx"_s, stored));
-        whenModal(ObjectNames::TFAttachment, [](QDialog *d) { static_cast<AttachmentDialog *>(d)->okButton()->click(); });
+        whenModal(
+            ObjectNames::TFAttachment, [](QDialog *d) { static_cast<AttachmentDialog *>(d)->okButton()->click(); });
         lock.emplace(f.book.path, u"LOCK TABLE attachment IN SHARE MODE"_s);
     } else {
         f.addRow(int(AttachmentMode::InBook), QString(), stored, u"报价单"_s, u".xlsx"_s);
@@ -162,13 +163,13 @@ void TestServerAttachments::heldBackWhileWindowServes()
             // Held once the row was read and the file chosen, while its bytes are read.
             writeFile(target, "older file");
             f.prompts.answer(target).answer(true);
-            f.prompts.whileAsking = [&] {
-                lock.emplace(f.book.path, u"LOCK TABLE attachment IN ACCESS EXCLUSIVE MODE"_s);
-            };
+            f.prompts.whileAsking
+                = [&] { lock.emplace(f.book.path, u"LOCK TABLE attachment IN ACCESS EXCLUSIVE MODE"_s); };
         }
     }
     bool acted = false;
-    cancelOrLetGoWhenShown(this, cancel, [&] { lock->release(); }, &acted);
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock->release(); }, &acted);
     if (command == u"添加"_s)
         f.commands.add();
     else if (command == u"打开"_s)

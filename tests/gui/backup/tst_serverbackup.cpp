@@ -187,7 +187,8 @@ void TestServerBackup::heldBackWhileWindowServes()
     ScriptedPrompts user;
     HeldLock lock(m_server->conninfo(), u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
     bool acted = false;
-    cancelOrLetGoWhenShown(this, cancel, [&] { lock.release(); }, &acted);
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock.release(); }, &acted);
     const BackupResult r = BackupCommands::startBackup(m_book);
     QVERIFY(acted);
     if (cancel) {
@@ -214,7 +215,8 @@ void TestServerBackup::oneAutomaticBackupADay()
     other.open(m_server->uri());
     const QString elsewhere = u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s;
     BackupResult second;
-    std::optional<HeldLock> lock(std::in_place, m_server->conninfo(), u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
+    std::optional<HeldLock> lock(
+        std::in_place, m_server->conninfo(), u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
     whenTaskWindowShows(this, [&](QWidget *) {
         second = BackupCommands::autoBackup(other);
         lock->release();

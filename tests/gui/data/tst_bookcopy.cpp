@@ -64,7 +64,8 @@ void TestBookCopy::heldBackWhileWindowServes()
         lock.emplace(book.path, u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
     }
     bool acted = false;
-    cancelOrLetGoWhenShown(this, cancel, [&] { lock->release(); }, &acted);
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock->release(); }, &acted);
     QWidget window;
     const bool copied = BookCopyCommand::run(book.db, dialogs, &window);
 

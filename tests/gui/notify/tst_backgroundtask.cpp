@@ -93,8 +93,8 @@ void TestBackgroundTask::stopAsked()
 void TestBackgroundTask::failureComesBack()
 {
     try {
-        BackgroundTask::run(nullptr, u"测试"_s, u"正在测试..."_s,
-                            [](BackgroundTask::Control &) { throw DbError(u"没有写完。"_s, 1); });
+        BackgroundTask::run(
+            nullptr, u"测试"_s, u"正在测试..."_s, [](BackgroundTask::Control &) { throw DbError(u"没有写完。"_s, 1); });
         QFAIL("no exception");
     } catch (const DbError &e) {
         QCOMPARE(e.message(), u"没有写完。"_s);

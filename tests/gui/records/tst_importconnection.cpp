@@ -117,7 +117,8 @@ void TestImportConnection::heldBackWhileWindowServes()
 
     HeldLock lock(f.book.path, u"LOCK TABLE contract IN SHARE MODE"_s);
     bool acted = false;
-    cancelOrLetGoWhenShown(this, cancel, [&] { lock.release(); }, &acted);
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock.release(); }, &acted);
     QTest::mouseClick(f.dlg.findChild<QPushButton *>(ObjectNames::btnImportRun), Qt::LeftButton);
 
     QVERIFY(acted);

@@ -88,7 +88,7 @@ QString chooseTarget(Db &book, BookDialogs &dialogs)
     if (book.isServer()) {
         const QString suggested
             = QDir(QDir::homePath()).filePath(PgConnection::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
-        const QString path = Prompts::current().saveFile(kCaption, suggested, u"合同数据库 (*.vsk)"_s, u"vsk"_s);
+        const QString path = Prompts::current().saveFile(kCaption, suggested, bookFileFilter(), u"vsk"_s);
         return path.isEmpty() ? QString() : withBookExtension(path);
     }
     const ServerBookChoice chosen = dialogs.connectServer(defaultServerChoice());

@@ -340,8 +340,14 @@ inline const QString cboImportExisting = QStringLiteral("cboImportExisting");
 inline const QString chkImportSkipRefused = QStringLiteral("chkImportSkipRefused");
 inline const QString btnImportRun = QStringLiteral("btnImportRun");
 inline const QString dlgImportProgress = QStringLiteral("dlgImportProgress");
+// Long work on a thread of its own: its progress window.
+inline const QString dlgTaskProgress = QStringLiteral("dlgTaskProgress");
+inline const QString lblTaskProgress = QStringLiteral("lblTaskProgress");
+inline const QString prgTaskProgress = QStringLiteral("prgTaskProgress");
+inline const QString btnTaskCancel = QStringLiteral("btnTaskCancel");
 // A contract book on a PostgreSQL server.
 inline const QString actServerBook = QStringLiteral("actServerBook");
+inline const QString actCopyBook = QStringLiteral("actCopyBook");
 inline const QString dlgServerBook = QStringLiteral("dlgServerBook");
 inline const QString edtServerService = QStringLiteral("edtServerService");
 inline const QString edtServerHost = QStringLiteral("edtServerHost");

@@ -28,6 +28,9 @@ namespace {
 constexpr int kNumbers = 1000;      // random suffixes run from 0 to 999
 constexpr int kBusyRetryMs = 50;    // pause while a writer holds the book
 constexpr int kBusyLimitMs = 30000; // give up waiting for a writer after this
+constexpr int kStopCheckMs = 100;   // how often a running pg_dump asks whether to stop
+// What the copy functions give back when asked to stop.
+const QString kStopped = u"备份已取消。"_s;
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -147,7 +150,7 @@ constexpr char kDumpMagic[] = "PGDMP";
 // (pg_dump). The address goes as one argument and a password typed in this
 // run only into the child's environment. Returns the reason of a failure,
 // or an empty text.
-QString dumpInto(const QString &program, const QString &book, const QString &target)
+QString dumpInto(const QString &program, const QString &book, const QString &target, const BookBackup::Stop &stop)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Every user of the computer sees a child's arguments: a password in the
@@ -168,7 +171,15 @@ QString dumpInto(const QString &program, const QString &book, const QString &tar
     dump.start(program, {u"--format=custom"_s, u"--no-password"_s, u"--file="_s + target, u"--dbname="_s + address});
     if (!dump.waitForStarted())
         return u"无法启动 pg_dump。%1"_s.arg(dump.errorString());
-    dump.waitForFinished(-1);
+    while (!dump.waitForFinished(kStopCheckMs)) {
+        if (dump.state() == QProcess::NotRunning)
+            break;
+        if (stop && stop()) {
+            dump.kill();
+            dump.waitForFinished(-1);
+            return kStopped;
+        }
+    }
     const QString detail = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
     if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
         return u"pg_dump 没有写完服务器账本的备份。%1"_s.arg(detail);
@@ -258,7 +269,18 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
     return makeBackupCopy(book, bakPath, suffix, int(QRandomGenerator::global()->bounded(kNumbers)));
 }
 
+BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, const Stop &stop)
+{
+    return makeBackupCopy(book, bakPath, suffix, int(QRandomGenerator::global()->bounded(kNumbers)), stop);
+}
+
 BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber)
+{
+    return makeBackupCopy(book, bakPath, suffix, firstNumber, Stop());
+}
+
+BackupResult BookBackup::makeBackupCopy(
+    Db &book, const QString &bakPath, Suffix suffix, int firstNumber, const Stop &stop)
 {
     if (!book.isOpen())
         return failed(u"没有打开的合同数据文件。"_s);
@@ -316,7 +338,10 @@ BackupResult BookBackup::makeBackupCopy(Db &book, const QString &bakPath, Suffix
     // the file (closing a second descriptor would drop SQLite's locks).
     temp.close();
 
-    error = book.isServer() ? dumpInto(dumpProgram, book.path(), temp.fileName()) : copyInto(book.handle(), temp.fileName());
+    error = book.isServer() ? dumpInto(dumpProgram, book.path(), temp.fileName(), stop)
+                            : copyInto(book.handle(), temp.fileName());
+    if (error == kStopped || (error.isEmpty() && stop && stop()))
+        return failed(kStopped, BackupResult::Failure::Cancelled);
     if (!error.isEmpty())
         return failed(error);
 

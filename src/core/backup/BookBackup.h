@@ -13,13 +13,16 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 class Db;
 
 struct BackupResult {
     // NoDumpTool: a server book where pg_dump is not installed; `error` then
     // says the server's own backup applies and is no failure to report.
-    enum class Failure { None, NameTaken, NoDumpTool, Other };
+    // Cancelled: stopped on request, nothing left behind. DoneElsewhere:
+    // another client of the server book has taken today's automatic backup.
+    enum class Failure { None, NameTaken, NoDumpTool, Cancelled, DoneElsewhere, Other };
 
     QString path;  // full path of the copy; empty when none was made
     QString error; // why no copy was made: a Chinese sentence, then the system's detail
@@ -54,4 +57,12 @@ public:
     static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix);
     // The same with the first random number given (tests).
     static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, int firstNumber);
+    // The same, asking `stop` now and then (from this thread) whether to give
+    // up: pg_dump is ended, a file book's copy is dropped before it is named.
+    using Stop = std::function<bool()>;
+    static BackupResult makeBackupCopy(Db &book, const QString &bakPath, Suffix suffix, const Stop &stop);
+
+private:
+    static BackupResult makeBackupCopy(
+        Db &book, const QString &bakPath, Suffix suffix, int firstNumber, const Stop &stop);
 };

@@ -537,16 +537,20 @@ ServerBookChoice serverChoiceOf(const QString &address)
     return c;
 }
 
+ServerBookChoice defaultServerChoice()
+{
+    ServerBookChoice initial;
+    initial.host = u"localhost"_s;
+    initial.port = u"5432"_s;
+    initial.user = qEnvironmentVariable("USER");
+    initial.sslMode = u"prefer"_s;
+    return initial;
+}
+
 bool connectServerCommand(BookDialogs &dialogs)
 {
     const QString current = appState().currentFile;
-    ServerBookChoice initial = isServer(current) ? serverChoiceOf(current) : ServerBookChoice{};
-    if (!isServer(current)) {
-        initial.host = u"localhost"_s;
-        initial.port = u"5432"_s;
-        initial.user = qEnvironmentVariable("USER");
-        initial.sslMode = u"prefer"_s;
-    }
+    const ServerBookChoice initial = isServer(current) ? serverChoiceOf(current) : defaultServerChoice();
     const ServerBookChoice chosen = dialogs.connectServer(initial);
     if (!chosen.accepted)
         return false;

@@ -135,6 +135,9 @@ bool newBookCommand(BookDialogs &dialogs);
 // the settings read back from one.
 QString serverAddressOf(const ServerBookChoice &choice);
 ServerBookChoice serverChoiceOf(const QString &address);
+// What the server dialog offers when no server was chosen before: this
+// computer's server on the usual port, as this computer's user.
+ServerBookChoice defaultServerChoice();
 // File menu "连接服务器账本...": true when a server book is now open (the
 // caller then runs openLists). An empty database gets a new book when the
 // user agrees.

@@ -132,6 +132,12 @@ const QList<OwnBookTable> &ownBookTables()
             u"CREATE TABLE IF NOT EXISTS VeskPayPlan (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
             "ContID NVARCHAR(50) NOT NULL, PlanDate DATE, PlanAmount FLOAT, PlanRemark NVARCHAR(250))"_s,
             {u"CREATE INDEX IF NOT EXISTS idxVeskPayPlanContID ON VeskPayPlan(ContID)"_s}},
+        // What the clients of a shared book agree on through the book itself
+        // (the day of the last automatic backup), one value per name.
+        {u"VeskBookState"_s,
+            u"CREATE TABLE IF NOT EXISTS VeskBookState (Name NVARCHAR(50) NOT NULL PRIMARY KEY, "
+            "Value NVARCHAR(250))"_s,
+            {}},
     };
     return tables;
 }

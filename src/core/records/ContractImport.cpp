@@ -646,7 +646,8 @@ ImportSummary ContractImport::run(Db &db, const ImportOptions &options, const Im
             texts.aUsers << r.aUser;
             texts.bUsers << r.bUser;
         }
-        cache->add(texts);
+        // The cache lives on the GUI thread; an import may run on another.
+        QMetaObject::invokeMethod(cache, [cache, texts] { cache->add(texts); });
     }
     return summary;
 }

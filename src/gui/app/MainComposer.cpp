@@ -103,8 +103,9 @@ void MainComposer::buildFileMenu()
     file->insertAction(calendar, m_backup->backupAction());
     file->insertSeparator(calendar);
     file->insertAction(calendar, m_contracts->importAction());
-    file->insertActions(exitSeparator, {m_lists->contractPrintAction(), m_lists->contractPdfAction(),
-                                        m_window.serverBookAction()});
+    file->insertActions(exitSeparator,
+        {m_lists->contractPrintAction(), m_lists->contractPdfAction(), m_window.serverBookAction(),
+            m_window.copyBookAction()});
 }
 
 void MainComposer::buildOverviewCommands()

@@ -9,6 +9,7 @@
 #include "app/Prompts.h"
 #include "app/SkinStore.h"
 #include "attachments/ExtractedCopies.h"
+#include "data/BookCopyCommand.h"
 #include "data/BookFiles.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
@@ -128,6 +129,10 @@ void MainWindow::buildMenus()
     m_serverBook->setObjectName(ObjectNames::actServerBook);
     m_serverBook->setToolTip(u"打开保存在 PostgreSQL 服务器上、多人共用的合同账本"_s);
     connect(m_serverBook, &QAction::triggered, this, &MainWindow::connectServerBook);
+    m_copyBook = new QAction(u"复制账本..."_s, this);
+    m_copyBook->setObjectName(ObjectNames::actCopyBook);
+    m_copyBook->setToolTip(u"把打开的文件账本复制到服务器上的空数据库，或把打开的服务器账本复制为新的合同数据文件"_s);
+    connect(m_copyBook, &QAction::triggered, this, &MainWindow::copyBook);
 
     // The subsystems fill 编辑 and 设置 with their commands.
     m_editMenu = bar->addMenu(u"编辑(&E)"_s);
@@ -573,6 +578,12 @@ void MainWindow::connectServerBook()
 {
     if (m_dialogs && connectServerCommand(*m_dialogs))
         openLists();
+}
+
+void MainWindow::copyBook()
+{
+    if (m_dialogs)
+        BookCopyCommand::run(DataModule::instance().bookDb(), *m_dialogs, this);
 }
 
 void MainWindow::acceptBookDrops(QWidget *area) { area->installEventFilter(this); }

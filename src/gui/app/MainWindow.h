@@ -56,6 +56,8 @@ public:
     QMenu *fileMenu() const { return m_fileMenu; }
     // "连接服务器账本..." (placed in 文件 with the program's own commands).
     QAction *serverBookAction() const { return m_serverBook; }
+    // "复制账本...": the open book to a server, or a server book to a file.
+    QAction *copyBookAction() const { return m_copyBook; }
     QAction *exportCalendarAction() const { return m_exportCalendar; }
     QMenu *editMenu() const { return m_editMenu; }         // 编辑(&E)
     QMenu *viewMenu() const { return m_viewMenu; }         // 视图(&V)
@@ -142,6 +144,7 @@ private:
     void replacePlaceholder(QWidget *container, const QString &placeholderName, QWidget *content);
     void openBook();
     void connectServerBook();
+    void copyBook();
     // The one local .vsk file of a drop; empty for any other drop.
     QString droppedBook(const QMimeData *mime) const;
     // Takes a drag or drop of a book; false (left alone) for any other.
@@ -178,6 +181,7 @@ private:
     QAction *m_changePassword = nullptr;
     QAction *m_exportCalendar = nullptr;
     QAction *m_serverBook = nullptr;
+    QAction *m_copyBook = nullptr;
     QLineEdit *m_searchBox = nullptr;
     QToolButton *m_searchButton = nullptr;
     QWidget *m_groupHolder = nullptr;

@@ -1,5 +1,4 @@
 #include "attachments/AttachmentCommands.h"
-#include "views/WaitCursor.h"
 
 #include "app/AppState.h"
 #include "app/Prompts.h"
@@ -9,6 +8,7 @@
 #include "attachments/AttachmentStore.h"
 #include "attachments/ExtractedCopies.h"
 #include "data/Db.h"
+#include "notify/BackgroundTask.h"
 #include "views/DataGrid.h"
 #include "views/DroppedFiles.h"
 #include "views/GridModel.h"
@@ -115,19 +115,26 @@ void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
     }
     QStringList errors;
     QStringList warnings;
-    {
-        WaitCursor wait;
-        AttachmentStore store(m_db);
-        // Each file on its own: one that fails takes none of the others with it.
-        for (const NewAttachment &item : std::as_const(items)) {
-            const AttachmentResult r = store.add(item);
-            if (!r.ok())
-                errors << r.error;
-            else if (!r.warning.isEmpty())
-                warnings << r.warning;
-        }
-    }
+    const bool cancelled = runAside(
+        u"添加附件"_s, u"正在添加附件..."_s, Db::Mode::ReadWrite,
+        [&](AttachmentStore &store, const std::function<bool()> &stopped) {
+            // Each file on its own: one that fails takes none of the others with it.
+            for (const NewAttachment &item : std::as_const(items)) {
+                if (stopped())
+                    return;
+                const AttachmentResult r = store.add(item);
+                if (stopped())
+                    return; // the one interrupted was not added
+                if (!r.ok())
+                    errors << r.error;
+                else if (!r.warning.isEmpty())
+                    warnings << r.warning;
+            }
+        },
+        &errors);
     Prompts &prompts = Prompts::current();
+    if (cancelled)
+        errors.clear();
     if (!errors.isEmpty())
         prompts.error(errors.join(u'\n'), u"提示"_s);
     if (!warnings.isEmpty())
@@ -196,30 +203,65 @@ qint64 AttachmentCommands::singleCurrentId()
     return model->keyOf(m_list->currentRow()).toLongLong();
 }
 
+bool AttachmentCommands::runAside(const QString &caption, const QString &label, Db::Mode mode,
+    const std::function<void(AttachmentStore &, const std::function<bool()> &)> &job, QStringList *errors)
+{
+    const QString path = m_db.path();
+    const bool readOnly = m_db.isReadOnly();
+    try {
+        // A connection and a thread of their own: a large document sent to
+        // or read from a server book leaves the windows served, and 取消
+        // interrupts the statement (its transaction rolls back).
+        return BackgroundTask::run(m_parent, caption, label, [&](BackgroundTask::Control &control) {
+            Db db;
+            db.open(path, readOnly ? Db::Mode::ReadOnly : mode);
+            BackgroundTask::Control::Interruption interruption(control, db);
+            AttachmentStore store(db);
+            job(store, [&control] { return control.isCancelled(); });
+        });
+    } catch (const DbError &e) {
+        *errors << Prompts::failureText(u"%1失败。"_s.arg(caption), e.message());
+        return false;
+    }
+}
+
 void AttachmentCommands::open()
 {
     const qint64 id = singleCurrentId();
     if (id == 0)
         return;
     Prompts &prompts = Prompts::current();
-    AttachmentStore store(m_db);
     QString path;
     AttachmentResult r;
-    try {
-        const auto record = store.load(id);
-        if (!record) {
-            prompts.error(u"打开失败，这个附件已经不存在。"_s, QString(), timedSeconds());
-            return;
-        }
-        WaitCursor wait;
-        r = store.fileToOpen(*record, &path);
-        if (r.ok() && record->storedInBook()) {
-            m_extracted << path;
-            ExtractedCopies::add(path);
-            emit copyExtracted(path);
-        }
-    } catch (const DbError &e) {
-        r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
+    std::optional<AttachmentRecord> record;
+    QStringList errors;
+    const bool cancelled = runAside(
+        u"打开附件"_s, u"正在读取附件..."_s, Db::Mode::ReadOnly,
+        [&](AttachmentStore &store, const std::function<bool()> &) {
+            try {
+                record = store.load(id);
+                if (record)
+                    r = store.fileToOpen(*record, &path);
+            } catch (const DbError &e) {
+                r = AttachmentResult::failure(u"打开失败，附件不能读取：%1"_s.arg(e.message()));
+            }
+        },
+        &errors);
+    // A copy written (even when 取消 came too late) is removed with the others.
+    if (r.ok() && record && record->storedInBook()) {
+        m_extracted << path;
+        ExtractedCopies::add(path);
+        emit copyExtracted(path);
+    }
+    if (cancelled)
+        return;
+    if (!errors.isEmpty()) {
+        prompts.error(errors.join(u'\n'), QString());
+        return;
+    }
+    if (r.ok() && !record) {
+        prompts.error(u"打开失败，这个附件已经不存在。"_s, QString(), timedSeconds());
+        return;
     }
     if (!r.ok()) {
         prompts.error(r.error, QString(), r.timed ? timedSeconds() : 0);
@@ -235,10 +277,9 @@ void AttachmentCommands::saveAs()
     if (id == 0)
         return;
     Prompts &prompts = Prompts::current();
-    AttachmentStore store(m_db);
     std::optional<AttachmentRecord> record;
     try {
-        record = store.load(id);
+        record = AttachmentStore(m_db).load(id);
     } catch (const DbError &e) {
         prompts.error(u"保存失败，附件不能读取：%1"_s.arg(e.message()));
         return;
@@ -259,11 +300,16 @@ void AttachmentCommands::saveAs()
         && !prompts.askYesNo(u"原文件已经存在，是否要覆盖原文件？"_s, QString(), PromptIcon::Question))
         return;
     AttachmentResult r;
-    {
-        WaitCursor wait;
-        r = store.saveAs(*record, target);
-    }
-    if (!r.ok())
+    QStringList errors;
+    // Written through a temporary file: a stopped copy leaves any old target whole.
+    const bool cancelled = runAside(
+        u"另存附件"_s, u"正在保存附件..."_s, Db::Mode::ReadOnly,
+        [&](AttachmentStore &store, const std::function<bool()> &) { r = store.saveAs(*record, target); }, &errors);
+    if (cancelled)
+        return;
+    if (!errors.isEmpty())
+        prompts.error(errors.join(u'\n'), QString());
+    else if (!r.ok())
         prompts.error(r.error, QString(), r.timed ? timedSeconds() : 0);
 }
 

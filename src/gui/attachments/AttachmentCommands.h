@@ -9,6 +9,7 @@
 // Every message goes through Prompts. GUI thread only.
 
 #include "attachments/AttachmentMode.h"
+#include "data/Db.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,7 @@
 
 class DataGrid;
 class QAction;
-class Db;
+class AttachmentStore;
 class QMimeData;
 class QWidget;
 
@@ -74,6 +75,13 @@ private:
     QString contractForAdding();
     void addTo(const QString &contId, const QStringList &paths);
     bool takesDrop(const QMimeData *mime) const;
+    // Runs `job` on a thread and a store of its own (the book opened again
+    // in `mode`, read-only for a read-only book), with a progress window
+    // whose 取消 interrupts it; `stopped` tells the job 取消 was pressed.
+    // True when 取消 was pressed. A connection that cannot be made goes
+    // into `errors`.
+    bool runAside(const QString &caption, const QString &label, Db::Mode mode,
+        const std::function<void(AttachmentStore &, const std::function<bool()> &stopped)> &job, QStringList *errors);
     // The current row's ID; 0 after a message when the command must stop.
     qint64 singleCurrentId();
     int timedSeconds() const;

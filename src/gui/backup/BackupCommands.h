@@ -10,6 +10,7 @@
 #include <QString>
 
 class Db;
+class QWidget;
 
 class BackupCommands {
 public:
@@ -25,10 +26,15 @@ public:
 
     // "开始备份" after its "应用参数": a copy under the plain name; when
     // that name is taken and the user agrees, one under a free random name.
-    static BackupResult startBackup(Db &book);
+    // The copy is made on a thread and a connection of its own, with a
+    // progress window over `parent` whose 取消 stops it without a file.
+    static BackupResult startBackup(Db &book, QWidget *parent = nullptr);
 
-    // The due check's copy under a free random name, without questions.
-    static BackupResult autoBackup(Db &book);
+    // The due check's copy under a free random name, without questions. Of
+    // the clients of a server book, only the first to find it due on a day
+    // makes it (the day is kept in the book, BackupDay); the others come
+    // back with Failure::DoneElsewhere and count it as made.
+    static BackupResult autoBackup(Db &book, QWidget *parent = nullptr);
     // The status bar text after an automatic backup.
     static QString autoBackupStatus(const BackupResult &result);
 

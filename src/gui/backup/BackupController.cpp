@@ -31,7 +31,7 @@ void BackupController::checkDue()
         break;
     case BackupSchedule::Action::Automatic:
         // A failure is shown too, and BakCount stays, so the next start tries again.
-        emit statusText(BackupCommands::autoBackupStatus(BackupCommands::autoBackup(m_book)));
+        emit statusText(BackupCommands::autoBackupStatus(BackupCommands::autoBackup(m_book, m_window)));
         break;
     case BackupSchedule::Action::ShowDialog:
         showDialog();

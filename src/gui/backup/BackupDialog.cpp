@@ -123,5 +123,5 @@ void BackupDialog::apply() { BackupCommands::applyParams(m_days->value(), m_auto
 void BackupDialog::startBackup()
 {
     apply();
-    BackupCommands::startBackup(m_book);
+    BackupCommands::startBackup(m_book, this);
 }

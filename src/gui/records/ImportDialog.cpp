@@ -3,6 +3,7 @@
 #include "app/ObjectNames.h"
 #include "app/Prompts.h"
 #include "data/Db.h"
+#include "notify/BackgroundTask.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -268,33 +268,31 @@ void ImportDialog::startImport()
     options.existing = ExistingNumber(m_existing->currentData().toInt());
     options.skipRefused = m_skipRefused->isChecked();
 
-    // Shown once the import has run for a moment; cancelling writes nothing.
-    QProgressDialog progress(u"正在导入合同..."_s, u"取消"_s, 0, 1000, this);
-    progress.setObjectName(ObjectNames::dlgImportProgress);
-    progress.setWindowTitle(kCaption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setValue(0);
     ImportSummary summary;
     try {
-        // A connection of its own: the progress dialog lets the window
-        // follow other users' changes on the book's connection meanwhile,
+        // A thread and a connection of its own: the window keeps serving its
+        // events (and follows other users' changes on the book's connection,
         // which then neither shows rows not yet committed nor, failing,
-        // spoils the import. The window reads the rows after the commit.
-        Db writer;
-        writer.open(m_db.path(), Db::Mode::ReadWrite);
-        summary = m_import.run(writer, options, [this, &progress](qint64 done, qint64 total) {
-            progress.setValue(total > 0 ? int(std::min<qint64>(1000, done * 1000 / total)) : 0);
-            if (m_progressHook)
-                m_progressHook();
-            return !progress.wasCanceled();
-        });
+        // spoils the import). The window reads the rows after the commit.
+        const bool cancelled
+            = BackgroundTask::run(this, kCaption, u"正在导入合同..."_s, [&](BackgroundTask::Control &control) {
+                  Db writer;
+                  writer.open(m_db.path(), Db::Mode::ReadWrite);
+                  BackgroundTask::Control::Interruption interruption(control, writer);
+                  summary = m_import.run(writer, options, [this, &control](qint64 done, qint64 total) {
+                      control.setProgress(done, total);
+                      if (m_progressHook)
+                          m_progressHook();
+                      return !control.isCancelled();
+                  });
+              });
+        // Stopped in a statement: rolled back.
+        if (cancelled && !summary.written)
+            summary.cancelled = true;
     } catch (const DbError &e) {
-        progress.reset();
         Prompts::current().fail(u"导入合同失败，没有写入任何合同。"_s, e.message(), kCaption);
         return;
     }
-    progress.reset();
 
     if (!summary.error.isEmpty()) {
         Prompts::current().error(summary.error, kCaption);

@@ -2,8 +2,9 @@
 // "导入合同": the chosen file's sheet, which of its columns become which
 // field of the contract, the first rows as they will be stored (each with
 // the reason it would be refused), and what to do with a contract number
-// already in the book. 导入 writes with a progress bar that can cancel;
-// a refused row keeps the dialog open with nothing written.
+// already in the book. 导入 writes on a thread of its own, with a
+// progress bar that can cancel; a refused row keeps the dialog open with
+// nothing written.
 //
 // Thread-safety: GUI thread only.
 
@@ -35,8 +36,9 @@ public:
     // The mapping the table shows, one entry per column of the sheet.
     QList<int> mapping() const;
 
-    // Runs at each progress report of a running import, its transaction
-    // open, as another user's change followed meanwhile would (tests).
+    // Runs at each progress report of a running import, on the import's
+    // thread with its transaction open, as another user's change followed
+    // meanwhile would (tests).
     void setProgressHook(std::function<void()> hook) { m_progressHook = std::move(hook); }
 
 private slots:

@@ -18,7 +18,7 @@ namespace {
 using Tables = QSet<QString>;
 
 const QStringList kBookTables = {u"contract"_s, u"trade"_s, u"attachment"_s, u"classrecord"_s,
-                                 u"classview"_s, u"dict"_s, u"viewcfg"_s, u"veskpayplan"_s};
+                                 u"classview"_s, u"dict"_s, u"viewcfg"_s, u"veskpayplan"_s, u"veskbookstate"_s};
 
 int announcingTables(PgConnection &conn)
 {

@@ -143,7 +143,7 @@ void TestMainMenus::menuBarInOrder_data()
     QTest::newRow("文件") << u"文件(&F)"_s
                         << QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s,
                                        u"-"_s, u"备份数据库..."_s, u"-"_s, u"导入合同..."_s, u"导出日历..."_s,
-                                       u"打印..."_s, u"导出PDF..."_s, u"连接服务器账本..."_s, u"-"_s, u"退出"_s};
+                                       u"打印..."_s, u"导出PDF..."_s, u"连接服务器账本..."_s, u"复制账本..."_s, u"-"_s, u"退出"_s};
     QTest::newRow("编辑") << u"编辑(&E)"_s
                         << QStringList{u"刷新\tF5"_s, u"-"_s, u"增加\tIns"_s, u"编辑\tEnter"_s, u"删除\tDel"_s};
     QTest::newRow("视图") << u"视图(&V)"_s << QStringList{u"最小化到任务栏\tCtrl+F8"_s, u"合同概览"_s};

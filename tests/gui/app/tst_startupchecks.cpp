@@ -113,7 +113,7 @@ void TestStartupChecks::fileMenuHasBackup()
     QCOMPARE(items,
         (QStringList{u"新建合同数据库..."_s, u"打开合同数据库..."_s, u"-"_s, u"修改密码..."_s, u"-"_s,
             u"备份数据库..."_s, u"-"_s, u"导入合同..."_s, u"导出日历..."_s, u"打印..."_s, u"导出PDF..."_s,
-            u"连接服务器账本..."_s, u"-"_s, u"退出"_s}));
+            u"连接服务器账本..."_s, u"复制账本..."_s, u"-"_s, u"退出"_s}));
     QCOMPARE(m_composer->backup()->backupAction()->objectName(), ObjectNames::bxtmBak);
 
     // "设置提醒天数" in its own section of 设置(&S), before "开机检查更新".

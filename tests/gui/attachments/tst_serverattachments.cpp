@@ -8,6 +8,8 @@
 #include "app/ObjectNames.h"
 #include "attachments/AttachmentDialog.h"
 #include "attachments/AttachmentModeDialog.h"
+#include "support/HeldLock.h"
+#include "support/TaskWindow.h"
 #include "support/TestServer.h"
 
 #include <QGroupBox>
@@ -36,6 +38,8 @@ private slots:
     void addedIntoTheBook_data();
     void addedIntoTheBook();
     void otherModesSayOthersCannotOpen();
+    void heldBackWhileWindowServes_data();
+    void heldBackWhileWindowServes();
 
 private:
     QTemporaryDir m_appDir;
@@ -122,6 +126,75 @@ void TestServerAttachments::otherModesSayOthersCannotOpen()
     QVERIFY(radioTexts(file).at(1).endsWith(u"[默认]"_s));
     file.modeGroup()->findChildren<QRadioButton *>().at(0)->click();
     QVERIFY(!file.localOnlyNote()->isVisible());
+}
+
+void TestServerAttachments::heldBackWhileWindowServes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("cancel");
+    for (const QString &command : {u"添加"_s, u"打开"_s, u"另存为"_s}) {
+        QTest::addRow("%s, another user lets go", qPrintable(command)) << command << false;
+        QTest::addRow("%s, 取消 while held back", qPrintable(command)) << command << true;
+    }
+}
+
+// Another user's lock holds the document's way to or from the server back;
+// the window's own timer still runs, lets the lock go or presses 取消.
+void TestServerAttachments::heldBackWhileWindowServes()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, cancel);
+    AttachmentGuiFixture f;
+    appState().askAttachMode = false;
+    const QByteArray stored("stored bytes");
+    std::optional<HeldLock> lock;
+    const QString target = f.book.filePath(u"saved/报价单.xlsx"_s);
+    if (command == u"添加"_s) {
+        f.prompts.answer(f.chosen(u"报价单.xlsx"_s, stored));
+        whenModal(
+            ObjectNames::TFAttachment, [](QDialog *d) { static_cast<AttachmentDialog *>(d)->okButton()->click(); });
+        lock.emplace(f.book.path, u"LOCK TABLE attachment IN SHARE MODE"_s);
+    } else {
+        f.addRow(int(AttachmentMode::InBook), QString(), stored, u"报价单"_s, u".xlsx"_s);
+        f.grid->setCurrentRow(0);
+        if (command == u"打开"_s) {
+            lock.emplace(f.book.path, u"LOCK TABLE attachment IN ACCESS EXCLUSIVE MODE"_s);
+        } else {
+            // Held once the row was read and the file chosen, while its bytes are read.
+            writeFile(target, "older file");
+            f.prompts.answer(target).answer(true);
+            f.prompts.whileAsking
+                = [&] { lock.emplace(f.book.path, u"LOCK TABLE attachment IN ACCESS EXCLUSIVE MODE"_s); };
+        }
+    }
+    bool acted = false;
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock->release(); }, &acted);
+    if (command == u"添加"_s)
+        f.commands.add();
+    else if (command == u"打开"_s)
+        f.commands.open();
+    else
+        f.commands.saveAs();
+
+    QVERIFY(acted);
+    QVERIFY(lock.has_value());
+    for (const ShownPrompt &p : std::as_const(f.prompts.shown))
+        QVERIFY2(p.icon != PromptIcon::Error && p.icon != PromptIcon::Warning, qPrintable(p.text));
+    if (!cancel)
+        QVERIFY(lock->releasedInTime());
+    lock.reset();
+    if (command == u"添加"_s) {
+        QCOMPARE(f.rows(), cancel ? 0 : 1);
+        if (!cancel)
+            QCOMPARE(f.book.db.scalar(u"SELECT AttAttach FROM Attachment"_s).toByteArray(), stored);
+    } else if (command == u"打开"_s) {
+        QCOMPARE(f.prompts.openedUrls.size(), cancel ? 0 : 1);
+        if (!cancel)
+            QCOMPARE(readFile(f.prompts.openedUrls.first().toLocalFile()), stored);
+    } else {
+        QCOMPARE(readFile(target), cancel ? QByteArray("older file") : stored);
+    }
 }
 
 QTEST_MAIN(TestServerAttachments)

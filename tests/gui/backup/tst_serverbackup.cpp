@@ -7,7 +7,9 @@
 #include "data/Db.h"
 #include "data/PgConnection.h"
 #include "data/Schema.h"
+#include "support/HeldLock.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TaskWindow.h"
 #include "support/TestServer.h"
 
 #include <QDir>
@@ -46,6 +48,9 @@ private slots:
     void failedDumpSaysWhy();
     void withoutPgDump_data();
     void withoutPgDump();
+    void heldBackWhileWindowServes_data();
+    void heldBackWhileWindowServes();
+    void oneAutomaticBackupADay();
 
 private:
     QString folder() const { return AppEnv::appDir() + u"DatBak/"_s; }
@@ -165,6 +170,82 @@ void TestServerBackup::withoutPgDump()
     }
     QCOMPARE(appState().settings.bakCount, 7);
     QVERIFY(!QFileInfo::exists(folder()));
+}
+
+void TestServerBackup::heldBackWhileWindowServes_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("another user lets go") << false;
+    QTest::newRow("取消 while held back") << true;
+}
+
+// Another user's lock holds pg_dump back; the window's own timer still
+// runs, lets the lock go or presses 取消.
+void TestServerBackup::heldBackWhileWindowServes()
+{
+    QFETCH(bool, cancel);
+    ScriptedPrompts user;
+    HeldLock lock(m_server->conninfo(), u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
+    bool acted = false;
+    cancelOrLetGoWhenShown(
+        this, cancel, [&] { lock.release(); }, &acted);
+    const BackupResult r = BackupCommands::startBackup(m_book);
+    QVERIFY(acted);
+    if (cancel) {
+        QCOMPARE(r.failure, BackupResult::Failure::Cancelled);
+        QCOMPARE(user.texts(), QStringList{u"备份已取消，没有写入备份文件。"_s});
+        QCOMPARE(user.last()->icon, PromptIcon::Information);
+        QCOMPARE(appState().settings.bakCount, 7);
+        QCOMPARE(leftInFolder(), QStringList());
+    } else {
+        QVERIFY(lock.releasedInTime());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(leftInFolder(), QStringList{QFileInfo(r.path).fileName()});
+        QCOMPARE(restoreList(r.path).code, 0);
+    }
+}
+
+// Two clients find the automatic backup due at once: the first takes the
+// day in the book and is held back in pg_dump by another user's lock, the
+// second finds the day taken meanwhile. A day without a copy is given back.
+void TestServerBackup::oneAutomaticBackupADay()
+{
+    ScriptedPrompts user;
+    Db other;
+    other.open(m_server->uri());
+    const QString elsewhere = u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s;
+    BackupResult second;
+    std::optional<HeldLock> lock(
+        std::in_place, m_server->conninfo(), u"LOCK TABLE contract IN ACCESS EXCLUSIVE MODE"_s);
+    whenTaskWindowShows(this, [&](QWidget *) {
+        second = BackupCommands::autoBackup(other);
+        lock->release();
+    });
+    const BackupResult first = BackupCommands::autoBackup(m_book);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QVERIFY(lock->releasedInTime());
+    lock.reset();
+    QCOMPARE(second.failure, BackupResult::Failure::DoneElsewhere);
+    QCOMPARE(BackupCommands::autoBackupStatus(second), elsewhere);
+    QCOMPARE(leftInFolder(), QStringList{QFileInfo(first.path).fileName()});
+    QCOMPARE(m_book.scalar(u"SELECT Value FROM VeskBookState WHERE Name = 'BackupDay'"_s).toString(), u"2014-09-18"_s);
+    // Counted as made: the schedule starts again on this computer too.
+    QCOMPARE(appState().settings.bakCount, 0);
+    QCOMPARE(user.shown.size(), 0);
+
+    // The next day: a client without pg_dump makes no copy and gives the day
+    // back, so the next client to find it due makes it.
+    AppEnv::setToday(QDate(2014, 9, 19));
+    {
+        QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        QCOMPARE(BackupCommands::autoBackup(other).failure, BackupResult::Failure::NoDumpTool);
+        qputenv("PATH", m_path);
+    }
+    const BackupResult next = BackupCommands::autoBackup(m_book);
+    QVERIFY2(next.ok(), qPrintable(next.error));
+    QCOMPARE(BackupCommands::autoBackup(other).failure, BackupResult::Failure::DoneElsewhere);
+    QCOMPARE(leftInFolder().size(), 2);
 }
 
 QTEST_MAIN(TestServerBackup)

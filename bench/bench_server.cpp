@@ -17,7 +17,7 @@
 #include "BenchUtil.h"
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
 #include "data/Schema.h"
 #include "records/ContractStore.h"

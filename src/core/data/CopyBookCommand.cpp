@@ -3,9 +3,10 @@
 #include "data/BookTables.h"
 #include "data/CommandLineBook.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/DbBlobReader.h"
+#include "data/DbBlobWriter.h"
+#include "data/server/ServerAddress.h"
 #include "data/Schema.h"
-#include "data/ServerSchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +22,8 @@ namespace {
 
 const QString kUsage = u"veskcont copy-book SOURCE TARGET [--password-stdin]"_s;
 
-// One side of the copy: a file book or a server book.
-struct Book {
-    Db *file = nullptr;
-    PgConnection *server = nullptr;
-};
+// A file is copied a piece of this size at a time.
+constexpr qint64 kPiece = 1 << 20;
 
 struct Column {
     QString name;
@@ -36,28 +34,6 @@ struct Column {
 
 // Names come from the books' own catalogs; quoted, they are names only.
 QString quoted(const QString &name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
-
-QVariant scalarOf(Book &book, const QString &sql, const QVariantList &values = {})
-{
-    return book.file ? book.file->scalar(sql, values) : book.server->scalar(sql, values);
-}
-
-QStringList userTables(Book &book)
-{
-    QStringList names;
-    if (book.file) {
-        Stmt st(*book.file,
-            u"SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"_s);
-        while (st.step())
-            names << st.text(0);
-    } else {
-        for (const QVariantList &row :
-            book.server->query(u"SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema()"_s)
-                .rows)
-            names << row.value(0).toString();
-    }
-    return names;
-}
 
 // The nine tables first, then our own tables of the book (a server holds
 // them under folded names).
@@ -70,20 +46,12 @@ QStringList tablesToCopy(const QStringList &present)
     return tables;
 }
 
-// The table's name as the book's catalog spells it. A file book finds a name
-// in any case; on a server the folded name comes first (what the stores'
-// unquoted names mean), then one in other letter case (made quoted), then
-// the folded name for a table still to be made.
-QString nameIn(Book &book, const QString &table)
+// The table's name as the book's catalog spells it, found in any case; the
+// name itself for a table still to be made.
+QString nameIn(Db &book, const QString &table)
 {
-    if (book.file)
-        return table;
-    const QString folded = serverName(table);
-    const QVariant found = book.server->scalar(
-        u"SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND lower(tablename) = ? "
-        "ORDER BY tablename = ? DESC, tablename LIMIT 1"_s,
-        {folded, folded});
-    return found.isValid() ? found.toString() : folded;
+    const QString found = book.connection().tableName(table);
+    return found.isEmpty() ? table : found;
 }
 
 // A declared type as one of a few fixed names, by SQLite's affinity rules:
@@ -104,35 +72,20 @@ QString fileType(const QString &declared)
     return u"TEXT"_s;
 }
 
-QList<Column> columnsOf(Book &book, const QString &table)
+QList<Column> columnsOf(Db &book, const QString &table)
 {
     QList<Column> cols;
-    if (book.file) {
-        Stmt st(*book.file, u"SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"_s);
-        st.bind(1, table);
-        while (st.step())
-            cols.append({st.text(0), fileType(st.text(1)), st.int64(2) != 0, st.int64(3) != 0});
-        return cols;
-    }
-    const PgRows rows = book.server->query(
-        u"SELECT c.column_name, c.data_type, c.is_nullable = 'NO', EXISTS (SELECT 1 FROM "
-        "information_schema.table_constraints tc JOIN information_schema.key_column_usage k "
-        "ON k.constraint_name = tc.constraint_name AND k.table_schema = tc.table_schema "
-        "AND k.table_name = tc.table_name WHERE tc.constraint_type = 'PRIMARY KEY' "
-        "AND tc.table_schema = c.table_schema AND tc.table_name = c.table_name AND k.column_name = c.column_name) "
-        "FROM information_schema.columns c WHERE c.table_schema = current_schema() AND c.table_name = ? "
-        "ORDER BY c.ordinal_position"_s,
-        {table});
-    for (const QVariantList &r : rows.rows)
-        cols.append({r.value(0).toString(), fileType(r.value(1).toString()), r.value(2).toBool(), r.value(3).toBool()});
+    for (const DbColumn &c : book.connection().columns(table))
+        cols.append({c.name, fileType(c.type), c.notNull, c.key});
     return cols;
 }
 
-// Makes one of our own tables in the target with the source's columns; on a
-// server under folded names, which the stores' statements reach unquoted.
-void createTable(Book &target, const QString &table, const QList<Column> &cols)
+// Makes one of our own tables in the target with the source's columns,
+// under the names the stores' unquoted statements reach.
+void createTable(Db &target, const QString &table, const QList<Column> &cols)
 {
-    const auto name = [&target](const QString &n) { return quoted(target.server ? serverName(n) : n); };
+    const DbConnection &conn = target.connection();
+    const auto name = [&conn](const QString &n) { return quoted(conn.storedName(n)); };
     QStringList keys;
     for (const Column &c : cols)
         if (c.key)
@@ -148,45 +101,93 @@ void createTable(Book &target, const QString &table, const QList<Column> &cols)
     }
     if (keys.size() > 1)
         parts << u"PRIMARY KEY (%1)"_s.arg(keys.join(u','));
-    const QString sql = u"CREATE TABLE %1 (%2)"_s.arg(name(table), parts.join(u", "_s));
-    if (target.file)
-        target.file->exec(sql);
-    else
-        target.server->exec(serverDialect(sql));
+    target.exec(conn.tableDialect(u"CREATE TABLE %1 (%2)"_s.arg(name(table), parts.join(u", "_s))));
 }
 
-qint64 countRows(Book &book, const QString &table)
+qint64 countRows(Db &book, const QString &table)
 {
-    return scalarOf(book, u"SELECT count(*) FROM "_s + quoted(nameIn(book, table))).toLongLong();
+    return book.scalar(u"SELECT count(*) FROM "_s + quoted(nameIn(book, table))).toLongLong();
 }
 
-// Every row of the columns, `batch` rows at a time from a server.
-void forEachRow(
-    Book &book, const QString &select, int width, int batch, const std::function<void(const QVariantList &)> &fn)
+QVariantList rowOf(const DbStatement &st)
 {
-    if (book.file) {
-        Stmt st(*book.file, select);
-        QVariantList row;
-        while (st.step()) {
-            row.clear();
-            for (int i = 0; i < width; ++i)
-                row << st.value(i);
-            fn(row);
+    QVariantList row;
+    const int width = st.columnCount();
+    row.reserve(width);
+    for (int i = 0; i < width; ++i)
+        row << st.value(i);
+    return row;
+}
+
+// Inserts rows of `names` into `table`, as many to one statement as the
+// target takes best.
+class RowInserter {
+public:
+    RowInserter(Db &target, const QString &table, const QStringList &names)
+        : m_target(target), m_table(table), m_names(names.join(u',')),
+          m_group(u'(' + QStringList(names.size(), u"?"_s).join(u',') + u')'),
+          m_batch(target.connection().rowsPerInsert(int(names.size())))
+    {
+    }
+    void add(const QVariantList &row)
+    {
+        m_pending += row;
+        if (++m_rows == m_batch)
+            flush();
+    }
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        if (!m_full || m_rows != m_batch)
+            m_full.emplace(m_target, u"INSERT INTO %1 (%2) VALUES %3"_s.arg(m_table, m_names,
+                                                                             QStringList(m_rows, m_group).join(u',')));
+        m_full->reset();
+        m_full->bindAll(m_pending);
+        m_full->exec();
+        if (m_rows != m_batch)
+            m_full.reset();
+        m_pending.clear();
+        m_rows = 0;
+    }
+
+private:
+    Db &m_target;
+    QString m_table;
+    QString m_names;
+    QString m_group;
+    int m_batch;
+    QVariantList m_pending;
+    int m_rows = 0;
+    std::optional<Stmt> m_full;
+};
+
+// The file column of a row streamed from one book into the other a piece
+// at a time: several large files never sit in memory at once.
+struct StreamedFile {
+    int column = -1;   // in the source's columns
+    int keyColumn = -1; // the integer key that finds the row
+};
+
+StreamedFile streamedFile(const QList<Column> &cols)
+{
+    StreamedFile f;
+    int keys = 0;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (cols.at(i).key) {
+            ++keys;
+            if (cols.at(i).type == u"INTEGER"_s)
+                f.keyColumn = i;
         }
-        return;
+        if (f.column < 0 && cols.at(i).type == u"BLOB"_s && !cols.at(i).key)
+            f.column = i;
     }
-    book.server->exec(u"DECLARE vesk_copy NO SCROLL CURSOR FOR "_s + select);
-    for (;;) {
-        const PgRows rows = book.server->query(u"FETCH %1 FROM vesk_copy"_s.arg(batch));
-        for (const QVariantList &row : rows.rows)
-            fn(row);
-        if (rows.rows.isEmpty())
-            break;
-    }
-    book.server->exec(u"CLOSE vesk_copy"_s);
+    if (keys != 1 || f.keyColumn < 0)
+        f.column = -1;
+    return f;
 }
 
-void copyTable(Book &source, Book &target, const QString &table)
+void copyTable(Db &source, Db &target, const QString &table)
 {
     const QString sourceTable = nameIn(source, table);
     const QList<Column> from = columnsOf(source, sourceTable);
@@ -195,89 +196,84 @@ void copyTable(Book &source, Book &target, const QString &table)
         createTable(target, table, from);
         to = columnsOf(target, nameIn(target, table));
     }
-    const QString targetTable = quoted(nameIn(target, table));
-    // Each side's columns as its catalog spells them.
+    const QString targetTable = nameIn(target, table);
+    const StreamedFile file = streamedFile(from);
+    // Each side's columns as its catalog spells them; a streamed file last.
     QStringList sourceNames;
     QStringList names;
-    QStringList marks;
-    for (const Column &c : from) {
+    QString fileName;
+    QString keyName;
+    int keyAt = -1;
+    for (int i = 0; i < from.size(); ++i) {
+        const Column &c = from.at(i);
         auto it = std::find_if(
             to.cbegin(), to.cend(), [&c](const Column &t) { return t.name.compare(c.name, Qt::CaseInsensitive) == 0; });
         if (it == to.cend())
             throw DbError(u"目标账本的表“%1”没有列“%2”，复制会丢失数据。"_s.arg(table, c.name), 0);
+        if (i == file.column) {
+            fileName = it->name;
+            continue;
+        }
+        if (i == file.keyColumn) {
+            keyAt = int(sourceNames.size());
+            keyName = c.name;
+        }
         sourceNames << quoted(c.name);
-        names << quoted(it->name);
-        marks << u"?"_s;
+        names << it->name;
     }
+    QStringList quotedNames;
+    for (const QString &n : std::as_const(names))
+        quotedNames << quoted(n);
     const QString select = u"SELECT %1 FROM %2"_s.arg(sourceNames.join(u','), quoted(sourceTable));
-    const int width = int(names.size());
-    // Rows with files are read and written a few at a time: memory holds
-    // only those. Others go in batches well below the server's limit of
-    // 65535 values to a statement.
-    const bool files = std::any_of(from.cbegin(), from.cend(), [](const Column &c) { return c.type == u"BLOB"_s; });
-    const int batch = files ? 8 : std::max(1, 20000 / std::max(width, 1));
-    if (target.file) {
-        Stmt st(
-            *target.file, u"INSERT INTO %1 (%2) VALUES(%3)"_s.arg(targetTable, names.join(u','), marks.join(u',')));
-        forEachRow(source, select, width, batch, [&st](const QVariantList &row) {
-            st.reset();
-            st.bindAll(row);
-            st.exec();
-        });
-    } else {
-        // Several rows to one INSERT: a round trip per row would be most of the time.
-        const QString group = u'(' + marks.join(u',') + u')';
-        QVariantList pending;
-        int pendingRows = 0;
-        auto flush = [&] {
-            if (pendingRows == 0)
-                return;
-            target.server->exec(u"INSERT INTO %1 (%2) VALUES %3"_s.arg(
-                                    targetTable, names.join(u','), QStringList(pendingRows, group).join(u',')),
-                pending);
-            pending.clear();
-            pendingRows = 0;
-        };
-        forEachRow(source, select, width, batch, [&](const QVariantList &row) {
-            pending += row;
-            if (++pendingRows == batch)
-                flush();
-        });
-        flush();
+    RowInserter rows(target, quoted(targetTable), quotedNames + (fileName.isEmpty() ? QStringList() : QStringList{quoted(fileName)}));
+    if (fileName.isEmpty()) {
+        source.connection().forEachRow(select, [&rows](const DbStatement &st) { rows.add(rowOf(st)); });
+        rows.flush();
+        return;
     }
+    const QString fileSourceName = from.at(file.column).name;
+    QByteArray buffer(kPiece, Qt::Uninitialized);
+    source.connection().forEachRow(select, [&](const DbStatement &st) {
+        QVariantList row = rowOf(st);
+        const qint64 key = row.at(keyAt).toLongLong();
+        const std::unique_ptr<DbBlobReader> reader = source.openBlob(sourceTable, keyName, fileSourceName, key);
+        if (!reader || reader->storedAs() != StorageClass::Blob) {
+            // Not a file (NULL, or a text or number an older writer left): the value as it is.
+            row << (reader && reader->storedAs() != StorageClass::Null
+                        ? source.scalar(u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(quoted(fileSourceName),
+                                                                                   quoted(sourceTable), quoted(keyName)),
+                                        {key})
+                        : QVariant());
+            rows.add(row);
+            rows.flush();
+            return;
+        }
+        const qint64 size = reader->size();
+        const std::unique_ptr<DbBlobWriter> writer
+            = target.insertBlobRow({targetTable, keyName, names, row, fileName, size});
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 n = reader->read(offset, buffer.data(), kPiece);
+            if (n <= 0)
+                throw DbError(u"表“%1”中的文件在复制时变短了。"_s.arg(table), 0);
+            writer->write(buffer.constData(), n);
+            offset += n;
+        }
+        writer->finish();
+    });
 }
 
-// Identity columns continue after the copied IDs.
-void resetIdentities(Book &target, const QString &name)
-{
-    PgConnection &conn = *target.server;
-    const QString table = nameIn(target, name);
-    const PgRows ids = conn.query(u"SELECT column_name FROM information_schema.columns WHERE table_schema = "
-                                  "current_schema() AND table_name = ? AND is_identity = 'YES'"_s,
-        {table});
-    for (const QVariantList &r : ids.rows) {
-        const QString col = r.value(0).toString();
-        conn.exec(
-            u"SELECT setval(pg_get_serial_sequence(?, ?), greatest(coalesce(max(%1), 0), 0) + 1, false) FROM %2"_s.arg(
-                quoted(col), quoted(table)),
-            {quoted(table), col});
-    }
-}
-
-void copyRows(Book &source, Book &target, const QStringList &tables)
+void copyRows(Db &source, Db &target, const QStringList &tables)
 {
     // Our tables made by the schema code hold seed rows; the source's replace them.
     for (const QString &t : bookTableNames())
-        target.file ? target.file->exec(u"DELETE FROM "_s + quoted(t))
-                    : target.server->exec(u"DELETE FROM "_s + quoted(nameIn(target, t)));
+        target.exec(u"DELETE FROM "_s + quoted(nameIn(target, t)));
     for (const QString &t : tables) {
         try {
             copyTable(source, target, t);
         } catch (const DbError &e) {
             throw DbError(u"复制表“%1”时出错：%2"_s.arg(t, e.message()), e.code());
         }
-        if (target.server)
-            resetIdentities(target, t);
+        target.connection().continueKeysAfter(nameIn(target, t));
     }
     for (const QString &t : tables) {
         const qint64 from = countRows(source, t);
@@ -287,7 +283,7 @@ void copyRows(Book &source, Book &target, const QStringList &tables)
     }
 }
 
-qint64 totalRows(Book &book, const QStringList &tables)
+qint64 totalRows(Db &book, const QStringList &tables)
 {
     qint64 n = 0;
     for (const QString &t : tables)
@@ -303,13 +299,13 @@ struct Endpoint {
 
 Endpoint endpointOf(const QString &address)
 {
-    const bool server = PgConnection::isServerAddress(address);
-    return {address, server ? PgConnection::displayName(address) : QDir::toNativeSeparators(address), server};
+    const bool server = ServerAddress::isServerAddress(address);
+    return {address, server ? ServerAddress::displayName(address) : QDir::toNativeSeparators(address), server};
 }
 
 // Copies into a new file made beside the target under a scratch name, renamed
 // only when the copy is complete.
-int copyToFile(Book &source, const QStringList &tables, const Endpoint &to, QTextStream &out, QTextStream &err)
+int copyToFile(Db &source, const QStringList &tables, const Endpoint &to, QTextStream &out, QTextStream &err)
 {
     const QFileInfo fi(to.address);
     if (fi.exists() || fi.isSymLink()) {
@@ -328,10 +324,9 @@ int copyToFile(Book &source, const QStringList &tables, const Endpoint &to, QTex
         Db db;
         db.open(scratchPath, Db::Mode::ReadWrite);
         createSchema(db);
-        Book target{&db, nullptr};
         Transaction tx(db);
-        copyRows(source, target, tables);
-        rows = totalRows(target, tables);
+        copyRows(source, db, tables);
+        rows = totalRows(db, tables);
         tx.commit();
     } catch (const DbError &e) {
         QFile::remove(scratchPath + u"-journal"_s);
@@ -350,19 +345,19 @@ int copyToFile(Book &source, const QStringList &tables, const Endpoint &to, QTex
     return 0;
 }
 
-int copyToServer(Book &source, const QStringList &tables, const Endpoint &to, QTextStream &out, QTextStream &err)
+int copyToServer(Db &source, const QStringList &tables, const Endpoint &to, QTextStream &out, QTextStream &err)
 {
     try {
-        PgConnection conn(to.address);
-        PgTransaction tx(conn);
-        Book target{nullptr, &conn};
-        for (const QString &t : userTables(target)) {
+        Db target;
+        target.open(to.address);
+        Transaction tx(target);
+        for (const QString &t : target.connection().tableNames()) {
             if (bookTableNames().contains(t, Qt::CaseInsensitive) || t.startsWith(u"Vesk"_s, Qt::CaseInsensitive)) {
                 err << u"服务器账本“%1”已有合同数据库的表（%2），复制只写入空的数据库。\n"_s.arg(to.label, t);
                 return 1;
             }
         }
-        createServerSchema(conn);
+        createSchema(target);
         copyRows(source, target, tables);
         const qint64 rows = totalRows(target, tables);
         tx.commit();
@@ -385,28 +380,20 @@ int runCopyBook(const QStringList &args, QIODevice &in, QTextStream &out, QTextS
     const Endpoint from = endpointOf(books.at(0));
     const Endpoint to = endpointOf(books.at(1));
 
-    Db file;
-    std::optional<PgConnection> server;
-    Book source;
+    Db source;
     try {
         if (from.server) {
-            server.emplace(from.address);
-            source.server = &*server;
+            source.open(from.address, Db::Mode::ReadOnly);
         } else {
             QString error;
-            if (!openBookForCommand(file, from.address, passwordFromStdin, in, &error)) {
+            if (!openBookForCommand(source, from.address, passwordFromStdin, in, &error)) {
                 err << error << u'\n';
                 return 1;
             }
-            source.file = &file;
         }
         // One snapshot of the source for the rows and their counts.
-        std::optional<PgTransaction> snapshot;
-        if (source.server)
-            snapshot.emplace(*source.server, true);
-        else
-            file.exec(u"BEGIN"_s);
-        const QStringList present = userTables(source);
+        Transaction snapshot(source, DbConnection::TransactionKind::ReadSnapshot);
+        const QStringList present = source.connection().tableNames();
         for (const QString &t : bookTableNames()) {
             if (!present.contains(t, Qt::CaseInsensitive)) {
                 err << u"“%1”不是合同数据库：没有表“%2”。\n"_s.arg(from.label, t);

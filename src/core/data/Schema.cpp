@@ -2,7 +2,7 @@
 
 #include "data/BookTables.h"
 #include "data/Db.h"
-#include "data/ServerSchema.h"
+#include "data/server/ServerSchema.h"
 
 using namespace Qt::StringLiterals;
 

@@ -62,7 +62,7 @@ QString PaymentStore::readColumns() const
 QList<PaymentRecord> PaymentStore::payments(const QString &contractId)
 {
     QList<PaymentRecord> out;
-    Stmt st(m_db, u"SELECT %1 FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s.arg(readColumns()));
+    Stmt st(m_db, u"SELECT %1 FROM Trade WHERE (ContID = ?) ORDER BY TrDate NULLS FIRST"_s.arg(readColumns()));
     st.bind(1, contractId);
     while (st.step())
         out << readPayment(st);

@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "attachments/AttachmentCommands.h"
 #include "backup/BackupController.h"
-#include "data/BookChanges.h"
+#include "data/server/BookChanges.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
 #include "groups/GroupTreePanel.h"

@@ -1,9 +1,9 @@
 // Other users' changes to a server book: a second connection writes, the
 // watched book hears of it; its own writes stay unannounced.
 
-#include "data/BookChanges.h"
+#include "data/server/BookChanges.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 #include "data/Schema.h"
 #include "support/TestServer.h"
 

@@ -5,7 +5,7 @@
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 #include "data/Schema.h"
 #include "support/TestServer.h"
 

@@ -9,7 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "core/data/ScriptedBookDialogs.h"
-#include "data/BookChanges.h"
+#include "data/server/BookChanges.h"
 #include "data/DataModule.h"
 #include "data/Schema.h"
 #include "groups/GroupTreePanel.h"

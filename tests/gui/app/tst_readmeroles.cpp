@@ -11,7 +11,8 @@
 #include "data/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
+#include "data/server/ServerPasswords.h"
 #include "data/Schema.h"
 #include "records/ContractImport.h"
 #include "records/PayPlan.h"
@@ -163,7 +164,7 @@ void TestReadmeRoles::initTestCase()
     }
     admin.exec(u"GRANT vesk_password_login TO "_s + m_roles.join(u", "_s));
     for (const QString &role : std::as_const(m_roles))
-        PgConnection::rememberPassword(address(role), passwordOf(role));
+        ServerPasswords::remember(address(role), passwordOf(role));
 
     // The owner makes the book, then gives the rights.
     const QString owner = m_roles.at(0);

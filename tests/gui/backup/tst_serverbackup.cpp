@@ -5,7 +5,6 @@
 #include "app/AppState.h"
 #include "backup/BackupCommands.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
 #include "data/Schema.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestServer.h"

@@ -249,7 +249,7 @@ void TestGroupFilter::statementsBindEveryValue()
     const ListQuery u = GroupFilter::forNode(user, 100, 30, QDate());
     QVERIFY(u.sql.startsWith(u"WITH RECURSIVE"_s));
     QCOMPARE(u.values, (QVariantList{5, 100, 100}));
-    QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC"_s);
+    QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC NULLS LAST"_s);
 
     GroupNodeData unknown;
     unknown.isSystem = true;

@@ -19,7 +19,7 @@
 #include "data/Db.h"
 #include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "records/ContractStore.h"
 #include "support/TestServer.h"
 #include "views/GridModel.h"

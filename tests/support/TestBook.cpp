@@ -1,7 +1,7 @@
 #include "support/TestBook.h"
 
 #include "app/AppEnv.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "support/TestServer.h"
 
 #include <QStringEncoder>

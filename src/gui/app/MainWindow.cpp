@@ -9,7 +9,7 @@
 #include "app/Prompts.h"
 #include "app/SkinStore.h"
 #include "attachments/ExtractedCopies.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"

@@ -4,7 +4,7 @@
 #include "data/server/BookChanges.h"
 #include "data/Db.h"
 #include "data/server/PgConnection.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "support/TestServer.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "core/data/ScriptedBookDialogs.h"
 #include "data/server/BookChanges.h"
 #include "data/DataModule.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
 #include "records/OverviewWindow.h"

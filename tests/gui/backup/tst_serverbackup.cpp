@@ -5,7 +5,7 @@
 #include "app/AppState.h"
 #include "backup/BackupCommands.h"
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestServer.h"
 

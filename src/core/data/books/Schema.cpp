@@ -1,4 +1,4 @@
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include "data/BookTables.h"
 #include "data/Db.h"

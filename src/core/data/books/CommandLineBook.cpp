@@ -1,8 +1,8 @@
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "data/server/ServerAddress.h"
 #include "data/server/ServerPasswords.h"
 

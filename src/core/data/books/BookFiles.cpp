@@ -1,18 +1,18 @@
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "data/server/PgConnection.h"
 #include "data/server/ServerAddress.h"
 #include "data/server/ServerPasswords.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "data/server/ServerSchema.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "data/CopyBookCommand.h"
+#include "data/books/CopyBookCommand.h"
 
 #include "data/BookTables.h"
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/Db.h"
 #include "data/DbBlobReader.h"
 #include "data/DbBlobWriter.h"
 #include "data/server/ServerAddress.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

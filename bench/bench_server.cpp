@@ -11,12 +11,17 @@
 //              version check, read again and saved after a refusal.
 //              Floor: the same loop in plain SQL through libpq: the same
 //              SELECT and the same UPDATE … AND xmin::text = $n.
+// pg_copy_large_file  copy-book of a book holding one 256 MB attachment
+//              to a server book and back into a file: the process's peak
+//              resident memory. Floor: its resident memory before the copy
+//              (the file goes a piece at a time, so the peak stays near it).
 //
 // Without a server the figures are skipped.
 
 #include "BenchUtil.h"
 
 #include "data/Db.h"
+#include "data/DbBlobWriter.h"
 #include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
 #include "data/books/Schema.h"
@@ -26,6 +31,7 @@
 #include "views/ViewConfig.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
@@ -191,14 +197,52 @@ void concurrentSaves()
 }
 } // namespace
 
+namespace {
+void copyLargeFile()
+{
+    constexpr qint64 kSize = qint64(256) << 20;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"large.vsk"_s);
+    {
+        Db db;
+        db.open(source, Db::Mode::ReadWriteCreate);
+        createSchema(db);
+        Transaction tx(db);
+        const std::unique_ptr<DbBlobWriter> writer = db.insertBlobRow(
+            {u"Attachment"_s, u"ID"_s, {u"ContID"_s}, {u"c"_s}, u"AttAttach"_s, kSize});
+        QByteArray piece(1 << 20, 'v');
+        for (qint64 offset = 0; offset < kSize; offset += piece.size())
+            writer->write(piece.constData(), piece.size());
+        writer->finish();
+        tx.commit();
+    }
+    bench::trimMemory();
+    const double before = bench::rssMB();
+    TestServer server;
+    const CopyBookRun up = copyBook({source, server.uri()});
+    if (up.code != 0)
+        bench::fail(u"pg_copy_large_file: "_s + up.err);
+    const CopyBookRun down = copyBook({server.uri(), dir.filePath(u"back.vsk"_s)});
+    if (down.code != 0)
+        bench::fail(u"pg_copy_large_file: "_s + down.err);
+    bench::printMemory(u"pg_copy_large_file"_s, bench::peakRssMB(), before);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!TestServer::available()) {
-        for (const QString &name : {u"pg_list_all"_s, u"pg_concurrent_saves"_s})
+        for (const QString &name : {u"pg_list_all"_s, u"pg_concurrent_saves"_s, u"pg_copy_large_file"_s})
             bench::printSkipped(name, u"no PostgreSQL server: scripts/bench starts one when "
                                       "/usr/lib/postgresql/15/bin holds its programs"_s);
         return 0;
+    }
+    // First: the peak of the process is this figure's.
+    try {
+        copyLargeFile();
+    } catch (const DbError &e) {
+        bench::fail(u"pg_copy_large_file: "_s + e.message());
     }
     try {
         concurrentSaves();

@@ -7,6 +7,11 @@
 
 class DbError : public std::runtime_error {
 public:
+    // Codes of a store's own refusals, the numbers a file book's driver
+    // gives the same failures.
+    static constexpr int kReadOnly = 8;    // the book may not be changed
+    static constexpr int kConstraint = 19; // a row the write depends on is missing
+
     DbError(const QString &message, int code);
     QString message() const { return m_message; }
     int code() const { return m_code; }

@@ -235,7 +235,7 @@ void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
         GroupStore::requireGroups(m_db, groupIds);
     } catch (const RowGoneError &) {
         // Said as the contract form words it: the contract was not saved.
-        throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
+        throw DbError(missingGroupMessage(), DbError::kConstraint);
     }
     GroupAssignment::writeLinks(m_db, id, groupIds);
 }

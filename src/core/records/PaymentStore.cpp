@@ -4,8 +4,6 @@
 #include "data/Db.h"
 #include "records/RecordDates.h"
 
-#include <sqlite3.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,7 +88,7 @@ std::optional<PaymentStore::ContractSummary> PaymentStore::contractSummary(const
 void PaymentStore::requireContract(const QString &contractId)
 {
     if (!lockContract(m_db, contractId))
-        throw DbError(missingContractMessage(), SQLITE_CONSTRAINT);
+        throw DbError(missingContractMessage(), DbError::kConstraint);
 }
 
 qint64 PaymentStore::insert(const PaymentRecord &r)

@@ -374,7 +374,7 @@ void TestBookDialogs::changeDialogWhenThePasswordCannotBeRead()
     storePassword(book.db, u"old"_s, u"旧提示"_s);
     ScriptedPrompts user;
     // Another program holds the book while the dialog reads the password.
-    sqlite3_busy_timeout(book.db.handle(), 0);
+    sqlite3_busy_timeout(dynamic_cast<SqliteConnection &>(book.db.connection()).handle(), 0);
     Db other;
     other.open(book.path);
     other.exec(u"BEGIN EXCLUSIVE"_s);
@@ -503,3 +503,4 @@ void TestBookDialogs::serverDialog()
 
 QTEST_MAIN(TestBookDialogs)
 #include "tst_bookdialogs.moc"
+#include "data/sqlite/SqliteConnection.h"

@@ -19,6 +19,9 @@ public:
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
+    // The SQLite connection, for a test that sets its limits or functions.
+    sqlite3 *handle() const { return m_db; }
+
     std::unique_ptr<DbStatement> prepare(const QString &sql) override;
     std::unique_ptr<DbTransaction> begin(TransactionKind kind) override;
     bool isReadOnly() const override;

@@ -84,9 +84,10 @@ public:
     virtual QString storedName(const QString &name) const = 0;
     // After rows were written with their keys: keys drawn later follow them.
     virtual void continueKeysAfter(const QString &table) = 0;
-    // Every row of a SELECT, read a batch at a time: the rows never sit all
-    // in memory, and other statements may run between them.
-    virtual void forEachRow(const QString &select, const std::function<void(const DbStatement &)> &fn) = 0;
+    // Every row of a SELECT, read `batch` rows at a time (or one by one):
+    // the rows never sit all in memory, and other statements may run
+    // between them.
+    virtual void forEachRow(const QString &select, int batch, const std::function<void(const DbStatement &)> &fn) = 0;
     // How many rows of `width` values one INSERT best carries.
     virtual int rowsPerInsert(int width) const = 0;
 

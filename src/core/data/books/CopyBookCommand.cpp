@@ -123,10 +123,10 @@ QVariantList rowOf(const DbStatement &st)
 // target takes best.
 class RowInserter {
 public:
-    RowInserter(Db &target, const QString &table, const QStringList &names)
+    RowInserter(Db &target, const QString &table, const QStringList &names, int most)
         : m_target(target), m_table(table), m_names(names.join(u',')),
           m_group(u'(' + QStringList(names.size(), u"?"_s).join(u',') + u')'),
-          m_batch(target.connection().rowsPerInsert(int(names.size())))
+          m_batch(std::min(most, target.connection().rowsPerInsert(int(names.size()))))
     {
     }
     void add(const QVariantList &row)
@@ -225,15 +225,23 @@ void copyTable(Db &source, Db &target, const QString &table)
     for (const QString &n : std::as_const(names))
         quotedNames << quoted(n);
     const QString select = u"SELECT %1 FROM %2"_s.arg(sourceNames.join(u','), quoted(sourceTable));
-    RowInserter rows(target, quoted(targetTable), quotedNames + (fileName.isEmpty() ? QStringList() : QStringList{quoted(fileName)}));
+    // Rows with files read whole (a table without one integer key) go a
+    // few at a time: memory holds only those. Others go in batches well
+    // below the server's limit of 65535 values to a statement.
+    bool files = false;
+    for (int i = 0; i < from.size(); ++i)
+        files = files || (i != file.column && from.at(i).type == u"BLOB"_s);
+    const int batch = files ? 8 : std::max(1, 20000 / std::max(int(names.size()), 1));
+    RowInserter rows(target, quoted(targetTable),
+                     quotedNames + (fileName.isEmpty() ? QStringList() : QStringList{quoted(fileName)}), batch);
     if (fileName.isEmpty()) {
-        source.connection().forEachRow(select, [&rows](const DbStatement &st) { rows.add(rowOf(st)); });
+        source.connection().forEachRow(select, batch, [&rows](const DbStatement &st) { rows.add(rowOf(st)); });
         rows.flush();
         return;
     }
     const QString fileSourceName = from.at(file.column).name;
     QByteArray buffer(kPiece, Qt::Uninitialized);
-    source.connection().forEachRow(select, [&](const DbStatement &st) {
+    source.connection().forEachRow(select, batch, [&](const DbStatement &st) {
         QVariantList row = rowOf(st);
         const qint64 key = row.at(keyAt).toLongLong();
         const std::unique_ptr<DbBlobReader> reader = source.openBlob(sourceTable, keyName, fileSourceName, key);

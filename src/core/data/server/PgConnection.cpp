@@ -30,9 +30,6 @@ void ignoreNotice(void *, const char *) { }
 // bytea holds at most 1 GB; COPY sends it as hex, twice the size.
 constexpr qint64 kMaxBlobBytes = (qint64(1) << 29) - (1 << 20);
 
-// Rows a cursor hands out at a time.
-constexpr int kFetchRows = 500;
-
 // Names come from our own statements or a book's catalog: plain ones go as
 // the stores write them (the server folds them), any other quoted.
 QString pgName(const QString &name)
@@ -382,10 +379,10 @@ void PgConnection::continueKeysAfter(const QString &table)
     }
 }
 
-void PgConnection::forEachRow(const QString &select, const std::function<void(const DbStatement &)> &fn)
+void PgConnection::forEachRow(const QString &select, int batch, const std::function<void(const DbStatement &)> &fn)
 {
     exec(u"DECLARE vesk_rows NO SCROLL CURSOR FOR "_s + select);
-    PgStatement fetch(*this, u"FETCH %1 FROM vesk_rows"_s.arg(kFetchRows));
+    PgStatement fetch(*this, u"FETCH %1 FROM vesk_rows"_s.arg(std::max(batch, 1)));
     for (bool more = true; more;) {
         fetch.reset();
         more = false;
@@ -399,7 +396,7 @@ void PgConnection::forEachRow(const QString &select, const std::function<void(co
 
 // Several rows to one INSERT: a round trip per row would be most of the
 // time. Well below the server's limit of 65535 values to a statement.
-int PgConnection::rowsPerInsert(int width) const { return std::max(1, 20000 / std::max(width, 1)); }
+int PgConnection::rowsPerInsert(int width) const { return std::max(1, 65535 / std::max(width, 1) / 2); }
 
 QString PgConnection::rowVersionColumn() const { return u"xmin::text"_s; }
 

@@ -109,7 +109,7 @@ public:
     QString tableDialect(const QString &createSql) const override;
     QString storedName(const QString &name) const override;
     void continueKeysAfter(const QString &table) override;
-    void forEachRow(const QString &select, const std::function<void(const DbStatement &)> &fn) override;
+    void forEachRow(const QString &select, int batch, const std::function<void(const DbStatement &)> &fn) override;
     int rowsPerInsert(int width) const override;
     QString rowVersionColumn() const override;
     QString rowLockClause(RowLock lock) const override;

@@ -208,7 +208,7 @@ QList<DbColumn> SqliteConnection::columns(const QString &table)
     return cols;
 }
 
-void SqliteConnection::forEachRow(const QString &select, const std::function<void(const DbStatement &)> &fn)
+void SqliteConnection::forEachRow(const QString &select, int, const std::function<void(const DbStatement &)> &fn)
 {
     SqliteStatement st(m_db, select);
     while (st.step())

@@ -36,7 +36,7 @@ public:
     QString storedName(const QString &name) const override { return name; }
     // AUTOINCREMENT follows the largest key written by itself.
     void continueKeysAfter(const QString &) override { }
-    void forEachRow(const QString &select, const std::function<void(const DbStatement &)> &fn) override;
+    void forEachRow(const QString &select, int batch, const std::function<void(const DbStatement &)> &fn) override;
     int rowsPerInsert(int) const override { return 1; }
 
     // The one writer at a time holds the whole book already: no versions,

@@ -11,6 +11,16 @@
 //              version check, read again and saved after a refusal.
 //              Floor: the same loop in plain SQL through libpq: the same
 //              SELECT and the same UPDATE … AND xmin::text = $n.
+// pg_form_save 50 contracts of the 100,000 each opened and saved as the
+//              contract form does: the record with its version, its
+//              payments and attachments lists, the UPDATE over that version;
+//              from a fresh connection.
+//              Floor: psql running the same statements from a script.
+// pg_reconnect the book's connection and its all-contracts list across a
+//              restart (the database ends every connection and refuses new
+//              ones for a second): from the server's return until ServerLink
+//              has the connection back and the list is read again.
+//              Floor: psql connecting and running the list statement.
 // pg_copy_large_file  copy-book of a book holding one 256 MB attachment
 //              to a server book and back into a file: the process's peak
 //              resident memory. Floor: its resident memory before the copy
@@ -24,6 +34,7 @@
 #include "data/DbBlobWriter.h"
 #include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
+#include "data/ServerLink.h"
 #include "data/books/Schema.h"
 #include "records/ContractStore.h"
 #include "support/TestServer.h"
@@ -33,6 +44,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <latch>
@@ -195,6 +209,118 @@ void concurrentSaves()
     qInfo("pg_concurrent_saves: %d saves refused and made again through the stores", refusals.load());
     bench::printTime(u"pg_concurrent_saves"_s, stores, floor);
 }
+// The contract form's open and save of each contract: its record with the
+// version, its payments and attachments, the UPDATE over the version.
+void formSaves(const TestServer &server)
+{
+    Db probe;
+    probe.open(server.uri());
+    QStringList ids;
+    Stmt st(probe, u"SELECT ID FROM Contract ORDER BY ID LIMIT 50 OFFSET 1000"_s);
+    while (st.step())
+        ids << st.text(0);
+    if (ids.size() < 50)
+        bench::fail(u"pg_form_save: only %1 contracts"_s.arg(ids.size()));
+    probe.close();
+
+    int round = 0;
+    const double ours = bench::bestOf3([&] {
+        ++round;
+        Db db;
+        db.open(server.uri());
+        ContractStore store(db);
+        GridModel payments;
+        payments.setTableName(u"Trade"_s);
+        GridModel attachments;
+        attachments.setTableName(u"Attachment"_s);
+        for (const QString &id : std::as_const(ids)) {
+            std::optional<ContractRecord> r = store.load(id);
+            if (!r)
+                bench::fail(u"pg_form_save: contract %1 not read"_s.arg(id));
+            payments.open(db, RecordLists::paymentsOf(id));
+            attachments.open(db, RecordLists::attachmentsOf(id));
+            r->remark = u"第 %1 次保存"_s.arg(round);
+            if (!store.update(*r))
+                bench::fail(u"pg_form_save: contract %1 not saved"_s.arg(id));
+        }
+    });
+
+    // The same statements with their values written in, as psql runs them.
+    Db db;
+    db.open(server.uri());
+    ContractStore store(db);
+    const QStringList columns = ContractStore::formColumns();
+    QStringList sets;
+    for (const QString &c : columns)
+        sets << c + u"=?"_s;
+    QString script;
+    for (const QString &id : std::as_const(ids)) {
+        ContractRecord r = *store.load(id);
+        r.remark = u"第 4 次保存"_s;
+        script += bench::inlineValues(u"SELECT %1, xmin::text FROM Contract WHERE (ID = ?)"_s.arg(columns.join(u',')),
+                                      {id}) + u";\n"_s;
+        for (const ListQuery &q : {RecordLists::paymentsOf(id), RecordLists::attachmentsOf(id)})
+            script += bench::inlineValues(q.fullSql(), q.values) + u";\n"_s;
+        QVariantList values = ContractStore::formValues(r);
+        values << id << r.version.text;
+        script += bench::inlineValues(
+                      u"UPDATE Contract SET %1 WHERE (ID = ? AND xmin::text = ?)"_s.arg(sets.join(u',')), values)
+            + u";\n"_s;
+    }
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"form.sql"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        bench::fail(u"pg_form_save: the script was not written"_s);
+    file.close();
+    const QStringList psql = {u"psql"_s, u"-X"_s, u"-q"_s, u"-A"_s, u"-t"_s, u"-o"_s, u"/dev/null"_s,
+                              u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-d"_s, server.conninfo(), u"-f"_s, file.fileName()};
+    double floor = bench::processSeconds(psql);
+    for (int i = 0; i < 2; ++i)
+        floor = std::min(floor, bench::processSeconds(psql));
+    bench::printTime(u"pg_form_save"_s, ours, floor);
+}
+
+// Runs the event loop until `done` holds.
+void serveUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// The book's connection lost to a restart and made again, the list read again.
+double reconnectSeconds(TestServer &server, const ListQuery &all)
+{
+    Db db;
+    db.open(server.uri());
+    GridModel model;
+    model.setTableName(u"Contract"_s);
+    model.setColumns(loadGridColumns(db, u"Contract"_s, u"con"_s));
+    model.open(db, all);
+    const int rows = model.rowCount();
+    ServerLink link(db);
+    link.start();
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        server.goAway();
+        serveUntil([&] { return link.isDown(); });
+        // A second away, as a quick restart.
+        QElapsedTimer away;
+        away.start();
+        serveUntil([&] { return away.elapsed() >= 1000; });
+        bool back = false;
+        QObject::connect(&link, &ServerLink::restored, &link, [&] { back = true; }, Qt::SingleShotConnection);
+        QElapsedTimer timer;
+        server.comeBack();
+        timer.start();
+        serveUntil([&] { return back; });
+        model.reopen();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (model.rowCount() != rows)
+            bench::fail(u"pg_reconnect: %1 rows read again of %2"_s.arg(model.rowCount()).arg(rows));
+        best = i == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
 } // namespace
 
 namespace {
@@ -233,7 +359,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!TestServer::available()) {
-        for (const QString &name : {u"pg_list_all"_s, u"pg_concurrent_saves"_s, u"pg_copy_large_file"_s})
+        for (const QString &name :
+             {u"pg_list_all"_s, u"pg_concurrent_saves"_s, u"pg_form_save"_s, u"pg_reconnect"_s, u"pg_copy_large_file"_s})
             bench::printSkipped(name, u"no PostgreSQL server: scripts/bench starts one when "
                                       "/usr/lib/postgresql/15/bin holds its programs"_s);
         return 0;
@@ -276,8 +403,11 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i)
             floor = std::min(floor, bench::processSeconds(psql));
         bench::printTime(u"pg_list_all"_s, best, floor);
+        // One fresh connection and the list statement.
+        bench::printTime(u"pg_reconnect"_s, reconnectSeconds(server, all), floor);
+        formSaves(server);
     } catch (const DbError &e) {
-        bench::fail(u"pg_list_all: "_s + e.message());
+        bench::fail(u"pg_list_all, pg_reconnect, pg_form_save: "_s + e.message());
     }
     return 0;
 }

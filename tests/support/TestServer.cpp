@@ -42,6 +42,19 @@ TestServer::~TestServer()
     }
 }
 
+void TestServer::goAway()
+{
+    PgConnection admin(adminConninfo());
+    admin.exec(u"ALTER DATABASE "_s + m_name + u" WITH ALLOW_CONNECTIONS false"_s);
+    admin.exec(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ?"_s, {m_name});
+}
+
+void TestServer::comeBack()
+{
+    PgConnection admin(adminConninfo());
+    admin.exec(u"ALTER DATABASE "_s + m_name + u" WITH ALLOW_CONNECTIONS true"_s);
+}
+
 bool TestServer::available() { return !adminConninfo().isEmpty(); }
 
 QString TestServer::conninfo() const { return adminConninfo() + u" dbname="_s + m_name; }

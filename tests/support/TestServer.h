@@ -26,6 +26,12 @@ public:
     QString uri() const;
     PgConnection connect() const { return PgConnection(conninfo()); }
 
+    // The database goes away as in a server restart: every connection to it
+    // is ended by the server (57P01) and new ones are refused until
+    // comeBack().
+    void goAway();
+    void comeBack();
+
 private:
     QString m_name;
 };

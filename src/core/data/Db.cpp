@@ -61,6 +61,24 @@ DbConnection &Db::connection() const
     return *m_conn;
 }
 
+bool Db::checkConnection() { return !m_conn || m_conn->checkConnection(); }
+
+int Db::connectionSocket() const { return m_conn ? m_conn->connectionSocket() : -1; }
+
+void Db::setConnectionLostHandler(std::function<void()> handler)
+{
+    if (m_conn)
+        m_conn->setLostHandler(std::move(handler));
+}
+
+void Db::takeConnection(Db &&fresh)
+{
+    if (!m_conn || !fresh.m_conn)
+        return;
+    m_conn->takeConnection(std::move(*fresh.m_conn));
+    fresh.close();
+}
+
 PgConnection *Db::server() const { return m_conn ? m_conn->server() : nullptr; }
 
 QString Db::rowVersionColumn() const { return m_conn ? m_conn->rowVersionColumn() : QString(); }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 class DbBlobReader;
@@ -58,6 +59,19 @@ public:
     // the row renews: the server's xmin, where many users write at once;
     // empty on a file book, whose one writer needs none.
     QString rowVersionColumn() const;
+    // Whether the connection to a server is still up, from what the server
+    // sent while idle; never waits. Always true for a file book.
+    bool checkConnection();
+    // The server connection's socket, to watch while idle; -1 for a file book.
+    int connectionSocket() const;
+    // Called on this Db's thread whenever a statement finds the server
+    // connection gone (DbError::connectionLost()); kept across takeConnection().
+    void setConnectionLostHandler(std::function<void()> handler);
+    // Takes the connection of `fresh`, the same book opened again (on any
+    // thread) after the connection was lost: statements made on this Db
+    // keep working, and the book counts as the one open before (same
+    // openSerial()). No transaction may be open.
+    void takeConnection(Db &&fresh);
     // Different for every open() in the process: tells a reopened book
     // (even of the same file) from the one open before.
     quint64 openSerial() const { return m_serial; }

@@ -117,6 +117,19 @@ public:
     // Tells this connection's own change notices from other users' (0 where
     // there are none).
     virtual int backendId() const = 0;
+    // Whether the connection is still up, from what was sent to it while
+    // idle; never waits. Tells the lost handler when it is not.
+    virtual bool checkConnection() = 0;
+    // A socket to watch while idle for the connection's end; -1 where a
+    // book has none.
+    virtual int connectionSocket() const = 0;
+    // Called on the connection's thread whenever a statement or check finds
+    // the connection gone; kept across takeConnection().
+    virtual void setLostHandler(std::function<void()> handler) = 0;
+    // Takes over `fresh`, a connection to the same book made again after
+    // this one was lost: statements made on this one keep working. No
+    // transaction may be open.
+    virtual void takeConnection(DbConnection &&fresh) = 0;
     // Something another thread may call to stop the statement running now.
     virtual std::function<void()> interrupter() const = 0;
     // While another connection writes: wait as usual, but give up at once

@@ -12,13 +12,20 @@ public:
     static constexpr int kReadOnly = 8;    // the book may not be changed
     static constexpr int kConstraint = 19; // a row the write depends on is missing
 
-    DbError(const QString &message, int code);
+    // `sqlState`: the server's five-character code, empty for a file book.
+    // `connectionLost`: the connection to the server is gone (the
+    // statement may not have reached it); anything else was refused.
+    DbError(const QString &message, int code, const QString &sqlState = {}, bool connectionLost = false);
     QString message() const { return m_message; }
     int code() const { return m_code; }
+    QString sqlState() const { return m_sqlState; }
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_message;
     int m_code;
+    QString m_sqlState;
+    bool m_connectionLost = false;
 };
 
 // A write refused because a row it depends on no longer exists (another

@@ -56,7 +56,8 @@ public:
     // first screen at once, the rest on later turns of the event loop).
     enum class Loading { Whole, InSteps };
     // Runs the statement (plus " ORDER BY " and orderBy, a fixed fragment,
-    // when given) and shows its rows. Throws DbError; the list is then closed.
+    // when given) and shows its rows. Throws DbError; the list then shows
+    // what it showed before.
     // Returns the rows shown so far. In steps, loadFinished() tells when all
     // are in (at once when the first step read them all); until then the
     // footer is empty, sorting and the row filter act on all rows once they

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "attachments/AttachmentCommands.h"
 #include "backup/BackupController.h"
+#include "data/ServerLink.h"
 #include "data/server/BookChanges.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +39,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// How long "已重新连接" stays in the status bar.
+constexpr int kReconnectedMessageMs = 5000;
+
 // A tab page: a toolbar over its grid.
 QWidget *pageOf(QToolBar *bar, QWidget *grid, QWidget *extra = nullptr)
 {
@@ -79,6 +84,7 @@ MainComposer::MainComposer(MainWindow &window) : QObject(&window), m_window(wind
     buildOverviewCommands();
     wire();
     wireStartupChecks();
+    keepServerConnected();
     followOtherUsers();
 }
 
@@ -290,6 +296,9 @@ void MainComposer::followOtherUsers()
     // What 刷新 does, and the lists below for their own tables; an empty set
     // (the listening connection was made again) may hide any change.
     connect(m_changes, &BookChanges::changed, this, [this](const QSet<QString> &tables) {
+        // Read again once the book's own connection is back.
+        if (m_link->isDown())
+            return;
         const auto touched = [&tables](const QString &table) { return tables.isEmpty() || tables.contains(table); };
         m_lists->refresh();
         if (touched(u"trade"_s))
@@ -305,6 +314,23 @@ void MainComposer::followOtherUsers()
             m_groups->recountShownNodes();
         if (m_overview && m_overview->isVisible())
             m_overview->reload();
+    });
+}
+
+void MainComposer::keepServerConnected()
+{
+    m_link = new ServerLink(DataModule::instance().bookDb(), this);
+    connect(&DataModule::instance(), &DataModule::bookOpened, m_link, &ServerLink::start);
+    // Said once each way; meanwhile the lists keep the rows they show and
+    // a command that writes is refused with the connection's message.
+    connect(m_link, &ServerLink::lost, this,
+            [this] { m_window.statusBar()->showMessage(u"与服务器的连接已断开，正在重新连接…"_s); });
+    connect(m_link, &ServerLink::restored, this, [this] {
+        m_window.statusBar()->showMessage(u"已重新连接"_s, kReconnectedMessageMs);
+        // Anything may have changed while away: everything is read again,
+        // and the listening connection is made anew.
+        m_changes->start();
+        emit m_changes->changed({});
     });
 }
 

@@ -9,6 +9,7 @@
 
 class AttachmentCommands;
 class BookChanges;
+class ServerLink;
 class ContractCommands;
 class BackupController;
 class ContractLists;
@@ -44,6 +45,8 @@ public:
     OverviewNotifier *notices() const { return m_notices; }
     // Other users' changes to a server book, which the lists, the tree and the overview follow.
     BookChanges *bookChanges() const { return m_changes; }
+    // The server book's connection, made again when it is lost.
+    ServerLink *serverLink() const { return m_link; }
 
 public slots:
     // 视图 → "合同概览" and the toolbar's command: shows the window, read again.
@@ -59,6 +62,7 @@ private:
     void wireStartupChecks();
     void buildOverviewCommands();
     void followOtherUsers();
+    void keepServerConnected();
 
     MainWindow &m_window;
     ContractLists *m_lists = nullptr;
@@ -75,4 +79,5 @@ private:
     OverviewWindow *m_overview = nullptr; // a child of the window
     OverviewNotifier *m_notices = nullptr;
     BookChanges *m_changes = nullptr;
+    ServerLink *m_link = nullptr;
 };

@@ -34,7 +34,13 @@ const QString kContract = u"Contract"_s;
 const QString kTrade = u"Trade"_s;
 const QString kAttachment = u"Attachment"_s;
 
-void reportDbError(const DbError &e) { Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle()); }
+void reportDbError(const DbError &e)
+{
+    // A server gone away is said once in the status bar; the list keeps its rows.
+    if (e.connectionLost())
+        return;
+    Prompts::current().fail(u"列表读取失败。"_s, e.message(), programTitle());
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "data/books/Schema.h"
 #include "data/books/FilePassword.h"
 #include "data/server/PgConnection.h"
+#include "data/server/PgTransaction.h"
 #include "data/server/ServerAddress.h"
 #include "data/server/PgSqlText.h"
 #include "data/server/ServerSchema.h"

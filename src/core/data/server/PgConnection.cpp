@@ -12,6 +12,7 @@
 #include "data/server/ServerPasswords.h"
 #include "data/server/ServerSchema.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <libpq-fe.h>
@@ -23,6 +24,31 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Result = std::unique_ptr<PGresult, PgResultFree>;
+
+// Codes of a connection that is gone: class 08 (connection exception) and
+// the server shutting down or restarting (57P01-57P03).
+bool isConnectionLostState(const QByteArray &state)
+{
+    return state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// A time limit in the server's words ("5s", "30000ms", "1min") as seconds.
+int settingSeconds(const QString &setting)
+{
+    static const QRegularExpression form(u"^\\s*(\\d+)\\s*(ms|s|min|h)?\\s*$"_s);
+    const QRegularExpressionMatch m = form.match(setting);
+    if (!m.hasMatch())
+        return 0;
+    const qint64 n = m.captured(1).toLongLong();
+    const QString unit = m.captured(2);
+    if (unit == u"s")
+        return int(n);
+    if (unit == u"min")
+        return int(n * 60);
+    if (unit == u"h")
+        return int(n * 3600);
+    return int((n + 999) / 1000); // milliseconds, the unit without a suffix
+}
 
 // Notices ("already exists, skipping") are not for the user's terminal.
 void ignoreNotice(void *, const char *) { }
@@ -122,9 +148,18 @@ PgConnection::PgConnection(const QString &conninfo)
     QByteArray password;
     if (!ServerAddress::hasPassword(conninfo))
         password = ServerPasswords::remembered(conninfo).toUtf8();
-    const char *keys[] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name",
-                          password.isEmpty() ? nullptr : "password", nullptr};
-    const char *values[] = {"10", info.constData(), "UTF8", "veskcont", password.constData(), nullptr};
+    // A dead link is noticed within seconds (keepalives while idle,
+    // tcp_user_timeout while sending), and a statement waits for another
+    // user's lock or runs only as long as a desk program can wait; the
+    // conninfo may set any of these otherwise.
+    const QByteArray limits = QByteArray("-c lock_timeout=") + QByteArray::number(kLockTimeoutSeconds)
+        + "s -c statement_timeout=" + QByteArray::number(kStatementTimeoutSeconds) + 's';
+    const QByteArray userTimeout = QByteArray::number(kTcpUserTimeoutMs);
+    const char *keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "options", "dbname", "client_encoding",
+                          "fallback_application_name", password.isEmpty() ? nullptr : "password", nullptr};
+    const char *values[] = {"10", "1", "10", "5", "2", userTimeout.constData(), limits.constData(), info.constData(),
+                            "UTF8", "veskcont", password.constData(), nullptr};
     PGconn *conn = PQconnectdbParams(keys, values, 1);
     if (!conn)
         throw DbError(u"无法连接服务器账本“%1”：内存不足。"_s.arg(ServerAddress::displayName(conninfo)), 0);
@@ -139,9 +174,16 @@ PgConnection::PgConnection(const QString &conninfo)
     m_conn = conn;
     // Our functions are found after the book's own schema; pg_catalog still
     // comes first, so only a call the server has no function for reaches them.
+    // The time limits in force are read in the same round trip, for the messages.
     try {
-        exec(u"SELECT set_config('search_path', CASE WHEN current_setting('search_path') = '' THEN '%1' "
-             "ELSE current_setting('search_path') || ', %1' END, false)"_s.arg(QLatin1String(kFunctionSchema)));
+        const PgRows rows = query(
+            u"SELECT set_config('search_path', CASE WHEN current_setting('search_path') = '' THEN '%1' "
+            "ELSE current_setting('search_path') || ', %1' END, false), current_setting('lock_timeout'), "
+            "current_setting('statement_timeout')"_s.arg(QLatin1String(kFunctionSchema)));
+        if (!rows.rows.isEmpty() && rows.rows.first().size() == 3) {
+            m_lockTimeout = settingSeconds(rows.rows.first().at(1).toString());
+            m_statementTimeout = settingSeconds(rows.rows.first().at(2).toString());
+        }
     } catch (const DbError &) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -156,7 +198,9 @@ PgConnection::~PgConnection()
 }
 
 PgConnection::PgConnection(PgConnection &&other) noexcept
-    : m_conn(other.m_conn), m_changes(other.m_changes), m_readOnly(other.m_readOnly)
+    : m_conn(other.m_conn), m_changes(other.m_changes), m_readOnly(other.m_readOnly),
+      m_lockTimeout(other.m_lockTimeout), m_statementTimeout(other.m_statementTimeout),
+      m_cancelAsked(std::move(other.m_cancelAsked)), m_onLost(std::move(other.m_onLost))
 {
     other.m_conn = nullptr;
 }
@@ -169,6 +213,13 @@ PgConnection &PgConnection::operator=(PgConnection &&other) noexcept
         m_conn = other.m_conn;
         m_changes = other.m_changes;
         m_readOnly = other.m_readOnly;
+        m_lockTimeout = other.m_lockTimeout;
+        m_statementTimeout = other.m_statementTimeout;
+        m_cancelAsked = std::move(other.m_cancelAsked);
+        // The one told of a lost connection stays: a connection made again
+        // takes the place of the lost one.
+        if (other.m_onLost)
+            m_onLost = std::move(other.m_onLost);
         other.m_conn = nullptr;
     }
     return *this;
@@ -182,9 +233,8 @@ pg_result *PgConnection::execute(const QByteArray &text, const QVariantList &val
     Result res(PQexecParams(m_conn, text.constData(), params.count(), params.types(), params.values(), params.lengths(),
                             params.formats(), 0));
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(pgResultMessage(res.get(), m_conn)), 0);
-    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw failure(res.get());
     m_changes = QByteArray(PQcmdTuples(res.get())).toLongLong();
     return res.release();
 }
@@ -192,6 +242,58 @@ pg_result *PgConnection::execute(const QByteArray &text, const QVariantList &val
 bool PgConnection::needsPassword(const DbError &error) { return error.code() == kPasswordNeeded; }
 
 int PgConnection::socket() const { return m_conn ? PQsocket(m_conn) : -1; }
+
+DbError PgConnection::failure(const pg_result *res)
+{
+    const char *code = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QByteArray state(code ? code : "");
+    const QString detail = pgResultMessage(res, m_conn);
+    const bool cancelled = m_cancelAsked && m_cancelAsked->exchange(false);
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD || isConnectionLostState(state)) {
+        if (m_onLost)
+            m_onLost();
+        // libpq's own code for a connection that failed when the server's was not read.
+        return DbError(u"与服务器账本的连接已断开：%1"_s.arg(detail), 0,
+                       state.isEmpty() ? u"08006"_s : QString::fromLatin1(state), true);
+    }
+    QString message;
+    if (state == "55P03") {
+        message = m_lockTimeout > 0
+            ? u"语句等待其他用户正在修改的记录超过 %1 秒，已停止，什么也没有改变。请稍后再试。（%2）"_s.arg(m_lockTimeout).arg(detail)
+            : u"语句等待其他用户正在修改的记录，已停止，什么也没有改变。请稍后再试。（%1）"_s.arg(detail);
+    } else if (state == "57014" && !cancelled) {
+        message = m_statementTimeout > 0
+            ? u"服务器执行语句超过 %1 秒，已停止，什么也没有改变。（%2）"_s.arg(m_statementTimeout).arg(detail)
+            : u"服务器停止了语句的执行，什么也没有改变。（%1）"_s.arg(detail);
+    } else {
+        message = u"服务器账本的语句没有执行成功：%1"_s.arg(detail);
+    }
+    return DbError(message, 0, QString::fromLatin1(state), false);
+}
+
+bool PgConnection::checkConnection()
+{
+    if (!m_conn)
+        return false;
+    // Reads what the server sent while idle (never waits): a server that
+    // shut down has said so and closed the socket.
+    if (PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        PQconsumeInput(m_conn);
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return true;
+    if (m_onLost)
+        m_onLost();
+    return false;
+}
+
+void PgConnection::setLostHandler(std::function<void()> handler) { m_onLost = std::move(handler); }
+
+void PgConnection::takeConnection(DbConnection &&fresh)
+{
+    // Moved into this object: the statements made on it keep their connection.
+    if (PgConnection *server = fresh.server())
+        *this = std::move(*server);
+}
 
 int PgConnection::backendPid() const { return m_conn ? PQbackendPID(m_conn) : 0; }
 
@@ -247,8 +349,9 @@ std::function<void()> PgConnection::canceller() const
         if (c)
             PQfreeCancel(c);
     });
-    return [cancel] {
+    return [cancel, asked = m_cancelAsked] {
         char error[256];
+        asked->store(true);
         if (cancel)
             PQcancel(cancel.get(), error, int(sizeof error));
     };
@@ -301,7 +404,7 @@ void PgConnection::execAsWritten(const QString &sql)
     Result res(PQexec(m_conn, sql.toUtf8().constData()));
     const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(pgResultMessage(res.get(), m_conn)), 0);
+        throw failure(res.get());
 }
 
 std::unique_ptr<DbStatement> PgConnection::prepare(const QString &sql)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,12 @@ class PgConnection : public DbConnection {
 public:
     // DbError::code() of a connection the server refused for want of a password.
     static constexpr int kPasswordNeeded = -28;
+    // How long a statement waits for a row another connection holds, and
+    // runs at most; how long sent data may go unacknowledged before the
+    // link is taken as dead. A conninfo's own settings win.
+    static constexpr int kLockTimeoutSeconds = 5;
+    static constexpr int kStatementTimeoutSeconds = 30;
+    static constexpr int kTcpUserTimeoutMs = 15000;
 
     PgConnection() = default;
     // Connects with a libpq conninfo (key=value or postgresql:// URI); throws DbError.
@@ -81,6 +88,10 @@ public:
     int backendPid() const;
     // The connection's socket, to wait on for input (-1 when closed).
     int socket() const;
+    // The DbError for a failed statement (`res` may be null): its SQLSTATE,
+    // whether the connection is gone (the lost handler is told), and a
+    // Chinese account of a lock or statement time limit.
+    DbError failure(const pg_result *res);
     // Reads whatever the server has sent, without waiting. False when the
     // connection is lost.
     bool readInput();
@@ -121,6 +132,10 @@ public:
     bool canCopyOnline() const override { return false; }
     QString copyOnline(const QString &target) override;
     int backendId() const override { return backendPid(); }
+    bool checkConnection() override;
+    int connectionSocket() const override { return socket(); }
+    void setLostHandler(std::function<void()> handler) override;
+    void takeConnection(DbConnection &&fresh) override;
     std::function<void()> interrupter() const override { return canceller(); }
     // A server's writers do not wait for each other's whole transactions.
     void setBusyStop(std::function<bool()>) override { }
@@ -131,4 +146,9 @@ private:
     pg_conn *m_conn = nullptr;
     qint64 m_changes = 0;
     bool m_readOnly = false;
+    int m_lockTimeout = 0;
+    int m_statementTimeout = 0;
+    // Set by the canceller: a statement it stopped is not a time limit.
+    std::shared_ptr<std::atomic<bool>> m_cancelAsked = std::make_shared<std::atomic<bool>>(false);
+    std::function<void()> m_onLost;
 };

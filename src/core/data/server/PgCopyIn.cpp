@@ -5,6 +5,7 @@
 #include "data/server/PgValues.h"
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +19,7 @@ PgCopyIn::PgCopyIn(PgConnection &conn, const QString &sql) : m_conn(conn)
         throw DbError(u"服务器账本没有连接。"_s, 0);
     Result res(PQexec(conn.handle(), sql.toUtf8().constData()));
     if (!res || PQresultStatus(res.get()) != PGRES_COPY_IN)
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(pgResultMessage(res.get(), conn.handle())), 0);
+        throw conn.failure(res.get());
     m_open = true;
 }
 
@@ -36,7 +37,7 @@ PgCopyIn::~PgCopyIn()
 void PgCopyIn::write(const QByteArray &data)
 {
     if (PQputCopyData(m_conn.handle(), data.constData(), int(data.size())) != 1)
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(pgServerMessage(PQerrorMessage(m_conn.handle()))), 0);
+        throw m_conn.failure(nullptr);
 }
 
 void PgCopyIn::finish() { end(nullptr); }
@@ -45,14 +46,14 @@ void PgCopyIn::end(const char *error)
 {
     m_open = false;
     if (PQputCopyEnd(m_conn.handle(), error) != 1)
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(pgServerMessage(PQerrorMessage(m_conn.handle()))), 0);
-    QString failure;
+        throw m_conn.failure(nullptr);
+    std::optional<DbError> failure;
     while (PGresult *r = PQgetResult(m_conn.handle())) {
         Result res(r);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && failure.isEmpty())
-            failure = pgResultMessage(r, m_conn.handle());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && !failure)
+            failure = m_conn.failure(r);
     }
-    if (!failure.isEmpty() && !error)
-        throw DbError(u"服务器账本的语句没有执行成功：%1"_s.arg(failure), 0);
+    if (failure && !error)
+        throw *failure;
 }
 

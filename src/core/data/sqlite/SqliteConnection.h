@@ -54,6 +54,11 @@ public:
     QString copyOnline(const QString &target) override;
 
     int backendId() const override { return 0; }
+    // A file does not go away while open.
+    bool checkConnection() override { return true; }
+    int connectionSocket() const override { return -1; }
+    void setLostHandler(std::function<void()>) override { }
+    void takeConnection(DbConnection &&) override { }
     std::function<void()> interrupter() const override;
     void setBusyStop(std::function<bool()> stop) override;
 

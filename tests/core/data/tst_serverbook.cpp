@@ -540,7 +540,7 @@ void TestServerBook::copyCarriesLargeFile()
     Db copy;
     copy.open(target, Db::Mode::ReadOnly);
     QCOMPARE(copy.scalar(u"SELECT group_concat(ID || ':' || ifnull(AttTitle, '') || ':' || typeof(AttAttach) || ':' "
-                         "|| length(AttAttach), ',') FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
+                         "|| ifnull(length(AttAttach), ''), ',') FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
                  .toString(),
              u"3:小文件:null:,9:扫描件:blob:%1,12::blob:2"_s.arg(kSize));
     const std::unique_ptr<DbBlobReader> reader = copy.openBlob(u"Attachment"_s, u"ID"_s, u"AttAttach"_s, 9);

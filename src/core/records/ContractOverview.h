@@ -62,10 +62,13 @@ struct ContractOverview {
 // owed totals and the months.
 struct OverviewStatements {
     ListQuery installments, ending, owed, months;
+    QDate firstMonth; // the first day of the oldest of the twelve months
 };
 OverviewStatements overviewStatements(int level, int days, const QDate &today);
 
 // Of the contracts below the access level; `days` is Remind/day. Throws DbError.
+// Each call connects once more for the installments: a reader that reads
+// again and again keeps an OverviewReader (OverviewReader.h).
 ContractOverview readOverview(Db &db, int level, int days, const QDate &today);
 // Only what falls due: the installments and the ending contracts, without
 // the owed totals and the months (the day's notification needs no more).

@@ -136,6 +136,8 @@ void MainComposer::showOverview()
         };
         connect(m_contracts, &ContractCommands::recordsChanged, m_overview, follow);
         connect(&m_window, &MainWindow::openListsRequested, m_overview, follow);
+        // Its connection belongs to the book it was opened for.
+        connect(&DataModule::instance(), &DataModule::bookOpened, m_overview, [w = m_overview] { w->reader().drop(); });
     } else {
         m_overview->reload();
     }
@@ -294,16 +296,20 @@ void MainComposer::followOtherUsers()
     m_changes = new BookChanges(DataModule::instance().bookDb(), this);
     connect(&DataModule::instance(), &DataModule::bookOpened, m_changes, &BookChanges::start);
     // What 刷新 does, and the lists below for their own tables; an empty set
-    // (the listening connection was made again) may hide any change.
+    // (the listening connection is up, first or again) may hide any change.
+    // A list being edited is read once the edit is written (ContractLists).
     connect(m_changes, &BookChanges::changed, this, [this](const QSet<QString> &tables) {
         // Read again once the book's own connection is back.
         if (m_link->isDown())
             return;
         const auto touched = [&tables](const QString &table) { return tables.isEmpty() || tables.contains(table); };
+        const QString current = m_lists->currentContractId();
         m_lists->refresh();
-        if (touched(u"trade"_s))
+        // Another current contract has had its lower lists read just now.
+        const bool followed = m_lists->currentContractId() != current;
+        if (touched(u"trade"_s) && !followed)
             m_lists->refreshPayments();
-        if (touched(u"attachment"_s))
+        if (touched(u"attachment"_s) && !followed)
             m_lists->refreshAttachments();
         // Groups and the dictionary's items make the tree's nodes: another
         // user's new or renamed group fills the tree anew, as 刷新分组 does;
@@ -327,10 +333,9 @@ void MainComposer::keepServerConnected()
             [this] { m_window.statusBar()->showMessage(u"与服务器的连接已断开，正在重新连接…"_s); });
     connect(m_link, &ServerLink::restored, this, [this] {
         m_window.statusBar()->showMessage(u"已重新连接"_s, kReconnectedMessageMs);
-        // Anything may have changed while away: everything is read again,
-        // and the listening connection is made anew.
+        // Anything may have changed while away: the listening connection is
+        // made anew, and its first LISTEN has everything read again.
         m_changes->start();
-        emit m_changes->changed({});
     });
 }
 

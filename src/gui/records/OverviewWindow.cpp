@@ -81,7 +81,7 @@ private:
     Contract m_contract;
 };
 
-OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Window), m_db(db)
+OverviewWindow::OverviewWindow(Db &db, QWidget *parent) : QWidget(parent, Qt::Window), m_db(db), m_reader(db)
 {
     setObjectName(ObjectNames::frmOverview);
     setWindowTitle(u"合同概览"_s);
@@ -197,8 +197,12 @@ void OverviewWindow::reload()
     for (OverviewRowsModel *m : {m_overdue, m_dueSoon, m_expired, m_ending})
         m->setRows(0, {}, {});
     try {
-        m_overview = m_db.isOpen() ? readOverview(m_db, appState().currentLevel, appState().settings.remindDay, today)
-                                   : ContractOverview();
+        if (m_db.isOpen()) {
+            m_overview = m_reader.read(appState().currentLevel, appState().settings.remindDay, today);
+        } else {
+            m_reader.drop(); // the book it read is closed
+            m_overview = ContractOverview();
+        }
     } catch (const DbError &e) {
         m_overview = ContractOverview();
         Prompts::current().fail(u"合同概览读取失败。"_s, e.message(), programTitle());

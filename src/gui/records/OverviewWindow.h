@@ -8,6 +8,7 @@
 // it after saves). GUI thread only.
 
 #include "records/ContractOverview.h"
+#include "records/OverviewReader.h"
 
 #include <QWidget>
 
@@ -30,6 +31,8 @@ public:
     ~OverviewWindow() override;
 
     const ContractOverview &overview() const { return m_overview; }
+    // Reads the figures, keeping its connection from one reload to the next.
+    OverviewReader &reader() { return m_reader; }
 
 public slots:
     // Reads the book again with today's date and the horizon in force; a
@@ -49,6 +52,7 @@ protected:
 
 private:
     Db &m_db;
+    OverviewReader m_reader;
     ContractOverview m_overview;
     QTabWidget *m_tabs = nullptr;
     OverviewRowsModel *m_overdue = nullptr;

@@ -391,6 +391,11 @@ void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
     GridModel *m = grid->gridModel();
     if (!m->isOpen())
         return;
+    if (grid->isEditing()) {
+        grid->whenNotEditing([this, grid, followKey] { refreshGrid(grid, followKey); });
+        return;
+    }
+    const DataGrid::Place place = grid->place();
     const int row = grid->currentRow();
     const QString key = m->keyOf(row);
     m_holdCurrent = followKey;
@@ -403,6 +408,7 @@ void ContractLists::refreshGrid(DataGrid *grid, bool followKey)
     if (target < 0 && m->rowCount() > 0)
         target = row < 0 ? 0 : std::min(row, m->rowCount() - 1);
     grid->setCurrentRow(target);
+    grid->restorePlace(place);
     m_holdCurrent = false;
     if (followKey)
         setCurrentContract(m->keyOf(grid->currentRow()));

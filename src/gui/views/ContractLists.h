@@ -95,8 +95,10 @@ public:
     QStringList selectedContractIds() const;
 
     // Refresh in place: runs the list's statement again and returns to the
-    // row that was current (or the nearest one when it is gone). A list
-    // that was never filled is left alone.
+    // row that was current (or the nearest one when it is gone), keeping
+    // the other selected rows and the scroll position. A list whose cell is
+    // being edited is read once the edit is written. A list that was never
+    // filled is left alone.
     void refresh();           // contract list (actContRefresh)
     // A contract just saved: its row joins the list without a reload and
     // becomes the current row (the lower lists follow it). A list never

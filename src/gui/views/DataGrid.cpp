@@ -12,10 +12,13 @@
 #include "views/RowIndicatorHeader.h"
 
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
+#include <utility>
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 {
@@ -525,4 +528,73 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         m_lastRow = row;
         emit currentRowChanged(row);
     }
+}
+
+// ---------------------------------------------------------------- reading again
+
+void DataGrid::whenNotEditing(std::function<void()> work)
+{
+    if (!isEditing()) {
+        work();
+        return;
+    }
+    m_afterEditing = std::move(work);
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (!m_afterEditing)
+        return;
+    // After the view has done with the editor; Tab may have opened the next cell's.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_afterEditing && !isEditing())
+                std::exchange(m_afterEditing, {})();
+        },
+        Qt::QueuedConnection);
+}
+
+DataGrid::Place DataGrid::place() const
+{
+    Place p;
+    p.row = currentRow();
+    p.top = verticalScrollBar()->value();
+    p.left = horizontalScrollBar()->value();
+    const QList<int> rows = selectedRows();
+    if (rows.size() > 1 && gridModel())
+        for (int r : rows)
+            p.selected << gridModel()->keyOf(r);
+    return p;
+}
+
+void DataGrid::restorePlace(const Place &place)
+{
+    GridModel *m = gridModel();
+    if (m && !place.selected.isEmpty()) {
+        const QSet<QString> keys(place.selected.cbegin(), place.selected.cend());
+        QItemSelection rows;
+        const int last = model()->columnCount() - 1;
+        for (int r = 0; r < m->rowCount() && last >= 0; ++r) {
+            if (!keys.contains(m->keyOf(r)))
+                continue;
+            // Runs of rows as one range each.
+            int end = r;
+            while (end + 1 < m->rowCount() && keys.contains(m->keyOf(end + 1)))
+                ++end;
+            rows.select(m->index(r, 0), m->index(end, last));
+            r = end;
+        }
+        selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    // The current row where it stood on screen: rows another user added or
+    // removed above it move the list, not the user's place.
+    // The scroll range of the rows read, not of those before.
+    executeDelayedItemsLayout();
+    const int row = currentRow();
+    const int shift = row >= 0 && place.row >= 0 ? row - place.row : 0;
+    const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : rowHeight(std::max(row, 0));
+    verticalScrollBar()->setValue(place.top + shift * step);
+    horizontalScrollBar()->setValue(place.left);
 }

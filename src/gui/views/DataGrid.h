@@ -13,7 +13,9 @@
 #include "views/ViewConfig.h"
 
 #include <QList>
+#include <QStringList>
 #include <QTableView>
+#include <functional>
 
 class GridFilterStrip;
 class GridFooter;
@@ -81,6 +83,27 @@ public:
     // Displayed rows that are selected, ascending; the current row when none.
     QList<int> selectedRows() const;
 
+    // --- reading the rows again under the user
+    // Whether a cell editor is open.
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Runs `work` now, or once the cell being edited is closed (its value
+    // written first): rows read again under an open editor would take what
+    // is typed away. Of the work asked for meanwhile only the last runs.
+    void whenNotEditing(std::function<void()> work);
+    // Where the user is in the list: the selected rows by key, the current
+    // row and the scroll position.
+    struct Place {
+        QStringList selected; // only when more than one row is selected
+        int row = -1;         // the current row
+        int top = 0;
+        int left = 0;
+    };
+    Place place() const;
+    // After the rows were read again and the current row was set: selects
+    // the kept rows still listed and scrolls so that the current row stands
+    // where the kept one stood.
+    void restorePlace(const Place &place);
+
 signals:
     void columnSizeChanged();
     void columnPositionChanged();
@@ -93,6 +116,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void onSectionClicked(int column);
@@ -121,4 +145,5 @@ private:
     bool m_userResized = false;
     bool m_fitWhenFilled = false;
     int m_lastRow = -1;
+    std::function<void()> m_afterEditing;
 };

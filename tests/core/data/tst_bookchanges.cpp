@@ -84,6 +84,7 @@ private slots:
     void roleWithoutTriggerRightsFollowsNothing_data();
     void roleWithoutTriggerRightsFollowsNothing();
     void lostConnectionIsMadeAgain();
+    void firstListenAnnouncesEverything();
     void fileBookIsNotFollowed();
 
 private:
@@ -245,13 +246,29 @@ void TestBookChanges::lostConnectionIsMadeAgain()
     QCOMPARE(spy.last().first().value<Tables>(), Tables{u"trade"_s});
 }
 
+void TestBookChanges::firstListenAnnouncesEverything()
+{
+    // Written after the book was read, before anyone listened: no notice
+    // carries it, so the first LISTEN tells the lists to read everything.
+    m_other.exec(u"INSERT INTO Contract (ID, ContName) VALUES ('EARLY', '监听之前')"_s);
+    BookChanges changes(m_book);
+    QSignalSpy spy(&changes, &BookChanges::changed);
+    QVERIFY(listens(changes));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().value<Tables>(), Tables{});
+    // Then only what others write.
+    m_other.exec(u"INSERT INTO Trade (ContID, TrFact) VALUES ('EARLY', 1)"_s);
+    QTRY_COMPARE(spy.size(), 2);
+    QCOMPARE(spy.last().first().value<Tables>(), Tables{u"trade"_s});
+}
+
 void TestBookChanges::fileBookIsNotFollowed()
 {
     Db book;
     book.open(m_server->uri());
     BookChanges changes(book);
-    QSignalSpy spy(&changes, &BookChanges::changed);
     QVERIFY(listens(changes));
+    QSignalSpy spy(&changes, &BookChanges::changed);
     QSignalSpy up(&changes, &BookChanges::listening);
     // The same connection now holds a file book: the server is let go.
     QTemporaryDir dir;

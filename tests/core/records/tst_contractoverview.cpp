@@ -1,5 +1,6 @@
 #include "data/Db.h"
 #include "records/ContractOverview.h"
+#include "records/OverviewReader.h"
 #include "records/PayPlan.h"
 #include "support/TestBook.h"
 
@@ -18,6 +19,7 @@ private slots:
     void bookWithoutPlans();
     void endedContractsApartFromEnding_data();
     void endedContractsApartFromEnding();
+    void readerKeepsItsConnection();
 };
 
 // 甲 (收款, 1000): plan 300 on 05-01, 300 on 06-20, 400 on 09-01; 450 paid:
@@ -117,6 +119,54 @@ void TestContractOverview::endedContractsApartFromEnding()
         for (const QList<OverviewContract> &list : {o.expired, o.ending})
             for (const OverviewContract &c : list)
                 QCOMPARE(c.contractId, id);
+    }
+}
+
+namespace {
+// Whether a server process of the book's database is still there.
+bool backendAlive(Db &db, int pid)
+{
+    return db.scalar(u"SELECT count(*) FROM pg_stat_activity WHERE pid = ?"_s, {pid}).toInt() == 1;
+}
+} // namespace
+
+// A window reads again after every change: its installments come from one
+// connection kept on the reader's thread, which sees each new plan, until
+// the book is opened anew.
+void TestContractOverview::readerKeepsItsConnection()
+{
+    TestBook book;
+    const QString id = book.addContract({{u"ContNumber"_s, u"K-1"_s}, {u"ContType"_s, u"收款"_s},
+                                         {u"ContTotal"_s, 900.0}, {u"RangeEdit"_s, 0}});
+    PayPlanStore plans(book.db);
+    plans.add({0, id, QDate(2024, 6, 1), 300, {}});
+    OverviewReader reader(book.db);
+    QCOMPARE(reader.read(100, 30, kToday).overdue.size(), 1);
+    const int pid = reader.keptBackendPid();
+    QCOMPARE(pid != 0, TestBook::onServer());
+
+    plans.add({0, id, QDate(2024, 6, 10), 300, {}});
+    plans.add({0, id, QDate(2024, 6, 20), 300, {}});
+    const ContractOverview again = reader.read(100, 30, kToday);
+    QCOMPARE(again.overdue.size(), 2);
+    QCOMPARE(again.dueSoon.size(), 1);
+    QCOMPARE(reader.readDue(100, 30, kToday).overdue.size(), 2);
+    QCOMPARE(reader.keptBackendPid(), pid);
+    if (TestBook::onServer())
+        QVERIFY(backendAlive(book.db, pid));
+
+    // The book opened anew: the kept connection was for the one before.
+    book.db.close();
+    book.db.open(book.path);
+    QCOMPARE(reader.read(100, 30, kToday).overdue.size(), 2);
+    if (TestBook::onServer()) {
+        QVERIFY(reader.keptBackendPid() != 0);
+        QVERIFY(reader.keptBackendPid() != pid);
+        QTRY_VERIFY(!backendAlive(book.db, pid));
+        const int reopened = reader.keptBackendPid();
+        reader.drop();
+        QCOMPARE(reader.keptBackendPid(), 0);
+        QTRY_VERIFY(!backendAlive(book.db, reopened));
     }
 }
 

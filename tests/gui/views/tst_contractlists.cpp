@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -79,6 +80,7 @@ private slots:
     void emptyListDisablesLowerCommands();
     void refreshKeepsCurrentRow();
     void refreshGoesToNearestRowWhenGone();
+    void refreshKeepsThePlaceOnScreen();
     void refreshOfUnfilledListDoesNothing();
     void paymentRefresh();
     void layoutSurvivesReopening();
@@ -277,6 +279,32 @@ void TestContractLists::refreshGoesToNearestRowWhenGone()
     f.lists->refresh();
     QCOMPARE(f.lists->currentContractId(), QString());
     QVERIFY(!f.enabled(ObjectNames::actTrdInset));
+}
+
+// Rows added above and a row of the selection removed: the same rows stay
+// selected and the current one stands where it stood.
+void TestContractLists::refreshKeepsThePlaceOnScreen()
+{
+    Fixture f;
+    for (int i = 0; i < 60; ++i)
+        f.add(u"R%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"合同%1"_s.arg(i),
+              QDate(2023, 1, 1).addDays(i).toString(u"yyyy-MM-dd"_s), i);
+    f.lists->runContractQuery(kAll.orderedBy(u"ContRegDate DESC"_s));
+    DataGrid *grid = f.lists->contractGrid();
+    grid->setCurrentRow(f.cont()->viewRowOfKey(u"R20"_s));
+    grid->scrollTo(grid->currentIndex(), QAbstractItemView::PositionAtCenter);
+    for (const QString &id : {u"R25"_s, u"R30"_s, u"R31"_s})
+        grid->selectionModel()->select(f.cont()->index(f.cont()->viewRowOfKey(id), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const int shownAt = grid->rowViewportPosition(grid->currentRow());
+    QVERIFY(grid->verticalScrollBar()->value() > 0);
+    for (const QString &id : {u"N1"_s, u"N2"_s, u"N3"_s})
+        f.add(id, u"新合同"_s, u"2024-06-01"_s, 1.0); // above every row
+    f.book.db.exec(u"DELETE FROM Contract WHERE ID = 'R30'"_s);
+    f.lists->refresh();
+    QCOMPARE(f.lists->currentContractId(), u"R20"_s);
+    QCOMPARE(f.lists->selectedContractIds(), (QStringList{u"R31"_s, u"R25"_s, u"R20"_s}));
+    QCOMPARE(grid->rowViewportPosition(grid->currentRow()), shownAt);
 }
 
 void TestContractLists::refreshOfUnfilledListDoesNothing()

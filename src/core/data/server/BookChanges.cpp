@@ -35,7 +35,6 @@ void BookChanges::start()
         return;
     m_address = m_book.path();
     m_mayAddTriggers = !m_book.isReadOnly();
-    m_listenedBefore = false;
     connectNow();
 }
 
@@ -84,10 +83,10 @@ void BookChanges::adopt(quint64 generation, std::shared_ptr<PgConnection> conn)
     m_conn = std::move(conn);
     m_notifier = new QSocketNotifier(qintptr(m_conn->socket()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &BookChanges::readNotices);
-    const bool again = std::exchange(m_listenedBefore, true);
     emit listening();
-    if (again)
-        emit changed({});
+    // Whatever was written before this LISTEN was never announced: after the
+    // book's first reading as after a gap, anything may have changed.
+    emit changed({});
     // Notices that came in with the LISTEN's answer are read already.
     readNotices();
 }

@@ -40,8 +40,9 @@ public:
     bool isListening() const { return m_conn != nullptr; }
 
 signals:
-    // Tables (lower case) other connections changed. Empty after the
-    // listening connection was made again: anything may have changed meanwhile.
+    // Tables (lower case) other connections changed. Empty once the
+    // listening connection is up, first or again: anything may have changed
+    // before it listened.
     void changed(const QSet<QString> &tables);
     // The listening connection is up (again).
     void listening();
@@ -58,7 +59,6 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QString m_address;
     bool m_mayAddTriggers = false;
-    bool m_listenedBefore = false;
     quint64 m_generation = 0;
     QSet<QString> m_pending;
     QTimer m_gather;

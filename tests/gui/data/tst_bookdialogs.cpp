@@ -5,6 +5,7 @@
 #include "data/books/FilePassword.h"
 #include "data/QtBookDialogs.h"
 #include "data/books/Schema.h"
+#include "data/sqlite/SqliteConnection.h"
 #include "data/ChangePasswordDialog.h"
 #include "data/NewBookDialog.h"
 #include "data/LoginDialog.h"

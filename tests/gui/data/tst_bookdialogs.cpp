@@ -504,4 +504,3 @@ void TestBookDialogs::serverDialog()
 
 QTEST_MAIN(TestBookDialogs)
 #include "tst_bookdialogs.moc"
-#include "data/sqlite/SqliteConnection.h"

@@ -13,7 +13,7 @@
 #include "app/AppEnv.h"
 #include "attachments/AttachmentStore.h"
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 
 #include "data/Db.h"
 #include "data/BookTables.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "records/ContractImport.h"
 #include "views/GridExportSource.h"
 #include "views/GridModel.h"

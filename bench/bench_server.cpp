@@ -21,22 +21,28 @@
 //              ones for a second): from the server's return until ServerLink
 //              has the connection back and the list is read again.
 //              Floor: psql connecting and running the list statement.
+// pg_copy_large_file  copy-book of a book holding one 256 MB attachment
+//              to a server book and back into a file: the process's peak
+//              resident memory. Floor: its resident memory before the copy
+//              (the file goes a piece at a time, so the peak stays near it).
 //
 // Without a server the figures are skipped.
 
 #include "BenchUtil.h"
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/DbBlobWriter.h"
+#include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
-#include "data/Schema.h"
 #include "data/ServerLink.h"
+#include "data/books/Schema.h"
 #include "records/ContractStore.h"
 #include "support/TestServer.h"
 #include "views/GridModel.h"
 #include "views/ViewConfig.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -317,14 +323,53 @@ double reconnectSeconds(TestServer &server, const ListQuery &all)
 }
 } // namespace
 
+namespace {
+void copyLargeFile()
+{
+    constexpr qint64 kSize = qint64(256) << 20;
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"large.vsk"_s);
+    {
+        Db db;
+        db.open(source, Db::Mode::ReadWriteCreate);
+        createSchema(db);
+        Transaction tx(db);
+        const std::unique_ptr<DbBlobWriter> writer = db.insertBlobRow(
+            {u"Attachment"_s, u"ID"_s, {u"ContID"_s}, {u"c"_s}, u"AttAttach"_s, kSize});
+        QByteArray piece(1 << 20, 'v');
+        for (qint64 offset = 0; offset < kSize; offset += piece.size())
+            writer->write(piece.constData(), piece.size());
+        writer->finish();
+        tx.commit();
+    }
+    bench::trimMemory();
+    const double before = bench::rssMB();
+    TestServer server;
+    const CopyBookRun up = copyBook({source, server.uri()});
+    if (up.code != 0)
+        bench::fail(u"pg_copy_large_file: "_s + up.err);
+    const CopyBookRun down = copyBook({server.uri(), dir.filePath(u"back.vsk"_s)});
+    if (down.code != 0)
+        bench::fail(u"pg_copy_large_file: "_s + down.err);
+    bench::printMemory(u"pg_copy_large_file"_s, bench::peakRssMB(), before);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!TestServer::available()) {
-        for (const QString &name : {u"pg_list_all"_s, u"pg_concurrent_saves"_s, u"pg_form_save"_s, u"pg_reconnect"_s})
+        for (const QString &name :
+             {u"pg_list_all"_s, u"pg_concurrent_saves"_s, u"pg_form_save"_s, u"pg_reconnect"_s, u"pg_copy_large_file"_s})
             bench::printSkipped(name, u"no PostgreSQL server: scripts/bench starts one when "
                                       "/usr/lib/postgresql/15/bin holds its programs"_s);
         return 0;
+    }
+    // First: the peak of the process is this figure's.
+    try {
+        copyLargeFile();
+    } catch (const DbError &e) {
+        bench::fail(u"pg_copy_large_file: "_s + e.message());
     }
     try {
         concurrentSaves();

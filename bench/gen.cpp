@@ -9,7 +9,7 @@
 // printed on stdout as "big_group_id=<ID>".
 
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <QCoreApplication>
 #include <QDate>

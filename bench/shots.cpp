@@ -9,7 +9,7 @@
 #include "app/AppState.h"
 #include "data/BookSchema.h"
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "app/ProgramInfo.h"
 #include "app/MainComposer.h"
 #include "app/MainWindow.h"
-#include "data/CopyBookCommand.h"
+#include "data/books/CopyBookCommand.h"
 #include "data/QtBookDialogs.h"
 #include "notify/Notifier.h"
 #include "notify/QtNotifier.h"

@@ -6,10 +6,10 @@
 // file's size) and one of value.
 #include "FuzzSupport.h"
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
-#include "data/Schema.h"
+#include "data/books/FilePassword.h"
+#include "data/books/Schema.h"
 #include "groups/GroupFilter.h"
 #include "groups/GroupTreeFill.h"
 #include "notify/DueReminder.h"

@@ -1,7 +1,7 @@
 // The password as an older book stores it (scrambled text) and as ours does.
 #include "FuzzSupport.h"
 
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 #include "support/HeldLock.h"
 
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 
 using namespace Qt::StringLiterals;
 

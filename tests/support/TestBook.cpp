@@ -1,7 +1,8 @@
 #include "support/TestBook.h"
 
 #include "app/AppEnv.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
+#include "data/sqlite/SqliteConnection.h"
 #include "support/TestServer.h"
 
 #include <QStringEncoder>
@@ -113,7 +114,7 @@ void TestBook::convertTextsToGbk() { convertBookTextsToGbk(db); }
 
 void convertBookTextsToGbk(Db &db)
 {
-    sqlite3_create_function_v2(db.handle(), "to_gbk", 1, SQLITE_UTF8, nullptr, toGbk, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(dynamic_cast<SqliteConnection &>(db.connection()).handle(), "to_gbk", 1, SQLITE_UTF8, nullptr, toGbk, nullptr, nullptr, nullptr);
     QStringList tables;
     {
         Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));

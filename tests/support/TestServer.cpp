@@ -1,6 +1,6 @@
 #include "support/TestServer.h"
 
-#include "data/CopyBookCommand.h"
+#include "data/books/CopyBookCommand.h"
 #include "data/Db.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // connection is VESK_PG_TEST; dropped again at the end. Tests in parallel
 // each get their own.
 
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,8 @@
 #include "data/BookSchema.h"
 #include "data/DataHelpers.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/DbBlobReader.h"
+#include "data/DbBlobWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,30 +24,12 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kChunk = 1 << 20;
 
-const QString kInsertSql
-    = u"INSERT INTO Attachment(AttRangeRefer,ContID,AttTitle,AttExName,AttRemark,AttFileSize,AttName,AttMode,"
-      "AttCreateDate,AttAttach) VALUES(0,?,?,?,?,?,?,?,?,?)"_s;
-
-// A server book's content row: made by COPY with its content, then filled in.
-const QString kServerFillSql
-    = u"UPDATE Attachment SET AttRangeRefer = 0, ContID = ?, AttTitle = ?, AttExName = ?, AttRemark = ?, "
-      "AttFileSize = ?, AttName = ?, AttMode = ?, AttCreateDate = ? WHERE ID = ?"_s;
-
-// bytea holds at most 1 GB; COPY sends it as hex, twice the size.
-constexpr qint64 kServerMaxBytes = (qint64(1) << 29) - (1 << 20);
+// The columns of a new row, its file (when kept in the book) streamed in after them.
+const QStringList kInsertColumns = {u"AttRangeRefer"_s, u"ContID"_s, u"AttTitle"_s, u"AttExName"_s, u"AttRemark"_s,
+                                    u"AttFileSize"_s, u"AttName"_s, u"AttMode"_s, u"AttCreateDate"_s};
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-// Closes an incremental BLOB handle on every path out.
-class BlobHandle {
-public:
-    ~BlobHandle()
-    {
-        if (blob)
-            sqlite3_blob_close(blob);
-    }
-    sqlite3_blob *blob = nullptr;
-};
 } // namespace
 
 QString AttachmentStore::missingContractMessage()
@@ -55,12 +37,7 @@ QString AttachmentStore::missingContractMessage()
     return u"附件没有添加，附件所属的合同已被删除。"_s;
 }
 
-qint64 AttachmentStore::maxStoredBytes() const
-{
-    if (m_db.isServer())
-        return kServerMaxBytes;
-    return m_db.handle() ? sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, -1) : 0;
-}
+qint64 AttachmentStore::maxStoredBytes() const { return m_db.maxBlobSize(); }
 
 AttachmentResult AttachmentStore::add(const NewAttachment &a, qint64 *newId)
 {
@@ -131,74 +108,35 @@ AttachmentResult AttachmentStore::insertRow(
         // Held until the commit: a contract deleted meanwhile takes the row with it or refuses it.
         if (!lockContract(m_db, a.contId))
             return AttachmentResult::failure(missingContractMessage());
-        // A server book streams the content in with COPY (the row is made
-        // there), so neither side holds the whole file.
-        const bool copied = inBook && m_db.isServer();
-        qint64 id = 0;
-        if (copied) {
-            id = m_db.scalar(u"SELECT nextval(pg_get_serial_sequence('attachment', 'id'))"_s).toLongLong();
-            PgCopyIn copy(*m_db.server(), u"COPY Attachment (ID, AttAttach) FROM STDIN"_s);
-            copy.write(QByteArray::number(id) + "\t\\\\x");
-            QByteArray buffer(kChunk, Qt::Uninitialized);
-            for (qint64 offset = 0; offset < size;) {
-                const qint64 got = readPiece(buffer, qMin<qint64>(kChunk, size - offset));
-                if (got <= 0)
-                    return AttachmentResult::failure(readError);
-                copy.write(QByteArray::fromRawData(buffer.constData(), got).toHex());
-                offset += got;
-            }
-            copy.write("\n");
-            copy.finish();
-        }
-        Stmt insert(m_db, copied ? kServerFillSql : kInsertSql);
-        insert.bind(1, a.contId)
-            .bind(2, a.title)
-            .bind(3, AttachmentPaths::extension(fileName))
-            .bind(4, a.remark)
-            .bind(5, AttachmentPaths::sizeText(size))
-            .bind(6, attName);
         // Content in the row: AttMode stays NULL, which every reader takes
-        // as mode 3. SQLite keeps a zeroblob unexpanded only when no later
-        // column of the record holds data bytes, and a 3 in AttMode (after
-        // AttAttach) would take one: the whole file would be built in memory.
-        if (inBook)
-            insert.bindNull(7);
-        else
-            insert.bind(7, int(a.mode));
-        // The local date, as every other date of the program (date('now') is UTC).
-        insert.bind(8, AppEnv::today().toString(bookDateFormat));
-        if (copied) {
-            insert.bind(9, id);
-        } else if (inBook) {
-            const int rc = sqlite3_bind_zeroblob64(insert.handle(), 9, sqlite3_uint64(size));
-            if (rc != SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
-        } else {
-            insert.bindNull(9);
-        }
-        insert.exec();
-        if (!copied)
-            id = m_db.lastInsertRowId();
-
-        if (inBook && !copied && size > 0) {
-            BlobHandle h;
-            int rc = sqlite3_blob_open(m_db.handle(), "main", "Attachment", "AttAttach", id, 1, &h.blob);
-            if (rc != SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), rc);
+        // as mode 3. On a file book a 3 in AttMode (after AttAttach) would
+        // make SQLite build the whole file in memory. The date is the local
+        // one, as every other date of the program (date('now') is UTC).
+        DbBlobRow row{u"Attachment"_s, u"ID"_s, kInsertColumns,
+                      {0, a.contId, a.title, AttachmentPaths::extension(fileName), a.remark,
+                       AttachmentPaths::sizeText(size), attName, inBook ? QVariant() : QVariant(int(a.mode)),
+                       AppEnv::today().toString(bookDateFormat)},
+                      u"AttAttach"_s, inBook ? size : 0};
+        qint64 id = 0;
+        if (inBook) {
+            // Streamed in a piece at a time: neither side holds the whole file.
+            const std::unique_ptr<DbBlobWriter> writer = m_db.insertBlobRow(row);
             QByteArray buffer(kChunk, Qt::Uninitialized);
             for (qint64 offset = 0; offset < size;) {
                 const qint64 got = readPiece(buffer, qMin<qint64>(kChunk, size - offset));
                 if (got <= 0)
                     return AttachmentResult::failure(readError);
-                rc = sqlite3_blob_write(h.blob, buffer.constData(), int(got), int(offset));
-                if (rc != SQLITE_OK)
-                    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), rc);
+                writer->write(buffer.constData(), got);
                 offset += got;
             }
-            rc = sqlite3_blob_close(h.blob);
-            h.blob = nullptr;
-            if (rc != SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), rc);
+            id = writer->finish();
+        } else {
+            row.columns << row.blobColumn;
+            row.values << QVariant();
+            QStringList marks(row.columns.size(), u"?"_s);
+            m_db.exec(u"INSERT INTO Attachment(%1) VALUES(%2)"_s.arg(row.columns.join(u','), marks.join(u',')),
+                      row.values);
+            id = m_db.lastInsertRowId();
         }
         tx.commit();
         if (newId)
@@ -273,59 +211,27 @@ AttachmentResult AttachmentStore::remove(const QList<qint64> &ids)
 QString AttachmentStore::readContent(qint64 id, const std::function<QString(const char *, int)> &sink)
 {
     try {
-        if (m_db.isServer())
-            return readServerContent(id, sink);
-        // NULL, 0 or a number in AttAttach is an empty document.
-        const QVariant kind = m_db.scalar(u"SELECT typeof(AttAttach) FROM Attachment WHERE ID = ?"_s, {id});
-        if (!kind.isValid())
+        const std::unique_ptr<DbBlobReader> blob = m_db.openBlob(u"Attachment"_s, u"ID"_s, u"AttAttach"_s, id);
+        if (!blob)
             return u"这个附件已经不存在。"_s;
-        const QString type = kind.toString();
-        if (type != u"blob"_s && type != u"text"_s)
-            return QString();
-        BlobHandle h;
-        int rc = sqlite3_blob_open(m_db.handle(), "main", "Attachment", "AttAttach", id, 0, &h.blob);
-        if (rc != SQLITE_OK)
-            return QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
-        const int size = sqlite3_blob_bytes(h.blob);
+        // NULL, 0 or a number in AttAttach is an empty document.
+        const qint64 size = blob->size();
         QByteArray buffer(kChunk, Qt::Uninitialized);
-        for (int offset = 0; offset < size;) {
-            const int n = qMin(kChunk, size - offset);
-            rc = sqlite3_blob_read(h.blob, buffer.data(), n, offset);
-            if (rc != SQLITE_OK)
-                return QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
-            const QString err = sink(buffer.constData(), n);
+        for (qint64 offset = 0; offset < size;) {
+            const qint64 n = blob->read(offset, buffer.data(), kChunk);
+            if (n <= 0)
+                break;
+            const QString err = sink(buffer.constData(), int(n));
             if (!err.isEmpty())
                 return err;
             offset += n;
         }
         return QString();
+    } catch (const RowGoneError &) {
+        return u"这个附件已经不存在。"_s;
     } catch (const DbError &e) {
         return e.message();
     }
-}
-
-QString AttachmentStore::readServerContent(qint64 id, const std::function<QString(const char *, int)> &sink)
-{
-    // Read a piece at a time, so a large document never sits whole in memory.
-    const QVariant size = m_db.scalar(u"SELECT ifnull(octet_length(AttAttach), 0) FROM Attachment WHERE ID = ?"_s, {id});
-    if (!size.isValid())
-        return u"这个附件已经不存在。"_s;
-    const qint64 total = size.toLongLong();
-    Stmt piece(m_db, u"SELECT substring(AttAttach FROM ?::integer FOR ?::integer) FROM Attachment WHERE ID = ?"_s);
-    for (qint64 offset = 0; offset < total;) {
-        piece.reset();
-        piece.bind(1, offset + 1).bind(2, qint64(kChunk)).bind(3, id);
-        if (!piece.step())
-            return u"这个附件已经不存在。"_s;
-        const QByteArray bytes = piece.blob(0);
-        if (bytes.isEmpty())
-            break;
-        const QString err = sink(bytes.constData(), int(bytes.size()));
-        if (!err.isEmpty())
-            return err;
-        offset += bytes.size();
-    }
-    return QString();
 }
 
 AttachmentResult AttachmentStore::fileToOpen(const AttachmentRecord &record, QString *path)

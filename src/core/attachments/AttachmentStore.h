@@ -56,7 +56,6 @@ private:
     // Streams the row's bytes to sink (data, length) -> error text.
     QString readContent(qint64 id, const std::function<QString(const char *, int)> &sink);
     // source: where the content is now (the stored copy in modes 1-2).
-    QString readServerContent(qint64 id, const std::function<QString(const char *, int)> &sink);
     AttachmentResult insertRow(const NewAttachment &a, const QString &attName, const QString &source, qint64 *newId);
     AttachmentResult extract(const AttachmentRecord &record, QString *path);
 

@@ -11,7 +11,7 @@ QString dayText(const QDate &day) { return day.toString(u"yyyy-MM-dd"_s); }
 
 QString BackupDay::tableName() { return u"VeskBookState"_s; }
 
-bool BackupDay::isKept(Db &db) { return db.isServer() && db.tableExists(tableName()); }
+bool BackupDay::isKept(Db &db) { return !db.isLocalFile() && db.tableExists(tableName()); }
 
 bool BackupDay::claim(Db &db, const QDate &day)
 {

@@ -3,7 +3,9 @@
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/BackgroundSync.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/ServerPasswords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,27 +14,20 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kNumbers = 1000;      // random suffixes run from 0 to 999
-constexpr int kBusyRetryMs = 50;    // pause while a writer holds the book
-constexpr int kBusyLimitMs = 30000; // give up waiting for a writer after this
 constexpr int kStopCheckMs = 100;   // how often a running pg_dump asks whether to stop
 // What the copy functions give back when asked to stop.
 const QString kStopped = u"备份已取消。"_s;
-
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 BackupResult failed(const QString &error, BackupResult::Failure failure = BackupResult::Failure::Other)
 {
@@ -43,105 +38,6 @@ BackupResult failed(const QString &error, BackupResult::Failure failure = Backup
 }
 
 QString nativeFolder(const QString &folder) { return QDir::toNativeSeparators(QDir::cleanPath(folder)); }
-
-// Closes a connection on every path out.
-struct Connection {
-    sqlite3 *db = nullptr;
-    ~Connection() { sqlite3_close_v2(db); }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
-};
-
-// Flushes a file to disk on a thread of its own, so the disk writes while
-// the copy is being checked.
-struct BackgroundSync {
-    int fd = -1;
-    int error = 0;
-    std::thread thread;
-
-    explicit BackgroundSync(const QString &path)
-    {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            error = errno;
-        else
-            thread = std::thread([this] {
-                if (::fsync(fd) != 0)
-                    error = errno;
-            });
-    }
-    // Waits for the flush; 0 or the system's error number.
-    int finish()
-    {
-        if (thread.joinable())
-            thread.join();
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        return error;
-    }
-    ~BackgroundSync() { finish(); }
-};
-
-// Copies `source` into the empty file `target` and checks the copy.
-// Returns the reason of a failure, or an empty text.
-QString copyInto(sqlite3 *source, const QString &target)
-{
-    Connection dest;
-    if (sqlite3_open_v2(target.toUtf8().constData(), &dest.db,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        return u"无法创建备份副本。%1"_s.arg(dest.message());
-    // The file is private until it is named, and synced once below.
-    sqlite3_exec(dest.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-
-    sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
-    if (!backup)
-        return u"无法开始复制合同数据文件。%1"_s.arg(dest.message());
-    // All pages in one step: the copy is read in one read transaction, so
-    // it is one consistent state of the book.
-    int rc = SQLITE_OK;
-    for (int waited = 0;; waited += kBusyRetryMs) {
-        rc = sqlite3_backup_step(backup, -1);
-        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waited >= kBusyLimitMs)
-            break;
-        QThread::msleep(kBusyRetryMs);
-    }
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) {
-        const QString detail = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? u"合同数据文件正被其他程序长时间占用。"_s
-                                                                        : QString::fromUtf8(sqlite3_errstr(rc));
-        return u"复制合同数据文件时出错。%1"_s.arg(detail);
-    }
-    if (finish != SQLITE_OK)
-        return u"复制合同数据文件时出错。%1"_s.arg(dest.message());
-
-    // Every page is written (not yet synced); the flush runs beside the check.
-    BackgroundSync sync(target);
-
-    // The check reads every page just written: mapped, they need no copying.
-    sqlite3_exec(dest.db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
-    sqlite3_stmt *check = nullptr;
-    QString verdict;
-    if (sqlite3_prepare_v2(dest.db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(check) == SQLITE_ROW) {
-            if (!verdict.isEmpty())
-                verdict += u'\n';
-            verdict += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-        }
-    }
-    sqlite3_finalize(check);
-    if (verdict != u"ok"_s)
-        return u"备份副本检查未通过。%1"_s.arg(verdict.isEmpty() ? dest.message() : verdict);
-
-    if (sqlite3_close(dest.db) != SQLITE_OK)
-        return u"无法写完备份副本。%1"_s.arg(dest.message());
-    dest.db = nullptr;
-    // Our descriptor is closed only now: closing it while SQLite held a lock
-    // on the file would have dropped that lock.
-    if (const int err = sync.finish())
-        return u"无法写完备份副本。%1"_s.arg(systemError(err));
-    return QString();
-}
 
 // The file pg_dump's custom format starts with.
 constexpr char kDumpMagic[] = "PGDMP";
@@ -156,9 +52,9 @@ QString dumpInto(const QString &program, const QString &book, const QString &tar
     // Every user of the computer sees a child's arguments: a password in the
     // address goes into the environment with the one typed in this run.
     QString password;
-    const QString address = PgConnection::splitPassword(book, &password);
+    const QString address = ServerAddress::splitPassword(book, &password);
     if (password.isEmpty())
-        password = PgConnection::rememberedPassword(address);
+        password = ServerPasswords::remembered(address);
     if (!password.isEmpty())
         env.insert(u"PGPASSWORD"_s, password);
     // As our own connections: a server that does not answer is given up.
@@ -189,7 +85,7 @@ QString dumpInto(const QString &program, const QString &book, const QString &tar
     written.close();
     BackgroundSync sync(target);
     if (const int err = sync.finish())
-        return u"无法写完备份副本。%1"_s.arg(systemError(err));
+        return u"无法写完备份副本。%1"_s.arg(BackgroundSync::errorText(err));
     return QString();
 }
 
@@ -285,21 +181,22 @@ BackupResult BookBackup::makeBackupCopy(
     if (!book.isOpen())
         return failed(u"没有打开的合同数据文件。"_s);
 
-    // A server book is named for its database; its copy is pg_dump's.
+    // A book copied by its server (pg_dump) is named for its database.
     QString dumpProgram;
     QString database;
-    if (book.isServer()) {
+    const bool dumped = !book.canCopyOnline();
+    if (dumped) {
         dumpProgram = QStandardPaths::findExecutable(u"pg_dump"_s);
         if (dumpProgram.isEmpty())
             return failed(serverBackupApplies(), BackupResult::Failure::NoDumpTool);
         try {
-            database = book.server()->scalar(u"SELECT current_database()"_s).toString();
+            database = book.scalar(u"SELECT current_database()"_s).toString();
         } catch (const DbError &e) {
             return failed(u"无法读取服务器账本的数据库名。%1"_s.arg(e.message()));
         }
     }
     const auto nameOf = [&](const QDate &day, const QString &suffix) {
-        return book.isServer() ? dumpName(database, day, suffix) : fileName(book.path(), day, suffix);
+        return dumped ? dumpName(database, day, suffix) : fileName(book.path(), day, suffix);
     };
 
     QString error;
@@ -338,8 +235,7 @@ BackupResult BookBackup::makeBackupCopy(
     // the file (closing a second descriptor would drop SQLite's locks).
     temp.close();
 
-    error = book.isServer() ? dumpInto(dumpProgram, book.path(), temp.fileName(), stop)
-                            : copyInto(book.handle(), temp.fileName());
+    error = dumped ? dumpInto(dumpProgram, book.path(), temp.fileName(), stop) : book.copyOnline(temp.fileName());
     if (error == kStopped || (error.isEmpty() && stop && stop()))
         return failed(kStopped, BackupResult::Failure::Cancelled);
     if (!error.isEmpty())
@@ -359,7 +255,7 @@ BackupResult BookBackup::makeBackupCopy(
         case NameResult::Taken:
             continue;
         case NameResult::Failed:
-            return failed(u"无法把备份副本命名为“%1”。%2"_s.arg(QDir::toNativeSeparators(target), systemError(err)));
+            return failed(u"无法把备份副本命名为“%1”。%2"_s.arg(QDir::toNativeSeparators(target), BackgroundSync::errorText(err)));
         }
     }
     return taken();

@@ -1,6 +1,6 @@
 #include "data/BookTables.h"
 
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "data/DataModule.h"
 
 #include "app/ProgramInfo.h"
-#include "data/PgConnection.h"
+#include "data/server/ServerAddress.h"
 
 #include <QFileInfo>
 
@@ -15,7 +15,7 @@ DataModule &DataModule::instance()
 
 QString DataModule::captionFor(const QString &path)
 {
-    const QString name = PgConnection::isServerAddress(path) ? PgConnection::bookTitle(path) : QFileInfo(path).fileName();
+    const QString name = ServerAddress::isServerAddress(path) ? ServerAddress::bookTitle(path) : QFileInfo(path).fileName();
     return name + u" - "_s + programTitle();
 }
 

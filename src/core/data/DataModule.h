@@ -6,7 +6,7 @@
 // Thread-safety: GUI thread only. A worker thread opens its own Db on the
 // same file instead of touching these connections.
 
-#include "data/BookLock.h"
+#include "data/books/BookLock.h"
 #include "data/Db.h"
 
 #include <QObject>

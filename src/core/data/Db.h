@@ -1,10 +1,15 @@
 #pragma once
-// Thin RAII wrapper over the SQLite C API, or over a PostgreSQL server
-// (PgConnection) for a book kept there: the same statements run on both.
+// The book as the stores see it: one connection to a file book
+// (SqliteConnection) or a server book (PgConnection), both behind
+// DbConnection; the same statements run on both.
 //
 // Thread-safety: a Db is one connection and belongs to one thread at a time.
 // Stmt and Transaction objects belong to the thread of their Db. Open a
 // second Db on the same file for work on another thread.
+
+#include "data/DbConnection.h"
+#include "data/DbError.h"
+#include "data/StorageClass.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,59 +17,15 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
-struct sqlite3;
-struct sqlite3_stmt;
+class DbBlobReader;
+class DbBlobWriter;
+class DbTransaction;
 class PgConnection;
-class PgStatement;
-class PgTransaction;
-
-// Raised by Db and Stmt for every failure of a statement or connection.
-class DbError : public std::runtime_error {
-public:
-    // `sqlState`: the server's five-character code, empty for a file book.
-    // `connectionLost`: the connection to the server is gone (the
-    // statement may not have reached it); anything else was refused.
-    DbError(const QString &message, int code, const QString &sqlState = {}, bool connectionLost = false);
-    QString message() const { return m_message; }
-    int code() const { return m_code; }
-    QString sqlState() const { return m_sqlState; }
-    bool connectionLost() const { return m_connectionLost; }
-
-private:
-    QString m_message;
-    int m_code;
-    QString m_sqlState;
-    bool m_connectionLost = false;
-};
-
-// A write refused because a row it depends on no longer exists (another
-// copy of the program deleted it); nothing was changed.
-class RowGoneError : public DbError {
-public:
-    explicit RowGoneError(const QString &message) : DbError(message, 0) {}
-};
-
-// How a value is stored: the SQLite storage class its QVariant type maps
-// to. Every writer of values (statements, the list's row store) uses it.
-enum class StorageClass { Null, Integer, Real, Text, Blob };
-StorageClass storageClassOf(const QVariant &value);
-
-// How a SELECT holds the rows it read until its transaction ends.
-enum class RowLock {
-    // Against deletion (and a change of key): a write depends on the row.
-    KeyShare,
-    // Against every other writer: the row is about to be deleted.
-    Update,
-};
 
 class Db {
 public:
     enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
-
-    // How long a statement waits for another connection's write to end.
-    static constexpr int kBusyTimeoutMs = 5000;
 
     Db();
     ~Db();
@@ -73,24 +34,27 @@ public:
     Db(Db &&other) noexcept;
     Db &operator=(Db &&other) noexcept;
 
-    // Opens the file; throws DbError. A busy timeout of a few seconds is set
-    // and the SQL functions book_text(x) (a text's UTF-8 form) and
-    // book_contains(x, text) (book_text(x) LIKE '%text%', text literal)
-    // registered. A server address (PgConnection::isServerAddress) connects
-    // to that server instead; ReadOnly then makes every transaction read-only.
+    // Opens the file; throws DbError. The SQL functions book_text(x) (a
+    // text's UTF-8 form) and book_contains(x, text) (book_text(x) LIKE
+    // '%text%', text literal) are there on either kind of book. A server
+    // address (ServerAddress::isServerAddress) connects to that server
+    // instead; ReadOnly then makes every transaction read-only.
     void open(const QString &path, Mode mode = Mode::ReadWrite);
     void close() noexcept;
-    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
+    bool isOpen() const { return m_conn != nullptr; }
     // The file, or the server address as given to open().
     QString path() const { return m_path; }
     // A file opened read-only or marked so; on a server, a role that may not
     // change contracts, a read-only server or a ReadOnly open.
     bool isReadOnly() const;
-    // The SQLite connection; null for a server book.
-    sqlite3 *handle() const { return m_db; }
-    // The server connection; null for a file book.
-    PgConnection *server() const { return m_pg.get(); }
-    bool isServer() const { return m_pg != nullptr; }
+    // The driver; throws DbError when the book is not open.
+    DbConnection &connection() const;
+    // The server connection; null for a file book. For the server's own
+    // schema code in data/ only: everything else asks connection() by name.
+    PgConnection *server() const;
+    bool isServer() const { return server() != nullptr; }
+    // The book lives in a file on this computer (it has a folder).
+    bool isLocalFile() const { return m_conn && m_conn->isLocalFile(); }
     // A select-list expression giving a row's version, which every change of
     // the row renews: the server's xmin, where many users write at once;
     // empty on a file book, whose one writer needs none.
@@ -135,10 +99,25 @@ public:
     qint64 claimFreeKey(const QString &table, const QString &column, qint64 from);
     static constexpr qint64 kKeyBlock = 64;
 
+    // The largest file a value of the book may hold.
+    qint64 maxBlobSize() const;
+    // The file in column `blobColumn` of the row whose integer `keyColumn`
+    // is `key`, read a piece at a time; null when there is no such row.
+    std::unique_ptr<DbBlobReader> openBlob(const QString &table, const QString &keyColumn,
+                                           const QString &blobColumn, qint64 key);
+    // A new row whose file is then written a piece at a time.
+    std::unique_ptr<DbBlobWriter> insertBlobRow(const DbBlobRow &row);
+    // Whether copyOnline() copies this book while it is in use (a server
+    // book is copied by its server's own tool instead).
+    bool canCopyOnline() const { return m_conn && m_conn->canCopyOnline(); }
+    // The book as it is now into the new file `target`; an error text.
+    QString copyOnline(const QString &target);
+    // Tells this connection's own change notices from other users' (0 where
+    // the book sends none).
+    int backendId() const { return m_conn ? m_conn->backendId() : 0; }
+
 private:
-    sqlite3 *m_db = nullptr;
-    std::unique_ptr<PgConnection> m_pg;
-    bool m_serverReadOnly = false;
+    std::unique_ptr<DbConnection> m_conn;
     QString m_path;
     quint64 m_serial = 0;
 };
@@ -147,7 +126,6 @@ private:
 class Stmt {
 public:
     Stmt(Db &db, const QString &sql);
-    Stmt(sqlite3 *db, const QString &sql);
     ~Stmt();
     Stmt(const Stmt &) = delete;
     Stmt &operator=(const Stmt &) = delete;
@@ -161,6 +139,8 @@ public:
     Stmt &bind(int index, int value) { return bind(index, static_cast<qint64>(value)); }
     Stmt &bind(int index, double value);
     Stmt &bind(int index, const QByteArray &blob);
+    // A UTF-8 text read in place: it must stay valid until the next reset or step.
+    Stmt &bindUtf8(int index, const char *text, qsizetype len);
     Stmt &bindNull(int index);
     Stmt &bindAll(const QVariantList &values);
     int parameterCount() const;
@@ -174,12 +154,10 @@ public:
     int columnCount() const;
     QString columnName(int col) const;
     bool isNull(int col) const;
-    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
-    int columnType(int col) const;
     StorageClass columnClass(int col) const;
     // Text of a column; bytes that are not valid UTF-8 are read as GB18030.
     QString text(int col) const;
-    // Raw bytes of a text or blob column, valid until the next step.
+    // Raw bytes of a text column, valid until the next step.
     QByteArray rawBytes(int col) const;
     const char *rawText(int col, int *len) const;
     qint64 int64(int col) const;
@@ -187,28 +165,21 @@ public:
     double real(int col) const;
     QByteArray blob(int col) const;
     QVariant value(int col) const;
-    // The SQLite statement; null on a server book.
-    sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
-    sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_stmt = nullptr;
-    std::unique_ptr<PgStatement> m_pg;
+    std::unique_ptr<DbStatement> m_st;
 };
 
 // Begins in the constructor; rolls back in the destructor unless committed.
 // The destructor never throws.
 class Transaction {
 public:
-    explicit Transaction(Db &db);
+    explicit Transaction(Db &db, DbConnection::TransactionKind kind = DbConnection::TransactionKind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();
 
 private:
-    Db &m_db;
-    std::unique_ptr<PgTransaction> m_pg;
-    bool m_done = false;
+    std::unique_ptr<DbTransaction> m_tx;
 };
-

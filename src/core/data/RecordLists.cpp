@@ -10,7 +10,7 @@ ListQuery contract(const QString &id) { return {u"SELECT * FROM Contract WHERE (
 
 ListQuery paymentsOf(const QString &contractId)
 {
-    return {u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s, {contractId}};
+    return {u"SELECT * FROM Trade WHERE (ContID = ?) ORDER BY TrDate NULLS FIRST"_s, {contractId}};
 }
 
 ListQuery payment(const QVariant &id) { return {u"SELECT * FROM Trade WHERE (ID = ?)"_s, {id}}; }

@@ -20,7 +20,8 @@ void RecordStore::updateColumn(const QString &table, const QString &column, cons
 void RecordStore::updateColumn(const QString &table, const QString &column, const QVariant &id,
                                const QVariant &value, const QVariant &seen)
 {
-    update(table, column, id, value, m_db.isServer() ? &seen : nullptr);
+    // Only a book that keeps row versions can tell a change made meanwhile.
+    update(table, column, id, value, m_db.rowVersionColumn().isEmpty() ? nullptr : &seen);
 }
 
 void RecordStore::update(const QString &table, const QString &column, const QVariant &id, const QVariant &value,

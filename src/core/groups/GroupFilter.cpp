@@ -10,7 +10,7 @@ ListQuery systemStatement(const QString &condition, const QVariantList &values)
 }
 } // namespace
 
-QString GroupFilter::listOrder() { return u"ContRegDate DESC"_s; }
+QString GroupFilter::listOrder() { return u"ContRegDate DESC NULLS LAST"_s; }
 
 ListQuery GroupFilter::ordered(const ListQuery &query)
 {

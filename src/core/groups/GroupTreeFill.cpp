@@ -97,7 +97,7 @@ QString GroupTreeFill::groupsStatement()
 QString GroupTreeFill::dictStatement()
 {
     // Items without Taxis come first; equal Taxis keep the order they were entered.
-    return u"SELECT ID, Content FROM DICT WHERE (book_text(SortName) = ?) AND (book_text(SortSmName) = ?) ORDER BY Taxis, ID"_s;
+    return u"SELECT ID, Content FROM DICT WHERE (book_text(SortName) = ?) AND (book_text(SortSmName) = ?) ORDER BY Taxis NULLS FIRST, ID"_s;
 }
 
 QString GroupTreeFill::itemCaption(int position, const QString &content)

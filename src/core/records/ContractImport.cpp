@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -579,7 +578,7 @@ ImportSummary ContractImport::run(Db &db, const ImportOptions &options, const Im
     ImportSummary summary;
     summary.dryRun = options.dryRun;
     if (!options.dryRun && db.isReadOnly())
-        throw DbError(readOnlyMessage(), SQLITE_READONLY);
+        throw DbError(readOnlyMessage(), DbError::kReadOnly);
     if (!m_table) {
         summary.error = u"没有打开要导入的文件。"_s;
         return summary;

@@ -45,13 +45,13 @@ OverviewStatements overviewStatements(int level, int days, const QDate &today)
                 "SELECT CI.ID, CI.ContNumber, CI.ContName, CI.ContType, CI.ContEnd, "
                 "  max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0) "
                 "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID WHERE "_s
-                    + due.sql + u" ORDER BY CI.ContEnd, CI.ID"_s,
+                    + due.sql + u" ORDER BY CI.ContEnd NULLS FIRST, CI.ID"_s,
                 due.values};
     s.owed = {u"WITH paid AS (SELECT ContID, total(TrFact) AS p FROM Trade GROUP BY ContID) "
               "SELECT book_text(CI.ContType) AS t, count(*), total(max(ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0), 0)) "
               "FROM Contract AS CI LEFT JOIN paid ON paid.ContID = CI.ID "
               "WHERE (CI.RangeEdit < ?) AND (ifnull(CI.ContTotal, 0) - ifnull(paid.p, 0) >= 0.005) "
-              "GROUP BY t ORDER BY t"_s,
+              "GROUP BY t ORDER BY t NULLS FIRST"_s,
               {level}};
     s.months = {u"SELECT substr(T.TrDate, 1, 7) AS m, book_text(C.ContType), total(T.TrFact) "
                 "FROM Trade AS T JOIN Contract AS C ON C.ID = T.ContID "

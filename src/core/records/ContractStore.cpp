@@ -10,7 +10,6 @@
 #include <QLocale>
 #include <QStringEncoder>
 #include <algorithm>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -89,25 +88,9 @@ QVariantList ContractStore::formValues(const ContractRecord &r)
 void ContractStore::bindFormValues(Stmt &statement, const ContractRecord &r, const QString &id, bool idFirst,
                                    QByteArray *buffer)
 {
-    sqlite3_stmt *const st = statement.handle();
     int i = 1;
-    if (!st) {
-        // A server book: its driver converts each value on its own.
-        statement.reset();
-        if (idFirst)
-            statement.bind(i++, id);
-        for (const QVariant &value : formValues(r))
-            statement.bind(i++, value);
-        if (!idFirst)
-            statement.bind(i, id);
-        return;
-    }
-    // Every parameter is bound again: no clearing between the rows.
-    sqlite3_reset(st);
-    const auto check = [st](int rc) {
-        if (rc != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st))), rc);
-    };
+    // Every parameter is bound again.
+    statement.reset();
     QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     // Room for every text before the first is bound: the values point into the buffer.
     qsizetype room = utf8.requiredSpace(id.size()) + 1;
@@ -121,7 +104,7 @@ void ContractStore::bindFormValues(Stmt &statement, const ContractRecord &r, con
     // A null text is stored as "", as formValues() gives it.
     const auto text = [&](int at, QStringView value) {
         char *const end = utf8.appendToBuffer(out, value);
-        check(sqlite3_bind_text(st, at, out, int(end - out), SQLITE_STATIC));
+        statement.bindUtf8(at, out, end - out);
         out = end;
     };
     if (idFirst)
@@ -129,17 +112,19 @@ void ContractStore::bindFormValues(Stmt &statement, const ContractRecord &r, con
     visitFormValues(
         r, [&](const QString &value) { text(i++, value); },
         [&](const std::optional<double> &amount) {
-            check(amount ? sqlite3_bind_double(st, i, *amount) : sqlite3_bind_null(st, i));
-            ++i;
+            if (amount)
+                statement.bind(i++, *amount);
+            else
+                statement.bindNull(i++);
         },
         [&](const QDate &date) {
             if (RecordDates::writeStored(date, out)) {
-                check(sqlite3_bind_text(st, i++, out, 10, SQLITE_STATIC));
+                statement.bindUtf8(i++, out, 10);
                 out += 10;
             } else if (date.isValid()) {
                 text(i++, RecordDates::toStored(date).toString());
             } else {
-                check(sqlite3_bind_null(st, i++));
+                statement.bindNull(i++);
             }
         });
     if (!idFirst)
@@ -224,8 +209,8 @@ std::optional<ContractRecord> ContractStore::load(const QString &id)
     }
     for (const AmountColumn &c : kAmounts) {
         // A text that is no number (written by someone else) stays empty.
-        const int type = st.columnType(i);
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        const StorageClass type = st.columnClass(i);
+        if (type == StorageClass::Integer || type == StorageClass::Real)
             r.*c.member = st.real(i);
         ++i;
     }
@@ -250,7 +235,7 @@ void ContractStore::writeLinks(const QString &id, const QList<int> &groupIds)
         GroupStore::requireGroups(m_db, groupIds);
     } catch (const RowGoneError &) {
         // Said as the contract form words it: the contract was not saved.
-        throw DbError(missingGroupMessage(), SQLITE_CONSTRAINT);
+        throw DbError(missingGroupMessage(), DbError::kConstraint);
     }
     GroupAssignment::writeLinks(m_db, id, groupIds);
 }

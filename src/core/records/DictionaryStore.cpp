@@ -11,7 +11,7 @@ QList<DictionaryStore::Item> DictionaryStore::items(const QString &area, const Q
     // NULL sorts before every number in SQLite. Older books hold GBK bytes,
     // so the names are compared in their UTF-8 form.
     Stmt st(m_db, u"SELECT ID, Content FROM DICT WHERE ((book_text(SortName) = ?) AND (book_text(SortSmName) = ?)) "
-                  "ORDER BY Taxis, ID"_s);
+                  "ORDER BY Taxis NULLS FIRST, ID"_s);
     st.bind(1, area);
     st.bind(2, category);
     while (st.step())

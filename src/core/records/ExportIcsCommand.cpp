@@ -1,6 +1,6 @@
 #include "records/ExportIcsCommand.h"
 
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/Db.h"
 #include "records/CalendarExport.h"
 

@@ -1,6 +1,6 @@
 #include "records/ImportCommand.h"
 
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/Db.h"
 #include "records/ContractImport.h"
 

@@ -2,7 +2,6 @@
 
 #include "data/BookSchema.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
 #include "records/PayPlan.h"
 
 #include <atomic>
@@ -101,7 +100,7 @@ struct OverviewReader::Worker {
                 close();
                 kept.open(path, Db::Mode::ReadOnly);
                 keptSerial = serial;
-                pid = kept.isServer() ? kept.server()->backendPid() : 0;
+                pid = kept.backendId();
             }
             ContractOverview plans;
             readInstallments(kept, q, today, plans);

@@ -3,7 +3,7 @@
 #include "data/BookSchema.h"
 #include "data/DataHelpers.h"
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include <algorithm>
 #include <cmath>

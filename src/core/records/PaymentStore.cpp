@@ -4,8 +4,6 @@
 #include "data/Db.h"
 #include "records/RecordDates.h"
 
-#include <sqlite3.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,7 +60,7 @@ QString PaymentStore::readColumns() const
 QList<PaymentRecord> PaymentStore::payments(const QString &contractId)
 {
     QList<PaymentRecord> out;
-    Stmt st(m_db, u"SELECT %1 FROM Trade WHERE (ContID = ?) ORDER BY TrDate"_s.arg(readColumns()));
+    Stmt st(m_db, u"SELECT %1 FROM Trade WHERE (ContID = ?) ORDER BY TrDate NULLS FIRST"_s.arg(readColumns()));
     st.bind(1, contractId);
     while (st.step())
         out << readPayment(st);
@@ -90,7 +88,7 @@ std::optional<PaymentStore::ContractSummary> PaymentStore::contractSummary(const
 void PaymentStore::requireContract(const QString &contractId)
 {
     if (!lockContract(m_db, contractId))
-        throw DbError(missingContractMessage(), SQLITE_CONSTRAINT);
+        throw DbError(missingContractMessage(), DbError::kConstraint);
 }
 
 qint64 PaymentStore::insert(const PaymentRecord &r)

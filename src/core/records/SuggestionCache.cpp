@@ -1,14 +1,12 @@
 #include "records/SuggestionCache.h"
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
 #include <mutex>
-#include <sqlite3.h>
 
 namespace {
 // One book is open at a time; a cache for another replaces this one.
@@ -38,35 +36,20 @@ void insertOrdered(QStringList &list, const QString &text, const QCollator &orde
 // Shared with the reading thread: lets the GUI thread stop a read at once.
 struct SuggestionCache::Reader {
     std::mutex mutex;
-    sqlite3 *handle = nullptr;
-    std::function<void()> cancelServer;
+    std::function<void()> interrupt;
     std::atomic_bool cancelled{false};
 
     void cancel()
     {
         std::lock_guard lock(mutex);
         cancelled = true;
-        if (handle)
-            sqlite3_interrupt(handle);
-        if (cancelServer)
-            cancelServer();
+        if (interrupt)
+            interrupt();
     }
     void setConnection(Db *db)
     {
         std::lock_guard lock(mutex);
-        handle = db ? db->handle() : nullptr;
-        cancelServer = db && db->server() ? db->server()->canceller() : std::function<void()>();
-    }
-
-    // While another connection writes: wait as Db does, but give up at
-    // once when cancelled (sqlite3_interrupt does not end a busy wait).
-    static int busy(void *self, int count)
-    {
-        constexpr int kStepMs = 10;
-        if (static_cast<Reader *>(self)->cancelled || count * kStepMs >= Db::kBusyTimeoutMs)
-            return 0;
-        QThread::msleep(kStepMs);
-        return 1;
+        interrupt = db ? db->connection().interrupter() : std::function<void()>();
     }
 };
 
@@ -112,8 +95,8 @@ void SuggestionCache::start()
         try {
             Db db;
             db.open(path, Db::Mode::ReadOnly);
-            if (db.handle())
-                sqlite3_busy_handler(db.handle(), &Reader::busy, reader.get());
+            // Waiting for another connection's write ends at once when cancelled.
+            db.connection().setBusyStop([reader] { return bool(reader->cancelled); });
             reader->setConnection(&db);
             if (!reader->cancelled)
                 read = ContractStore(db).suggestions(&reader->cancelled);

@@ -14,7 +14,7 @@ QStringList searchFields(Db &db, const QString &table)
     QStringList fields;
     Stmt st(db,
         u"SELECT OldFieldName FROM VIEWCFG WHERE ((TableName = ?) AND (IsSeach <> 0) AND (ValueType =1)) "
-        "ORDER BY SeachTaxis, ID"_s);
+        "ORDER BY SeachTaxis NULLS FIRST, ID"_s);
     st.bind(1, table);
     while (st.step()) {
         const auto it = real.constFind(st.text(0).toLower());

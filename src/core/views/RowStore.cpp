@@ -4,7 +4,6 @@
 #include "data/Db.h"
 #include "views/NumberFormat.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -216,55 +215,29 @@ template <typename Fill> int RowStore::appendRows(Stmt &st, int maxRows, Fill fi
 
 int RowStore::appendFrom(Stmt &st, int maxRows)
 {
-    sqlite3_stmt *h = st.handle();
-    if (!h) {
-        // A server's rows: bytea arrives escaped, its bytes live until the row is written.
-        std::vector<QByteArray> blobs(size_t(std::max(columnCount(), 1)));
-        return appendRows(st, maxRows, [&st, &blobs](Input &c, int i) {
-            switch (st.columnClass(i)) {
-            case StorageClass::Integer:
-                c.setNumber(Integer, st.int64(i));
-                break;
-            case StorageClass::Real:
-                c.setNumber(Real, st.real(i));
-                break;
-            case StorageClass::Text: {
-                int len = 0;
-                const char *p = st.rawText(i, &len);
-                c.setBytes(Text, p, size_t(len));
-                break;
-            }
-            case StorageClass::Blob: {
-                QByteArray &bytes = blobs[size_t(i)];
-                bytes = st.blob(i);
-                c.setBytes(Blob, bytes.constData(), size_t(bytes.size()));
-                break;
-            }
-            case StorageClass::Null:
-                c.setBytes(Null, nullptr, 0);
-                break;
-            }
-        });
-    }
-    return appendRows(st, maxRows, [h](Input &c, int i) {
-        switch (sqlite3_column_type(h, i)) {
-        case SQLITE_INTEGER:
-            c.setNumber(Integer, qint64(sqlite3_column_int64(h, i)));
+    // Texts are read in place; a file's bytes live until the row is written.
+    std::vector<QByteArray> blobs(size_t(std::max(columnCount(), 1)));
+    return appendRows(st, maxRows, [&st, &blobs](Input &c, int i) {
+        switch (st.columnClass(i)) {
+        case StorageClass::Integer:
+            c.setNumber(Integer, st.int64(i));
             break;
-        case SQLITE_FLOAT:
-            c.setNumber(Real, sqlite3_column_double(h, i));
+        case StorageClass::Real:
+            c.setNumber(Real, st.real(i));
             break;
-        case SQLITE_TEXT: {
-            const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(h, i));
-            c.setBytes(Text, p, size_t(sqlite3_column_bytes(h, i)));
+        case StorageClass::Text: {
+            int len = 0;
+            const char *p = st.rawText(i, &len);
+            c.setBytes(Text, p, size_t(len));
             break;
         }
-        case SQLITE_BLOB: {
-            const auto *p = static_cast<const char *>(sqlite3_column_blob(h, i));
-            c.setBytes(Blob, p, size_t(sqlite3_column_bytes(h, i)));
+        case StorageClass::Blob: {
+            QByteArray &bytes = blobs[size_t(i)];
+            bytes = st.blob(i);
+            c.setBytes(Blob, bytes.constData(), size_t(bytes.size()));
             break;
         }
-        default:
+        case StorageClass::Null:
             c.setBytes(Null, nullptr, 0);
             break;
         }

@@ -46,7 +46,7 @@ QList<GridColumn> loadGridColumns(Db &db, const QString &table, const QString &s
 {
     Stmt st(db, u"SELECT OldFieldName, DisplayName, DisplayWidth, IsModify, DisplayFormat, IsHideDisplay, "
                 "IsFooter, FKind, FFormat, ValueType FROM VIEWCFG "
-                "WHERE ((TableName = ?) and (IsDisplay = 0) and (IsHide = 0)) ORDER BY ViewTaxis ASC"_s);
+                "WHERE ((TableName = ?) and (IsDisplay = 0) and (IsHide = 0)) ORDER BY ViewTaxis ASC NULLS FIRST"_s);
     st.bind(1, table);
     QList<GridColumn> out;
     bool haveKey = false;

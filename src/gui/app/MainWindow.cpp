@@ -10,11 +10,11 @@
 #include "app/SkinStore.h"
 #include "attachments/ExtractedCopies.h"
 #include "data/BookCopyCommand.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/ServerAddress.h"
 #include "views/DroppedFiles.h"
 
 #include <QAction>
@@ -651,8 +651,8 @@ void MainWindow::exportCalendarFile()
     if (!db.isOpen())
         return;
     // A server book has no folder of its own: its name goes where the user's files go.
-    const QString suggested = db.isServer()
-        ? QDir(dialogFolder()).filePath(PgConnection::bookTitle(db.path()) + u".ics"_s)
+    const QString suggested = !db.isLocalFile()
+        ? QDir(dialogFolder()).filePath(ServerAddress::bookTitle(db.path()) + u".ics"_s)
         : QFileInfo(db.path()).absoluteDir().filePath(QFileInfo(db.path()).completeBaseName() + u".ics"_s);
     const QString path = Prompts::current().saveFile(u"导出日历"_s, suggested, u"iCalendar 日历 (*.ics)"_s, u"ics"_s);
     if (path.isEmpty())

@@ -93,7 +93,7 @@ void AttachmentCommands::addFiles(const QStringList &paths)
 
 void AttachmentCommands::addTo(const QString &contId, const QStringList &paths)
 {
-    const bool serverBook = m_db.isServer();
+    const bool serverBook = !m_db.isLocalFile();
     AttachmentMode &storage = g_storageModes[serverBook ? 1 : 0];
     if (appState().askAttachMode) {
         // Cancel keeps the mode and still adds.

@@ -62,7 +62,7 @@ BackupResult copyAside(Db &book, QWidget *parent, BookBackup::Suffix suffix, boo
         return BookBackup::makeBackupCopy(book, bakPath, suffix);
     const QString path = book.path();
     // Taking the day writes to the book; a copy alone only reads it.
-    const Db::Mode mode = claimDay && book.isServer() ? Db::Mode::ReadWrite : Db::Mode::ReadOnly;
+    const Db::Mode mode = claimDay && !book.isLocalFile() ? Db::Mode::ReadWrite : Db::Mode::ReadOnly;
     const QDate today = AppEnv::today();
     BackupResult r;
     const bool cancelled

@@ -1,11 +1,11 @@
 #include "data/BookCopyCommand.h"
 
 #include "app/Prompts.h"
-#include "data/BookFiles.h"
-#include "data/CopyBookCommand.h"
+#include "data/books/BookFiles.h"
+#include "data/books/CopyBookCommand.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
-#include "data/PgConnection.h"
+#include "data/books/FilePassword.h"
+#include "data/server/PgConnection.h"
 #include "notify/BackgroundTask.h"
 
 #include <QBuffer>
@@ -85,7 +85,7 @@ private:
 // new file for a server book. Empty when the user chose none.
 QString chooseTarget(Db &book, BookDialogs &dialogs)
 {
-    if (book.isServer()) {
+    if (!book.isLocalFile()) {
         const QString suggested
             = QDir(QDir::homePath()).filePath(PgConnection::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
         const QString path = Prompts::current().saveFile(kCaption, suggested, bookFileFilter(), u"vsk"_s);
@@ -108,7 +108,7 @@ bool BookCopyCommand::run(Db &book, BookDialogs &dialogs, QWidget *parent)
     const QString source = book.path();
     // A protected file book is opened again by the copy: its password once more.
     QByteArray input;
-    if (!book.isServer()) {
+    if (book.isLocalFile()) {
         try {
             if (readStoredPassword(book).isSet()) {
                 const std::optional<QString> typed
@@ -125,10 +125,10 @@ bool BookCopyCommand::run(Db &book, BookDialogs &dialogs, QWidget *parent)
     const QString target = chooseTarget(book, dialogs);
     if (target.isEmpty())
         return false;
-    const QString server = book.isServer() ? source : target;
+    const QString server = !book.isLocalFile() ? source : target;
     const QString tag = u"veskcont-copy-%1"_s.arg(QUuid::createUuid().toString(QUuid::Id128));
     const QString tagged = taggedAddress(server, tag);
-    QStringList args{book.isServer() ? tagged : source, book.isServer() ? target : tagged};
+    QStringList args{!book.isLocalFile() ? tagged : source, !book.isLocalFile() ? target : tagged};
     if (!input.isEmpty())
         args << u"--password-stdin"_s;
 

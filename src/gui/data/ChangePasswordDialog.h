@@ -2,7 +2,7 @@
 // Change or remove the password of the open book. When the stored password
 // cannot be read, nothing is changed: the old password could not be checked.
 
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include <QDialog>
 

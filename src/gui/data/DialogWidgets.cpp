@@ -1,7 +1,7 @@
 #include "data/DialogWidgets.h"
 #include "app/ObjectNames.h"
 #include "app/Prompts.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/ObjectNames.h"
 
 #include "data/DialogWidgets.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

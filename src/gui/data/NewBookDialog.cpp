@@ -2,9 +2,9 @@
 #include "app/ObjectNames.h"
 
 #include "app/Prompts.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DialogWidgets.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include <QFileInfo>
 #include <QFormLayout>

@@ -4,7 +4,7 @@
 
 #include "app/AppEnv.h"
 #include "app/Prompts.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // The Qt dialogs of opening, creating and logging in to books.
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // "连接服务器账本...": where the shared contract book is kept on a
 // PostgreSQL server. The password is not remembered; ~/.pgpass may hold it.
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 
 #include <QDialog>
 

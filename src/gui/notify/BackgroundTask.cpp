@@ -1,7 +1,6 @@
 #include "notify/BackgroundTask.h"
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
 #include "notify/TaskProgressDialog.h"
 
 #include <QEventLoop>
@@ -9,7 +8,6 @@
 #include <QTimer>
 #include <atomic>
 #include <mutex>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,11 +49,8 @@ void BackgroundTask::Control::setInterrupt(std::function<void()> interrupt)
 
 BackgroundTask::Control::Interruption::Interruption(Control &control, Db &db) : m_control(control)
 {
-    if (PgConnection *server = db.server()) {
-        control.setInterrupt(server->canceller());
-    } else if (sqlite3 *handle = db.handle()) {
-        control.setInterrupt([handle] { sqlite3_interrupt(handle); });
-    }
+    if (db.isOpen())
+        control.setInterrupt(db.connection().interrupter());
 }
 
 BackgroundTask::Control::Interruption::~Interruption() { m_control.setInterrupt({}); }

@@ -1,7 +1,7 @@
 #include "views/ExportPdfCommand.h"
 
 #include "app/AppState.h"
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/Db.h"
 #include "data/RecordLists.h"
 #include "views/ContractLists.h"

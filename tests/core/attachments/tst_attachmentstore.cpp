@@ -2,6 +2,7 @@
 #include "attachments/AttachmentPaths.h"
 #include "attachments/AttachmentStore.h"
 #include "data/Db.h"
+#include "data/sqlite/SqliteConnection.h"
 #include "support/TestBook.h"
 
 #include <QDir>
@@ -259,7 +260,7 @@ void TestAttachmentStore::tooBigForTheBook()
     QCOMPARE(f.store.maxStoredBytes(), qint64(1000000000)); // SQLite's default maximum length
     // Lower the limit instead of writing a gigabyte.
     const QString path = f.source(u"big.bin"_s, pattern(4096));
-    sqlite3_limit(f.book.db.handle(), SQLITE_LIMIT_LENGTH, 2048);
+    sqlite3_limit(dynamic_cast<SqliteConnection &>(f.book.db.connection()).handle(), SQLITE_LIMIT_LENGTH, 2048);
     const AttachmentResult r = f.add(path, AttachmentMode::InBook);
     QCOMPARE(r.error,
         u"附件没有添加，文件“%1”有 4 KB，超过了数据库中一个附件能保存的最大值 2 KB。请选择其他保存方式。"_s.arg(path));

@@ -4,9 +4,9 @@
 // same check the real dialog runs on 确定, so the messages come from the
 // code under test. Records every dialog shown.
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "app/Prompts.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include <QList>
 #include <QStringList>

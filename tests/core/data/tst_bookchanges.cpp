@@ -1,10 +1,10 @@
 // Other users' changes to a server book: a second connection writes, the
 // watched book hears of it; its own writes stay unannounced.
 
-#include "data/BookChanges.h"
+#include "data/server/BookChanges.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
+#include "data/server/PgConnection.h"
+#include "data/books/Schema.h"
 #include "support/TestServer.h"
 
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 #include "app/AppState.h"
 #include "app/ConfigIni.h"
 #include "core/data/ScriptedBookDialogs.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 

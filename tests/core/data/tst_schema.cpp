@@ -1,5 +1,5 @@
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 #include "support/TestBook.h"
 
 #include <QtTest>

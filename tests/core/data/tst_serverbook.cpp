@@ -1,8 +1,14 @@
 #include "data/BookTables.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
-#include "data/PgConnection.h"
-#include "data/ServerSchema.h"
+#include "data/DbBlobReader.h"
+#include "data/DbBlobWriter.h"
+#include "data/books/Schema.h"
+#include "data/books/FilePassword.h"
+#include "data/server/PgConnection.h"
+#include "data/server/PgTransaction.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/PgSqlText.h"
+#include "data/server/ServerSchema.h"
 #include "support/TestBook.h"
 #include "support/TestServer.h"
 
@@ -96,6 +102,8 @@ private slots:
     void olderBookArrivesAsUtf8();
     void refusesBookInTarget();
     void failedCopyLeavesNoTarget();
+    void copyCarriesLargeFile_data();
+    void copyCarriesLargeFile();
 };
 
 void TestServerBook::placeholders_data()
@@ -112,13 +120,26 @@ void TestServerBook::placeholders_data()
     QTest::newRow("comments") << u"SELECT ? -- why ?\n, /* ? */ ?"_s << u"SELECT $1 -- why ?\n, /* ? */ $2"_s;
     QTest::newRow("none") << u"SELECT 1"_s << u"SELECT 1"_s;
     QTest::newRow("unclosed string") << u"SELECT ?, 'a?"_s << u"SELECT $1, 'a?"_s;
+    QTest::newRow("escape string") << u"SELECT E'it\\'s ?', e'\\\\', ?"_s
+                                   << u"SELECT E'it\\'s ?', e'\\\\', $1"_s;
+    QTest::newRow("backslash in a plain string") << u"SELECT 'a\\', ?, 'b'"_s << u"SELECT 'a\\', $1, 'b'"_s;
+    QTest::newRow("name ending in e") << u"SELECT somee'?', ?"_s << u"SELECT somee'?', $1"_s;
+    QTest::newRow("dollar quoted") << u"SELECT $$ ? ' $$, ?"_s << u"SELECT $$ ? ' $$, $1"_s;
+    QTest::newRow("tagged body") << u"DO $f$BEGIN PERFORM '?'; $$ ? $$; END$f$; SELECT ?"_s
+                                 << u"DO $f$BEGIN PERFORM '?'; $$ ? $$; END$f$; SELECT $1"_s;
+    QTest::newRow("dollar in a name") << u"SELECT a$b$, ?"_s << u"SELECT a$b$, $1"_s;
+    QTest::newRow("nested comments") << u"SELECT /* a /* ? */ ? */ ?"_s << u"SELECT /* a /* ? */ ? */ $1"_s;
+    QTest::newRow("comment at the end") << u"SELECT ? -- ?"_s << u"SELECT $1 -- ?"_s;
+    // Both kinds of book run the NULL order each statement writes.
+    QTest::newRow("order as written") << u"SELECT a FROM t ORDER BY a, b DESC LIMIT ?"_s
+                                      << u"SELECT a FROM t ORDER BY a, b DESC LIMIT $1"_s;
 }
 
 void TestServerBook::placeholders()
 {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
-    QCOMPARE(PgConnection::translatePlaceholders(sql), expected);
+    QCOMPARE(PgSqlText::translate(sql), expected);
 }
 
 void TestServerBook::displayHidesPassword_data()
@@ -136,7 +157,7 @@ void TestServerBook::displayHidesPassword()
 {
     QFETCH(QString, conninfo);
     QFETCH(QString, shown);
-    const QString display = PgConnection::displayName(conninfo);
+    const QString display = ServerAddress::displayName(conninfo);
     QVERIFY2(display.contains(shown), qPrintable(display));
     QVERIFY2(!display.contains(u"s3cret"_s), qPrintable(display));
 }
@@ -463,6 +484,77 @@ void TestServerBook::failedCopyLeavesNoTarget()
     QVERIFY2(toFile.err.contains(u"复制表“VeskX”时出错"_s), qPrintable(toFile.err));
     QVERIFY(!QFile::exists(target));
     QCOMPARE(QDir(book.dir()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestServerBook::copyCarriesLargeFile_data()
+{
+    QTest::addColumn<bool>("throughServer");
+    QTest::newRow("file to file") << false;
+    QTest::newRow("file to server to file") << true;
+}
+
+// A document stored in the book arrives byte for byte, streamed a piece at
+// a time (how little memory that takes is measured in bench/).
+void TestServerBook::copyCarriesLargeFile()
+{
+    QFETCH(bool, throughServer);
+    if (throughServer)
+        VESK_REQUIRE_SERVER();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(u"large.vsk"_s);
+    constexpr qint64 kSize = 24 * 1024 * 1024 + 3;
+    QCryptographicHash written(QCryptographicHash::Sha256);
+    {
+        Db db;
+        db.open(source, Db::Mode::ReadWriteCreate);
+        createSchema(db);
+        Transaction tx(db);
+        db.exec(u"INSERT INTO Attachment (ID, ContID, AttTitle) VALUES (3, 'c', '小文件')"_s);
+        const std::unique_ptr<DbBlobWriter> writer = db.insertBlobRow(
+            {u"Attachment"_s, u"ID"_s, {u"ID"_s, u"ContID"_s, u"AttTitle"_s}, {9, u"c"_s, u"扫描件"_s}, u"AttAttach"_s,
+             kSize});
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (qint64 offset = 0; offset < kSize; offset += piece.size()) {
+            for (qsizetype i = 0; i < piece.size(); ++i)
+                piece[i] = char(((offset + i) * 131) ^ ((offset + i) >> 11));
+            const qint64 n = std::min<qint64>(piece.size(), kSize - offset);
+            writer->write(piece.constData(), n);
+            written.addData(QByteArrayView(piece.constData(), n));
+        }
+        writer->finish();
+        db.exec(u"INSERT INTO Attachment (ID, ContID, AttAttach) VALUES (12, 'c', x'00ff')"_s);
+        tx.commit();
+    }
+    std::optional<TestServer> server;
+    QString from = source;
+    if (throughServer) {
+        server.emplace();
+        const CopyBookRun up = copyBook({source, server->uri()});
+        QVERIFY2(up.code == 0, qPrintable(up.err));
+        from = server->uri();
+    }
+    const QString target = dir.filePath(u"copy.vsk"_s);
+    const CopyBookRun r = copyBook({from, target});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    Db copy;
+    copy.open(target, Db::Mode::ReadOnly);
+    QCOMPARE(copy.scalar(u"SELECT group_concat(ID || ':' || ifnull(AttTitle, '') || ':' || typeof(AttAttach) || ':' "
+                         "|| ifnull(length(AttAttach), ''), ',') FROM (SELECT * FROM Attachment ORDER BY ID)"_s)
+                 .toString(),
+             u"3:小文件:null:,9:扫描件:blob:%1,12::blob:2"_s.arg(kSize));
+    const std::unique_ptr<DbBlobReader> reader = copy.openBlob(u"Attachment"_s, u"ID"_s, u"AttAttach"_s, 9);
+    QVERIFY(reader);
+    QCryptographicHash arrived(QCryptographicHash::Sha256);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < reader->size();) {
+        const qint64 n = reader->read(offset, buffer.data(), buffer.size());
+        QVERIFY(n > 0);
+        arrived.addData(QByteArrayView(buffer.constData(), n));
+        offset += n;
+    }
+    QCOMPARE(arrived.result().toHex(), written.result().toHex());
+    QCOMPARE(copy.scalar(u"SELECT hex(AttAttach) FROM Attachment WHERE ID = 12"_s).toString(), u"00FF"_s);
 }
 
 QTEST_GUILESS_MAIN(TestServerBook)

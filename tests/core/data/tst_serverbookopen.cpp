@@ -7,12 +7,14 @@
 #include "app/AppState.h"
 #include "app/ObjectNames.h"
 #include "app/Settings.h"
-#include "data/BookFiles.h"
-#include "data/CommandLineBook.h"
+#include "data/books/BookFiles.h"
+#include "data/books/CommandLineBook.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
+#include "data/server/PgConnection.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/ServerPasswords.h"
+#include "data/books/Schema.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestServer.h"
 
@@ -101,7 +103,7 @@ void TestServerBookOpen::addressOfChoice()
     QFETCH(ServerBookChoice, choice);
     QFETCH(QString, address);
     QCOMPARE(serverAddressOf(choice), address);
-    QVERIFY(PgConnection::isServerAddress(address));
+    QVERIFY(ServerAddress::isServerAddress(address));
     // Read back, every field but the password is what was typed.
     const ServerBookChoice back = serverChoiceOf(address);
     QCOMPARE(back.host, choice.host);
@@ -240,14 +242,14 @@ void TestServerBookOpen::commandLinePasswordWarnedOnce()
     QCOMPARE(said,
              u"命令行中的密码会被这台电脑的其他用户看到（进程列表、命令历史）。"
              "请把服务器账本的密码写在 ~/.pgpass 中（权限 0600），命令行中不要写密码。\n"_s);
-    QCOMPARE(PgConnection::rememberedPassword(u"dbname=book host=db.example"_s), u"one"_s);
+    QCOMPARE(ServerPasswords::remembered(u"dbname=book host=db.example"_s), u"one"_s);
     // Said once a run.
     QCOMPARE(commandLineBook(u"postgresql://anna:two@db.example/book"_s, err),
              u"user=anna dbname=book host=db.example"_s);
     QCOMPARE(said.count(u"~/.pgpass"_s), 1);
-    QCOMPARE(PgConnection::rememberedPassword(u"user=anna dbname=book host=db.example"_s), u"two"_s);
-    PgConnection::rememberPassword(u"dbname=book host=db.example"_s, QString());
-    PgConnection::rememberPassword(u"user=anna dbname=book host=db.example"_s, QString());
+    QCOMPARE(ServerPasswords::remembered(u"user=anna dbname=book host=db.example"_s), u"two"_s);
+    ServerPasswords::remember(u"dbname=book host=db.example"_s, QString());
+    ServerPasswords::remember(u"user=anna dbname=book host=db.example"_s, QString());
 }
 
 void TestServerBookOpen::commandLinePasswordTakenOut_data()
@@ -290,14 +292,14 @@ void TestServerBookOpen::commandLinePasswordTakenOut()
     QVERIFY2(!kept.contains(u"s3cret"_s) && !kept.contains(u"password"_s), qPrintable(kept));
     QCOMPARE(bookDb().path(), kept);
     QVERIFY2(kept.contains(u"user="_s + role), qPrintable(kept));
-    QCOMPARE(PgConnection::rememberedPassword(kept), secret);
+    QCOMPARE(ServerPasswords::remembered(kept), secret);
     QVERIFY(saveRememberedFile(kept));
     QCOMPARE(readRememberedFile(), kept);
     QVERIFY(user.shown.isEmpty());
     QCOMPARE(bookDb().scalar(u"SELECT current_user"_s).toString(), role);
     bookDb().close();
     DataModule::instance().spareDb().close();
-    PgConnection::rememberPassword(kept, QString());
+    ServerPasswords::remember(kept, QString());
     PgConnection admin = server.connect();
     admin.exec(u"DROP OWNED BY "_s + role);
     admin.exec(u"DROP ROLE "_s + role);

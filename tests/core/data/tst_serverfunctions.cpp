@@ -2,11 +2,11 @@
 // schema of their own that only the program's connections search, so
 // another tool on the same database keeps the server's own functions.
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
+#include "data/server/PgConnection.h"
+#include "data/books/Schema.h"
 #include "support/TestServer.h"
 
 #include <QProcess>

@@ -4,8 +4,9 @@
 // statements made before keep working.
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
+#include "data/server/PgConnection.h"
+#include "data/server/PgTransaction.h"
+#include "data/books/Schema.h"
 #include "data/ServerLink.h"
 #include "support/TestServer.h"
 

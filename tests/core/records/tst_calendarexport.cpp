@@ -1,6 +1,6 @@
 #include "app/AppEnv.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "records/CalendarExport.h"
 #include "records/ExportIcsCommand.h"
 #include "records/PayPlan.h"

@@ -4,7 +4,7 @@
 
 #include "attachments/AttachmentStore.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 #include "groups/GroupStore.h"
 #include "records/ContractImport.h"
 #include "records/ContractStore.h"

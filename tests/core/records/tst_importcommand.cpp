@@ -1,5 +1,5 @@
 #include "data/Db.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "support/TestBook.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "data/Db.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
 #include "data/RecordLists.h"
 #include "groups/GroupFilter.h"
 #include "records/ContractOverview.h"

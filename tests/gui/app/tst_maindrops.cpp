@@ -13,7 +13,7 @@
 #include "attachments/AttachmentCommands.h"
 #include "attachments/AttachmentDialog.h"
 #include "core/data/ScriptedBookDialogs.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "groups/GroupTreePanel.h"
 #include "groups/GroupTreeView.h"
 #include "gui/attachments/AttachmentGuiFixture.h"

@@ -4,9 +4,9 @@
 #include "app/ConfigIni.h"
 #include "app/MainWindow.h"
 #include "core/data/ScriptedBookDialogs.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataModule.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestBook.h"
 

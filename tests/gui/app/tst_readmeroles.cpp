@@ -8,11 +8,12 @@
 #include "app/AppState.h"
 #include "attachments/AttachmentStore.h"
 #include "backup/BackupCommands.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
+#include "data/server/PgConnection.h"
+#include "data/server/ServerPasswords.h"
+#include "data/books/Schema.h"
 #include "records/ContractImport.h"
 #include "records/PayPlan.h"
 #include "support/ScriptedPrompts.h"
@@ -163,7 +164,7 @@ void TestReadmeRoles::initTestCase()
     }
     admin.exec(u"GRANT vesk_password_login TO "_s + m_roles.join(u", "_s));
     for (const QString &role : std::as_const(m_roles))
-        PgConnection::rememberPassword(address(role), passwordOf(role));
+        ServerPasswords::remember(address(role), passwordOf(role));
 
     // The owner makes the book, then gives the rights.
     const QString owner = m_roles.at(0);

@@ -4,7 +4,7 @@
 
 #include "core/data/ScriptedBookDialogs.h"
 #include "data/BookCopyCommand.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/Db.h"
 #include "support/HeldLock.h"
 #include "support/ScriptedPrompts.h"

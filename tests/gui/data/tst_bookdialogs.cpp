@@ -1,10 +1,11 @@
 #include "app/AppEnv.h"
 #include "app/ObjectNames.h"
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/DataModule.h"
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 #include "data/QtBookDialogs.h"
-#include "data/Schema.h"
+#include "data/books/Schema.h"
+#include "data/sqlite/SqliteConnection.h"
 #include "data/ChangePasswordDialog.h"
 #include "data/NewBookDialog.h"
 #include "data/LoginDialog.h"
@@ -374,7 +375,7 @@ void TestBookDialogs::changeDialogWhenThePasswordCannotBeRead()
     storePassword(book.db, u"old"_s, u"旧提示"_s);
     ScriptedPrompts user;
     // Another program holds the book while the dialog reads the password.
-    sqlite3_busy_timeout(book.db.handle(), 0);
+    sqlite3_busy_timeout(dynamic_cast<SqliteConnection &>(book.db.connection()).handle(), 0);
     Db other;
     other.open(book.path);
     other.exec(u"BEGIN EXCLUSIVE"_s);

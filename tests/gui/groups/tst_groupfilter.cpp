@@ -249,7 +249,7 @@ void TestGroupFilter::statementsBindEveryValue()
     const ListQuery u = GroupFilter::forNode(user, 100, 30, QDate());
     QVERIFY(u.sql.startsWith(u"WITH RECURSIVE"_s));
     QCOMPARE(u.values, (QVariantList{5, 100, 100}));
-    QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC"_s);
+    QCOMPARE(GroupFilter::ordered(u).fullSql(), u.sql + u" ORDER BY ContRegDate DESC NULLS LAST"_s);
 
     GroupNodeData unknown;
     unknown.isSystem = true;
@@ -287,7 +287,7 @@ void TestGroupFilter::selectionListsAndCounts()
     cmd.selectNode(sales);
     QCOMPARE(requested.count(), 1);
     const ListQuery q = requested.first().at(0).value<ListQuery>();
-    QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
+    QCOMPARE(q.orderBy, u"ContRegDate DESC NULLS LAST"_s);
     QCOMPARE(cmd.currentListQuery(), GroupFilter::forNode(m.node(sales)->data, 100, 30, AppEnv::today()));
     QCOMPARE(cmd.currentGroup().id, 1);
     QCOMPARE(cmd.currentGroup().caption, u"销售"_s);

@@ -1,4 +1,4 @@
-#include "data/BookLock.h"
+#include "data/books/BookLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,17 +1,19 @@
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 
 #include "app/AppEnv.h"
 #include "app/AppState.h"
 #include "app/Prompts.h"
 #include "app/Settings.h"
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 #include "data/DataHelpers.h"
 #include "data/DataModule.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
-#include "data/PgConnection.h"
-#include "data/Schema.h"
-#include "data/ServerSchema.h"
+#include "data/books/FilePassword.h"
+#include "data/server/PgConnection.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/ServerPasswords.h"
+#include "data/books/Schema.h"
+#include "data/server/ServerSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +35,7 @@ Prompts &prompts() { return Prompts::current(); }
 // The server's words of the last refused server connection, for its message.
 QString g_serverError;
 
-bool isServer(const QString &path) { return PgConnection::isServerAddress(path); }
+bool isServer(const QString &path) { return ServerAddress::isServerAddress(path); }
 
 // A remembered or given book that may be tried: a server is tried as it is.
 bool bookMayExist(const QString &path) { return isServer(path) || QFileInfo::exists(path); }
@@ -42,10 +44,10 @@ bool bookMayExist(const QString &path) { return isServer(path) || QFileInfo::exi
 bool askServerPassword(const QString &address)
 {
     const std::optional<QString> typed = prompts().inputText(
-        u"连接服务器账本"_s, u"服务器账本“%1”的密码："_s.arg(PgConnection::displayName(address)), QString(), true);
+        u"连接服务器账本"_s, u"服务器账本“%1”的密码："_s.arg(ServerAddress::displayName(address)), QString(), true);
     if (!typed)
         return false;
-    PgConnection::rememberPassword(address, *typed);
+    ServerPasswords::remember(address, *typed);
     return true;
 }
 
@@ -58,7 +60,7 @@ bool connectAsking(Db &conn, const QString &path, BookProblem *problem)
         return false;
     if (connectDataFile(conn, path, problem))
         return true;
-    PgConnection::rememberPassword(path, QString()); // a wrong password is not tried again
+    ServerPasswords::remember(path, QString()); // a wrong password is not tried again
     return false;
 }
 
@@ -79,7 +81,7 @@ void finishOpening(const QString &path)
         DataModule::instance().bookLock().release();
         if (DataModule::instance().bookDb().isReadOnly())
             prompts().inform(u"服务器账本“%1”只能查看，不能保存修改：您的数据库用户没有修改合同的权限。"_s.arg(
-                PgConnection::bookTitle(path)));
+                ServerAddress::bookTitle(path)));
         DataModule::instance().announceOpened(path);
         return;
     }
@@ -337,7 +339,7 @@ bool connectDataFile(Db &conn, const QString &path, BookProblem *problem)
 QString bookProblemMessage(BookProblem problem, const QString &path)
 {
     if (isServer(path)) {
-        const QString name = PgConnection::bookTitle(path);
+        const QString name = ServerAddress::bookTitle(path);
         switch (problem) {
         case BookProblem::NotBook: return u"服务器账本“%1”中没有合同表，不能打开。"_s.arg(name);
         case BookProblem::NeedsPassword: return u"没有输入密码，服务器账本“%1”没有连接。"_s.arg(name);
@@ -517,7 +519,7 @@ bool newBookCommand(BookDialogs &dialogs)
 
 QString serverAddressOf(const ServerBookChoice &c)
 {
-    return PgConnection::conninfoOf({{u"service"_s, c.service},
+    return ServerAddress::conninfoOf({{u"service"_s, c.service},
                                      {u"host"_s, c.host},
                                      {u"port"_s, c.port},
                                      {u"dbname"_s, c.database},
@@ -531,7 +533,7 @@ ServerBookChoice serverChoiceOf(const QString &address)
     const QHash<QString, QString *> fields = {{u"service"_s, &c.service}, {u"host"_s, &c.host},
                                               {u"port"_s, &c.port},       {u"dbname"_s, &c.database},
                                               {u"user"_s, &c.user},       {u"sslmode"_s, &c.sslMode}};
-    for (const auto &[key, value] : PgConnection::settingsOf(address))
+    for (const auto &[key, value] : ServerAddress::settingsOf(address))
         if (QString *field = fields.value(key))
             *field = value;
     return c;
@@ -555,7 +557,7 @@ bool connectServerCommand(BookDialogs &dialogs)
     if (!chosen.accepted)
         return false;
     const QString address = serverAddressOf(chosen);
-    PgConnection::rememberPassword(address, chosen.password);
+    ServerPasswords::remember(address, chosen.password);
     // A database without a book gets one when the user agrees.
     try {
         Db probe;
@@ -569,11 +571,11 @@ bool connectServerCommand(BookDialogs &dialogs)
         if (!probe.tableExists(u"Contract"_s)) {
             if (probe.isReadOnly()) {
                 prompts().warn(u"服务器数据库“%1”中没有合同账本，您的数据库用户也不能新建。"_s.arg(
-                    PgConnection::bookTitle(address)));
+                    ServerAddress::bookTitle(address)));
                 return false;
             }
             if (!prompts().askYesNo(u"服务器数据库“%1”中还没有合同账本。是否在其中新建一个？"_s.arg(
-                                        PgConnection::bookTitle(address)),
+                                        ServerAddress::bookTitle(address)),
                                     QString(), PromptIcon::Question, true))
                 return false;
             createSchema(probe);

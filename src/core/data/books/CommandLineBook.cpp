@@ -1,9 +1,10 @@
-#include "data/CommandLineBook.h"
+#include "data/books/CommandLineBook.h"
 
-#include "data/BookFiles.h"
+#include "data/books/BookFiles.h"
 #include "data/Db.h"
-#include "data/FilePassword.h"
-#include "data/PgConnection.h"
+#include "data/books/FilePassword.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/ServerPasswords.h"
 
 #include <QDir>
 #include <QIODevice>
@@ -15,13 +16,13 @@ using namespace Qt::StringLiterals;
 
 QString commandLineBook(const QString &argument, QTextStream &err)
 {
-    if (!PgConnection::isServerAddress(argument))
+    if (!ServerAddress::isServerAddress(argument))
         return argument;
     QString password;
-    const QString address = PgConnection::splitPassword(argument, &password);
+    const QString address = ServerAddress::splitPassword(argument, &password);
     if (password.isEmpty())
         return argument;
-    PgConnection::rememberPassword(address, password);
+    ServerPasswords::remember(address, password);
     static std::atomic<bool> told{false};
     if (!told.exchange(true)) {
         err << u"命令行中的密码会被这台电脑的其他用户看到（进程列表、命令历史）。"

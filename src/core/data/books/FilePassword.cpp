@@ -1,4 +1,4 @@
-#include "data/FilePassword.h"
+#include "data/books/FilePassword.h"
 
 #include "app/ConfigIni.h"
 #include "data/Db.h"

@@ -1,8 +1,8 @@
-#include "data/BookChanges.h"
+#include "data/server/BookChanges.h"
 
 #include "data/Db.h"
-#include "data/PgConnection.h"
-#include "data/ServerSchema.h"
+#include "data/server/PgConnection.h"
+#include "data/server/ServerSchema.h"
 
 #include <QSocketNotifier>
 #include <utility>
@@ -96,7 +96,7 @@ void BookChanges::readNotices()
     if (!m_conn)
         return;
     const bool alive = m_conn->readInput();
-    const int own = m_book.isServer() ? m_book.server()->backendPid() : 0;
+    const int own = m_book.backendId();
     for (const PgNotification &n : m_conn->takeNotifications())
         if (n.senderPid != own)
             m_pending.insert(n.payload.toLower());

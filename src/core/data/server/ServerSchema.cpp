@@ -1,7 +1,8 @@
-#include "data/ServerSchema.h"
+#include "data/server/ServerSchema.h"
 
 #include "data/BookTables.h"
-#include "data/PgConnection.h"
+#include "data/server/PgConnection.h"
+#include "data/server/PgTransaction.h"
 
 #include <QRegularExpression>
 
@@ -183,19 +184,19 @@ void createServerFunctions(PgConnection &conn)
 {
     const QString schema = QLatin1String(kFunctionSchema);
     PgTransaction tx(conn);
-    conn.exec(u"CREATE SCHEMA IF NOT EXISTS "_s + schema);
+    conn.execAsWritten(u"CREATE SCHEMA IF NOT EXISTS "_s + schema);
     // Every role that may read the book may call them.
-    conn.exec(u"GRANT USAGE ON SCHEMA %1 TO PUBLIC"_s.arg(schema));
+    conn.execAsWritten(u"GRANT USAGE ON SCHEMA %1 TO PUBLIC"_s.arg(schema));
     for (const ServerFunction &f : kFunctions)
-        conn.exec(u"CREATE OR REPLACE %1 %2.%3 %4"_s.arg(f.kind, schema, f.signature, f.body));
-    conn.exec(u"COMMENT ON SCHEMA %1 IS '%2'"_s.arg(schema, kFunctionsVersion));
+        conn.execAsWritten(u"CREATE OR REPLACE %1 %2.%3 %4"_s.arg(f.kind, schema, f.signature, f.body));
+    conn.execAsWritten(u"COMMENT ON SCHEMA %1 IS '%2'"_s.arg(schema, kFunctionsVersion));
     // An earlier version made them in public, where every tool finds them.
     // Only ours go: each by its own signature, and one something else
     // depends on stays.
     for (const ServerFunction &f : kFunctions) {
         try {
             PgTransaction drop(conn);
-            conn.exec(u"DROP %1 IF EXISTS public.%2"_s.arg(f.kind, f.signature));
+            conn.execAsWritten(u"DROP %1 IF EXISTS public.%2"_s.arg(f.kind, f.signature));
             drop.commit();
         } catch (const DbError &) {
         }
@@ -207,15 +208,15 @@ void createServerSchema(PgConnection &conn)
 {
     PgTransaction tx(conn);
     for (const QString &sql : bookTableStatements())
-        conn.exec(serverDialect(sql));
+        conn.execAsWritten(serverDialect(sql));
     for (const QString &sql : kIndexes)
-        conn.exec(sql);
+        conn.execAsWritten(sql);
     createOwnTables(conn);
     // Documents are read a piece at a time; uncompressed, a piece is read without the rest.
-    conn.exec(u"ALTER TABLE attachment ALTER COLUMN attattach SET STORAGE EXTERNAL"_s);
+    conn.execAsWritten(u"ALTER TABLE attachment ALTER COLUMN attattach SET STORAGE EXTERNAL"_s);
     createServerFunctions(conn);
-    conn.exec(kNoticeFunction);
-    conn.exec(kAddTriggers);
+    conn.execAsWritten(kNoticeFunction);
+    conn.execAsWritten(kAddTriggers);
     for (const SeedInsert &seed : bookSeedInserts())
         for (const QVariantList &row : seed.rows)
             conn.exec(seed.sql, row);
@@ -228,9 +229,9 @@ bool createOwnTables(PgConnection &conn)
     for (const OwnBookTable &t : ownBookTables()) {
         if (conn.tableExists(t.name))
             continue;
-        conn.exec(serverDialect(t.createSql));
+        conn.execAsWritten(serverDialect(t.createSql));
         for (const QString &sql : t.indexSql)
-            conn.exec(sql);
+            conn.execAsWritten(sql);
         made = true;
     }
     return made;
@@ -266,7 +267,7 @@ void ensureChangeNotices(PgConnection &conn)
     if (conn.query(kUnannounced).rows.isEmpty())
         return;
     PgTransaction tx(conn);
-    conn.exec(kNoticeFunction);
-    conn.exec(kAddTriggers);
+    conn.execAsWritten(kNoticeFunction);
+    conn.execAsWritten(kAddTriggers);
     tx.commit();
 }

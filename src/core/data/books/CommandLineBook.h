@@ -12,7 +12,7 @@ class QTextStream;
 
 // A book named on a command line as the program uses it: a server
 // address's password is taken out and kept in memory for this run
-// (PgConnection::rememberPassword), so it is never stored, shown or passed
+// (ServerPasswords::remember), so it is never stored, shown or passed
 // on; the first time, `err` is told that a command line shows it to the
 // computer's other users and that ~/.pgpass is the place for it.
 QString commandLineBook(const QString &argument, QTextStream &err);

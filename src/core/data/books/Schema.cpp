@@ -1,8 +1,8 @@
-#include "data/Schema.h"
+#include "data/books/Schema.h"
 
 #include "data/BookTables.h"
 #include "data/Db.h"
-#include "data/ServerSchema.h"
+#include "data/server/ServerSchema.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,16 +15,14 @@ void createLinkIndexes(Db &db)
 
 void createBookTable(Db &db, const QString &createSql)
 {
-    if (!db.isServer()) {
-        db.exec(createSql);
-        return;
-    }
-    db.exec(serverDialect(createSql));
+    db.exec(db.connection().tableDialect(createSql));
     // Other users' lists follow the new table too; without the right to
     // add triggers they follow it once an owner opens the book.
-    try {
-        ensureChangeNotices(*db.server());
-    } catch (const DbError &) {
+    if (PgConnection *server = db.server()) {
+        try {
+            ensureChangeNotices(*server);
+        } catch (const DbError &) {
+        }
     }
 }
 

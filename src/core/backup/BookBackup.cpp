@@ -29,14 +29,6 @@ constexpr int kStopCheckMs = 100;   // how often a running pg_dump asks whether 
 // What the copy functions give back when asked to stop.
 const QString kStopped = u"备份已取消。"_s;
 
-BackupResult failed(const QString &error, BackupResult::Failure failure = BackupResult::Failure::Other)
-{
-    BackupResult r;
-    r.error = error;
-    r.failure = failure;
-    return r;
-}
-
 QString nativeFolder(const QString &folder) { return QDir::toNativeSeparators(QDir::cleanPath(folder)); }
 
 // The file pg_dump's custom format starts with.
@@ -179,7 +171,7 @@ BackupResult BookBackup::makeBackupCopy(
     Db &book, const QString &bakPath, Suffix suffix, int firstNumber, const Stop &stop)
 {
     if (!book.isOpen())
-        return failed(u"没有打开的合同数据文件。"_s);
+        return BackupResult::failed(u"没有打开的合同数据文件。"_s);
 
     // A book copied by its server (pg_dump) is named for its database.
     QString dumpProgram;
@@ -188,11 +180,11 @@ BackupResult BookBackup::makeBackupCopy(
     if (dumped) {
         dumpProgram = QStandardPaths::findExecutable(u"pg_dump"_s);
         if (dumpProgram.isEmpty())
-            return failed(serverBackupApplies(), BackupResult::Failure::NoDumpTool);
+            return BackupResult::failed(serverBackupApplies(), BackupResult::Failure::NoDumpTool);
         try {
             database = book.scalar(u"SELECT current_database()"_s).toString();
         } catch (const DbError &e) {
-            return failed(u"无法读取服务器账本的数据库名。%1"_s.arg(e.message()));
+            return BackupResult::failed(u"无法读取服务器账本的数据库名。%1"_s.arg(e.message()));
         }
     }
     const auto nameOf = [&](const QDate &day, const QString &suffix) {
@@ -202,9 +194,9 @@ BackupResult BookBackup::makeBackupCopy(
     QString error;
     const QString folder = folderFor(bakPath, &error);
     if (folder.isEmpty())
-        return failed(error);
+        return BackupResult::failed(error);
     if (!QDir().mkpath(folder))
-        return failed(u"无法创建备份目录“%1”。"_s.arg(nativeFolder(folder)));
+        return BackupResult::failed(u"无法创建备份目录“%1”。"_s.arg(nativeFolder(folder)));
 
     // The names to try, in order.
     const QDate today = AppEnv::today();
@@ -220,7 +212,7 @@ BackupResult BookBackup::makeBackupCopy(
     while (!names.isEmpty() && QFileInfo::exists(folder + names.first()))
         names.removeFirst();
     const auto taken = [&] {
-        return failed(suffix == Suffix::None
+        return BackupResult::failed(suffix == Suffix::None
                 ? u"备份文件“%1”已经存在。"_s.arg(QDir::toNativeSeparators(folder + nameOf(today, QString())))
                 : u"备份目录“%1”中今天的备份文件名已经用完。"_s.arg(nativeFolder(folder)),
             BackupResult::Failure::NameTaken);
@@ -230,16 +222,16 @@ BackupResult BookBackup::makeBackupCopy(
 
     QTemporaryFile temp(folder + u".veskbak-XXXXXX.tmp"_s);
     if (!temp.open())
-        return failed(u"无法在备份目录“%1”中写入文件。%2"_s.arg(nativeFolder(folder), temp.errorString()));
+        return BackupResult::failed(u"无法在备份目录“%1”中写入文件。%2"_s.arg(nativeFolder(folder), temp.errorString()));
     // SQLite writes the file through its own descriptor; ours must not hold
     // the file (closing a second descriptor would drop SQLite's locks).
     temp.close();
 
     error = dumped ? dumpInto(dumpProgram, book.path(), temp.fileName(), stop) : book.copyOnline(temp.fileName());
     if (error == kStopped || (error.isEmpty() && stop && stop()))
-        return failed(kStopped, BackupResult::Failure::Cancelled);
+        return BackupResult::failed(kStopped, BackupResult::Failure::Cancelled);
     if (!error.isEmpty())
-        return failed(error);
+        return BackupResult::failed(error);
 
     const QByteArray from = QFile::encodeName(temp.fileName());
     for (const QString &name : std::as_const(names)) {
@@ -255,7 +247,7 @@ BackupResult BookBackup::makeBackupCopy(
         case NameResult::Taken:
             continue;
         case NameResult::Failed:
-            return failed(u"无法把备份副本命名为“%1”。%2"_s.arg(QDir::toNativeSeparators(target), BackgroundSync::errorText(err)));
+            return BackupResult::failed(u"无法把备份副本命名为“%1”。%2"_s.arg(QDir::toNativeSeparators(target), BackgroundSync::errorText(err)));
         }
     }
     return taken();

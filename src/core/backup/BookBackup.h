@@ -29,6 +29,14 @@ struct BackupResult {
     Failure failure = Failure::None;
 
     bool ok() const { return !path.isEmpty(); }
+    // No copy, for this reason.
+    static BackupResult failed(const QString &error, Failure failure = Failure::Other)
+    {
+        BackupResult r;
+        r.error = error;
+        r.failure = failure;
+        return r;
+    }
 };
 
 class BookBackup {

@@ -1,5 +1,7 @@
 #include "data/Db.h"
 
+#include <utility>
+
 #include "data/DbBlobReader.h"
 #include "data/DbBlobWriter.h"
 #include "data/DbTransaction.h"
@@ -203,7 +205,18 @@ Stmt &Stmt::bindAll(const QVariantList &values)
 
 int Stmt::parameterCount() const { return m_st->parameterCount(); }
 
-bool Stmt::step() { return m_st->step(); }
+bool Stmt::step()
+{
+    if (m_prefetched)
+        return *std::exchange(m_prefetched, std::nullopt);
+    return m_st->step();
+}
+
+void Stmt::prefetch()
+{
+    if (!m_prefetched)
+        m_prefetched = m_st->step();
+}
 
 void Stmt::exec()
 {
@@ -211,7 +224,11 @@ void Stmt::exec()
     }
 }
 
-void Stmt::reset() { m_st->reset(); }
+void Stmt::reset()
+{
+    m_prefetched.reset();
+    m_st->reset();
+}
 
 int Stmt::columnCount() const { return m_st->columnCount(); }
 

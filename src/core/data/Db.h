@@ -17,6 +17,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DbBlobReader;
 class DbBlobWriter;
@@ -147,6 +148,10 @@ public:
 
     // Advances; true while a row is available. Throws DbError.
     bool step();
+    // Runs the statement up to its first row now, so that a failure comes
+    // here; the next step() gives that row without running anything.
+    // Throws DbError.
+    void prefetch();
     // Runs to completion, ignoring rows.
     void exec();
     void reset();
@@ -168,6 +173,8 @@ public:
 
 private:
     std::unique_ptr<DbStatement> m_st;
+    // Set by prefetch(): whether it read a row, for the next step().
+    std::optional<bool> m_prefetched;
 };
 
 // Begins in the constructor; rolls back in the destructor unless committed.

@@ -189,28 +189,34 @@ void GridModel::endReload()
 int GridModel::open(Db &db, const ListQuery &query, Loading loading)
 {
     endLoad();
-    // Read before the list is touched: a statement that fails (a server
+    // Run before the list is touched: a statement that fails (a server
     // gone away) leaves the rows shown, never an empty list that looks
     // like an empty book.
-    RowStore rows;
     auto st = std::make_unique<Stmt>(db, query.fullSql());
     st->bindAll(query.values);
-    bool more = false;
-    if (loading == Loading::Whole) {
-        rows.load(*st);
-    } else {
-        rows.start(*st);
-        more = rows.appendFrom(*st, kFirstStepRows) == kFirstStepRows;
-    }
+    st->prefetch();
     m_db = &db;
     readColumnKinds();
     m_query = query;
-    // Straight into the store: the view reads nothing until the reset ends.
     beginResetModel();
-    m_store = std::move(rows);
-    m_open = true;
-    if (more)
-        m_pending = std::move(st);
+    m_open = false;
+    bool more = false;
+    try {
+        // Straight into the store: the view reads nothing until the reset ends.
+        if (loading == Loading::Whole) {
+            m_store.load(*st);
+        } else {
+            m_store.start(*st);
+            more = m_store.appendFrom(*st, kFirstStepRows) == kFirstStepRows;
+            if (more)
+                m_pending = std::move(st);
+        }
+        m_open = true;
+    } catch (...) {
+        m_store.clear();
+        endReload();
+        throw;
+    }
     endReload();
     if (more)
         m_stepTimer->start();

@@ -43,14 +43,6 @@ void BackupCommands::applyParams(int days, bool automatic, const QString &path)
 namespace {
 const QString kCaption = u"备份数据库"_s;
 
-BackupResult failure(const QString &error, BackupResult::Failure kind = BackupResult::Failure::Other)
-{
-    BackupResult r;
-    r.error = error;
-    r.failure = kind;
-    return r;
-}
-
 // The copy is made on a thread and a connection of its own, so a long
 // pg_dump (or a large file's copy) leaves the windows served; 取消 ends it
 // and leaves no file. `claimDay`: the automatic backup of a server book,
@@ -71,7 +63,7 @@ BackupResult copyAside(Db &book, QWidget *parent, BookBackup::Suffix suffix, boo
               try {
                   db.open(path, mode);
               } catch (const DbError &e) {
-                  r = failure(u"无法打开要备份的合同数据库。%1"_s.arg(e.message()));
+                  r = BackupResult::failed(u"无法打开要备份的合同数据库。%1"_s.arg(e.message()));
                   return;
               }
               bool claimed = false;
@@ -82,11 +74,11 @@ BackupResult copyAside(Db &book, QWidget *parent, BookBackup::Suffix suffix, boo
                       try {
                           claimed = BackupDay::claim(db, today);
                       } catch (const DbError &e) {
-                          r = failure(u"无法在服务器账本中记下今天的自动备份。%1"_s.arg(e.message()));
+                          r = BackupResult::failed(u"无法在服务器账本中记下今天的自动备份。%1"_s.arg(e.message()));
                           return;
                       }
                       if (!claimed) {
-                          r = failure(u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s,
+                          r = BackupResult::failed(u"服务器账本今天已由其他用户自动备份，这台电脑不再备份。"_s,
                               BackupResult::Failure::DoneElsewhere);
                           return;
                       }
@@ -101,7 +93,7 @@ BackupResult copyAside(Db &book, QWidget *parent, BookBackup::Suffix suffix, boo
               }
           });
     if (cancelled && !r.ok() && r.failure != BackupResult::Failure::DoneElsewhere)
-        r = failure(u"备份已取消，没有写入备份文件。"_s, BackupResult::Failure::Cancelled);
+        r = BackupResult::failed(u"备份已取消，没有写入备份文件。"_s, BackupResult::Failure::Cancelled);
     return r;
 }
 } // namespace

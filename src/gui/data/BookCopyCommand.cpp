@@ -5,7 +5,8 @@
 #include "data/books/CopyBookCommand.h"
 #include "data/Db.h"
 #include "data/books/FilePassword.h"
-#include "data/server/PgConnection.h"
+#include "data/server/ServerAddress.h"
+#include "data/server/ServerPasswords.h"
 #include "notify/BackgroundTask.h"
 
 #include <QBuffer>
@@ -29,14 +30,14 @@ constexpr int kCancelRepeatMs = 200;
 QString taggedAddress(const QString &address, const QString &tag)
 {
     bool ok = false;
-    QList<std::pair<QString, QString>> settings = PgConnection::settingsOf(address, &ok);
+    QList<std::pair<QString, QString>> settings = ServerAddress::settingsOf(address, &ok);
     if (!ok)
         return address;
     settings.append({u"application_name"_s, tag});
-    const QString tagged = PgConnection::conninfoOf(settings);
-    const QString password = PgConnection::rememberedPassword(address);
+    const QString tagged = ServerAddress::conninfoOf(settings);
+    const QString password = ServerPasswords::remembered(address);
     if (!password.isEmpty())
-        PgConnection::rememberPassword(tagged, password);
+        ServerPasswords::remember(tagged, password);
     return tagged;
 }
 
@@ -49,13 +50,15 @@ public:
     {
         control.setInterrupt([this] { m_pressed.release(); });
         m_thread = std::thread([this, address, tag] {
-            std::optional<PgConnection> conn;
+            std::optional<Db> conn;
             while (!m_done) {
                 if (!m_pressed.tryAcquire(1, kCancelRepeatMs))
                     continue;
                 try {
-                    if (!conn)
-                        conn.emplace(address);
+                    if (!conn) {
+                        conn.emplace();
+                        conn->open(address);
+                    }
                     conn->exec(u"SELECT pg_cancel_backend(pid) FROM pg_catalog.pg_stat_activity "
                                "WHERE application_name = ? AND pid <> pg_backend_pid()"_s,
                         {tag});
@@ -87,7 +90,7 @@ QString chooseTarget(Db &book, BookDialogs &dialogs)
 {
     if (!book.isLocalFile()) {
         const QString suggested
-            = QDir(QDir::homePath()).filePath(PgConnection::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
+            = QDir(QDir::homePath()).filePath(ServerAddress::bookTitle(book.path()).section(u'@', 0, 0) + u".vsk"_s);
         const QString path = Prompts::current().saveFile(kCaption, suggested, bookFileFilter(), u"vsk"_s);
         return path.isEmpty() ? QString() : withBookExtension(path);
     }
@@ -95,7 +98,7 @@ QString chooseTarget(Db &book, BookDialogs &dialogs)
     if (!chosen.accepted)
         return {};
     const QString address = serverAddressOf(chosen);
-    PgConnection::rememberPassword(address, chosen.password);
+    ServerPasswords::remember(address, chosen.password);
     return address;
 }
 } // namespace
@@ -145,8 +148,8 @@ bool BookCopyCommand::run(Db &book, BookDialogs &dialogs, QWidget *parent)
               code = runCopyBook(args, in, outStream, errStream);
           });
     // The messages name the server as the user chose it.
-    out.replace(PgConnection::displayName(tagged), PgConnection::displayName(server));
-    err.replace(PgConnection::displayName(tagged), PgConnection::displayName(server));
+    out.replace(ServerAddress::displayName(tagged), ServerAddress::displayName(server));
+    err.replace(ServerAddress::displayName(tagged), ServerAddress::displayName(server));
     if (code == 0) {
         prompts.inform(out.trimmed(), kCaption);
         return true;

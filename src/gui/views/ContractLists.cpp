@@ -252,11 +252,13 @@ int ContractLists::runContractQuery(const ListQuery &query)
 {
     WaitCursor wait;
     m_counted = {}; // a load in steps still running is replaced
-    m_listQuery = query.orderedBy(QString()); // kept without its ORDER BY
     try {
         // The rows the statement gave, not those an advanced search filter
         // lets through: the group's count in the tree is this number.
         m_cont->gridModel()->open(m_db, query);
+        // Kept without its ORDER BY; a failed statement leaves the list,
+        // and so its statement, as they were.
+        m_listQuery = query.orderedBy(QString());
         return m_cont->gridModel()->sourceRowCount();
     } catch (const DbError &e) {
         // Said here once; the caller keeps the count it had.
@@ -267,11 +269,13 @@ int ContractLists::runContractQuery(const ListQuery &query)
 
 void ContractLists::showContracts(const ListQuery &query, const std::function<void(int rows)> &counted)
 {
-    m_listQuery = query.orderedBy(QString());
+    // Set first: a list read in one step tells `counted` before open() returns.
+    const ListQuery before = std::exchange(m_listQuery, query.orderedBy(QString()));
     m_counted = counted;
     try {
         m_cont->gridModel()->open(m_db, query, GridModel::Loading::InSteps);
     } catch (const DbError &e) {
+        m_listQuery = before; // the list shows what it showed
         reportDbError(e);
         if (const auto done = std::exchange(m_counted, {}))
             done(-1);

@@ -1,6 +1,7 @@
 #include "data/Db.h"
 #include "records/ContractStore.h"
 #include "records/PayPlan.h"
+#include "data/BookTables.h"
 #include "support/TestBook.h"
 
 #include <QFile>
@@ -132,11 +133,12 @@ void TestPayPlan::tableMadeOnFirstWriteOnly()
     QCOMPARE(store.installments(id).last().amount, 300.0);
     store.remove(*store.load(a));
     QCOMPARE(store.installments(id).size(), 1);
-    // The book's own nine tables are untouched.
+    // The book's own nine tables are untouched; a file book has made only
+    // the plan's table (a server book has all of ours from the start).
     const QString tables = TestBook::onServer()
         ? u"SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename LIKE 'vesk%'"_s
         : u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'Vesk%'"_s;
-    QCOMPARE(book.db.scalar(tables).toInt(), 1);
+    QCOMPARE(book.db.scalar(tables).toInt(), TestBook::onServer() ? int(ownBookTables().size()) : 1);
 }
 
 void TestPayPlan::readOnlyBookGetsNoTable()

@@ -65,7 +65,7 @@ private slots:
     void footer();
     void footerFollowsFilter();
     void rebuildingColumnsDropsFilterAndSort();
-    void failedOpenLeavesListClosed();
+    void failedOpenKeepsTheRows();
     void editWritesThrough();
     void failedEditKeepsStoredValue();
     void editOverAnotherUsersChange();
@@ -422,17 +422,21 @@ void TestGridModel::rebuildingColumnsDropsFilterAndSort()
     QCOMPARE(column(m, m.columnOfField(u"ContName"_s)), (QStringList{u"b"_s, u"a"_s}));
 }
 
-void TestGridModel::failedOpenLeavesListClosed()
+void TestGridModel::failedOpenKeepsTheRows()
 {
     TestBook book;
     book.addContract({{u"ContName"_s, u"a"_s}});
     GridModel m;
     m.setColumns(loadGridColumns(book.db, u"Contract"_s, u"con"_s));
     m.open(book.db, kAll);
+    // A statement that fails, in preparing or in running: the list keeps
+    // what it showed, as it must when a server has gone away.
     QVERIFY_THROWS_EXCEPTION(DbError, m.open(book.db, ListQuery{u"SELECT * FROM Contract WHERE ContName = 'x"_s, {}}));
-    QVERIFY(!m.isOpen());
-    QCOMPARE(m.rowCount(), 0);
-    QCOMPARE(m.footerText(m.columnOfField(u"ContName"_s)), u"0"_s);
+    QVERIFY_THROWS_EXCEPTION(DbError, m.open(book.db, ListQuery{u"SELECT * FROM Contract WHERE abs(-9223372036854775807 - 1) > 0"_s, {}}));
+    QVERIFY(m.isOpen());
+    QCOMPARE(m.rowCount(), 1);
+    QCOMPARE(m.footerText(m.columnOfField(u"ContName"_s)), u"1"_s);
+    QCOMPARE(m.reopen(), 1);
 }
 
 void TestGridModel::editWritesThrough()

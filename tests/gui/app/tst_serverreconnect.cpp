@@ -69,10 +69,12 @@ private slots:
     void lockedRowRefusedAfterTheLimit();
 
 private:
-    // The composed window on a new server book holding contracts A and B.
-    MainComposer *openWindow(const QString &address);
+    // The composed window on a new server book holding contracts A and B;
+    // `settings` are added to the book's address.
+    MainComposer *openWindow(const QString &settings = {});
     QStringList statusMessages() const;
 
+    std::unique_ptr<TestBook> m_home; // AppDir and Config.ini of the test's own
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<ScriptedBookDialogs> m_dialogs;
@@ -92,11 +94,15 @@ void TestServerReconnect::cleanup()
     m_window.reset();
     DataModule::instance().bookDb().close();
     m_server.reset();
+    m_home.reset();
     AppEnv::setToday({});
 }
 
-MainComposer *TestServerReconnect::openWindow(const QString &address)
+MainComposer *TestServerReconnect::openWindow(const QString &settings)
 {
+    m_home = std::make_unique<TestBook>();
+    m_server = std::make_unique<TestServer>();
+    const QString address = settings.isEmpty() ? m_server->uri() : m_server->conninfo() + u' ' + settings;
     Db other;
     other.open(address, Db::Mode::ReadWriteCreate);
     createSchema(other);
@@ -128,9 +134,7 @@ void TestServerReconnect::restartWhileIdle()
 {
     VESK_REQUIRE_SERVER();
     ScriptedPrompts user;
-    TestBook home;
-    m_server = std::make_unique<TestServer>();
-    MainComposer *composer = openWindow(m_server->uri());
+    MainComposer *composer = openWindow();
     QVERIFY(composer);
     ContractLists *lists = composer->lists();
     DataGrid *grid = lists->contractGrid();
@@ -159,9 +163,7 @@ void TestServerReconnect::restartWithFormOpen()
 {
     VESK_REQUIRE_SERVER();
     ScriptedPrompts user;
-    TestBook home;
-    m_server = std::make_unique<TestServer>();
-    MainComposer *composer = openWindow(m_server->uri());
+    MainComposer *composer = openWindow();
     QVERIFY(composer);
     ContractForm form(DataModule::instance().bookDb());
     form.openEdit(u"A"_s);
@@ -190,10 +192,8 @@ void TestServerReconnect::lockedRowRefusedAfterTheLimit()
 {
     VESK_REQUIRE_SERVER();
     ScriptedPrompts user;
-    TestBook home;
-    m_server = std::make_unique<TestServer>();
     // A one-second limit in the address, for the test's sake.
-    MainComposer *composer = openWindow(m_server->conninfo() + u" options='-c lock_timeout=1s'"_s);
+    MainComposer *composer = openWindow(u"options='-c lock_timeout=1s'"_s);
     QVERIFY(composer);
     ContractForm form(DataModule::instance().bookDb());
     form.openEdit(u"A"_s);

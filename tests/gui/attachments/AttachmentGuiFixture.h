@@ -22,7 +22,8 @@
 // Runs fn on the next modal dialog with the object name once it is shown.
 inline void whenModal(const QString &name, std::function<void(QDialog *)> fn)
 {
-    auto *timer = new QTimer;
+    // The application's child: a dialog that never comes leaves no leak behind.
+    auto *timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());

@@ -169,7 +169,7 @@ void TestGroupTreePanel::selectionRequestsTheListAndShowsTheCount()
     f.click(a);
     QCOMPARE(requested.count(), 1);
     const ListQuery q = requested.first().at(0).value<ListQuery>();
-    QCOMPARE(q.orderBy, u"ContRegDate DESC"_s);
+    QCOMPARE(q.orderBy, u"ContRegDate DESC NULLS LAST"_s);
     QCOMPARE(q.values.first(), QVariant(1));
     QVERIFY(!f.panel.currentListQuery().sql.contains(u"order by"_s));
     QCOMPARE(f.panel.currentGroup().id, 1);

@@ -75,7 +75,7 @@ private slots:
     void widgetsAndActions();
     void newBookShowsSeedColumns();
     void runContractQueryCases();
-    void failedQueryGivesEmptyList();
+    void failedQueryKeepsTheList();
     void lowerListsFollowCurrentContract();
     void emptyListDisablesLowerCommands();
     void refreshKeepsCurrentRow();
@@ -178,23 +178,30 @@ void TestContractLists::runContractQueryCases()
     QCOMPARE(f.cont()->orderBy(), QString());
 }
 
-void TestContractLists::failedQueryGivesEmptyList()
+void TestContractLists::failedQueryKeepsTheList()
 {
     Fixture f;
     ScriptedPrompts prompts;
     f.lists->runContractQuery(kAll);
     QCOMPARE(f.trade()->rowCount(), 2);
+    const int rows = f.cont()->rowCount();
+    const ListQuery shown = f.lists->currentListQuery();
+    const QString current = f.lists->currentContractId();
     const ListQuery broken{u"SELECT * FROM Contract WHERE (ContName = 'x)"_s, {}};
     QCOMPARE(f.lists->runContractQuery(broken), -1);
     QVERIFY(!QApplication::overrideCursor());
-    QCOMPARE(f.cont()->rowCount(), 0);
-    QVERIFY(!f.cont()->isOpen());
-    QCOMPARE(f.lists->currentListQuery(), broken);
-    QCOMPARE(f.lists->currentContractId(), QString());
-    QCOMPARE(f.trade()->rowCount(), 0);
+    // The list goes on showing what it showed, and 刷新 reads that again.
+    QVERIFY(f.cont()->isOpen());
+    QCOMPARE(f.cont()->rowCount(), rows);
+    QCOMPARE(f.lists->currentListQuery(), shown);
+    QCOMPARE(f.lists->currentContractId(), current);
+    QCOMPARE(f.trade()->rowCount(), 2);
     // Said once, starting with what failed.
     QCOMPARE(prompts.shown.size(), 1);
     QVERIFY(prompts.lastText().startsWith(u"列表读取失败。\n"_s));
+    f.lists->refresh();
+    QCOMPARE(f.cont()->rowCount(), rows);
+    QCOMPARE(prompts.shown.size(), 1);
 }
 
 void TestContractLists::lowerListsFollowCurrentContract()

@@ -313,6 +313,10 @@ Endpoint endpointOf(const QString &address)
 
 // Copies into a new file made beside the target under a scratch name, renamed
 // only when the copy is complete.
+// A whole book's table goes in one statement, which may take longer than a
+// desk's statement limit; copy-book runs without a window to keep free.
+void allowLongStatements(Db &server) { server.exec(u"SET statement_timeout = 0"_s); }
+
 int copyToFile(Db &source, const QStringList &tables, const Endpoint &to, QTextStream &out, QTextStream &err)
 {
     const QFileInfo fi(to.address);
@@ -358,6 +362,7 @@ int copyToServer(Db &source, const QStringList &tables, const Endpoint &to, QTex
     try {
         Db target;
         target.open(to.address);
+        allowLongStatements(target);
         Transaction tx(target);
         for (const QString &t : target.connection().tableNames()) {
             if (bookTableNames().contains(t, Qt::CaseInsensitive) || t.startsWith(u"Vesk"_s, Qt::CaseInsensitive)) {
@@ -392,6 +397,7 @@ int runCopyBook(const QStringList &args, QIODevice &in, QTextStream &out, QTextS
     try {
         if (from.server) {
             source.open(from.address, Db::Mode::ReadOnly);
+            allowLongStatements(source);
         } else {
             QString error;
             if (!openBookForCommand(source, from.address, passwordFromStdin, in, &error)) {

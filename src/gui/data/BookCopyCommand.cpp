@@ -59,9 +59,7 @@ public:
                         conn.emplace();
                         conn->open(address);
                     }
-                    conn->exec(u"SELECT pg_cancel_backend(pid) FROM pg_catalog.pg_stat_activity "
-                               "WHERE application_name = ? AND pid <> pg_backend_pid()"_s,
-                        {tag});
+                    cancelNamedCopy(*conn, tag);
                 } catch (const DbError &) {
                     conn.reset();
                 }

@@ -384,6 +384,13 @@ int copyToServer(Db &source, const QStringList &tables, const Endpoint &to, QTex
 
 } // namespace
 
+void cancelNamedCopy(Db &admin, const QString &applicationName)
+{
+    admin.exec(u"SELECT pg_cancel_backend(pid) FROM pg_catalog.pg_stat_activity "
+               "WHERE application_name = ? AND pid <> pg_backend_pid()"_s,
+               {applicationName});
+}
+
 int runCopyBook(const QStringList &args, QIODevice &in, QTextStream &out, QTextStream &err)
 {
     QStringList books;

@@ -10,7 +10,14 @@
 
 #include <QStringList>
 
+class Db;
 class QIODevice;
+class QString;
 class QTextStream;
 
 int runCopyBook(const QStringList &args, QIODevice &in, QTextStream &out, QTextStream &err);
+
+// Asks the server, through `admin` (another connection to the same book),
+// to stop the statement every connection named `applicationName` runs: a
+// copy whose address carries that name. Throws DbError.
+void cancelNamedCopy(Db &admin, const QString &applicationName);
